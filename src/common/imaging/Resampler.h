@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QImage>
+
+/**
+ * @brief Separable resampler with the ten classic filters.
+ *
+ * Order and values match the filter list the users pick from:
+ * 0 None, 1 Triangle, 2 Hermite, 3 Bell, 4 BSpline, 5 Lanczos3, 6 Mitchell,
+ * 7 Nearest, 8 Linear, 9 FastLinear.
+ */
+enum class ResampleFilter {
+    None = 0, Triangle, Hermite, Bell, BSpline, Lanczos3, Mitchell, Nearest, Linear, FastLinear
+};
+
+namespace Resampler {
+/** Kernel value at distance @p x (in source pixels, unscaled). */
+double kernel(ResampleFilter filter, double x);
+/** Kernel support radius. */
+double support(ResampleFilter filter);
+/** Resizes to exactly @p width x @p height. None copies the top-left part
+ *  (crops or extends with black) instead of scaling. Output Format_RGB32. */
+QImage resample(const QImage &source, int width, int height, ResampleFilter filter);
+/** The filter's name as the users see it ("rfNone" ...), empty when out of range. */
+const char *filterName(int value);
+} // namespace Resampler

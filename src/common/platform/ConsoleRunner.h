@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+/**
+ * @brief Runs one outside program without a shell and captures its output.
+ *
+ * Output bytes are turned into text lines the way the work log wants them:
+ * every LF ends a line (written as CR LF in the result), CR bytes are dropped.
+ */
+struct ConsoleRun
+{
+    QString program;                 ///< name on PATH or a path
+    QStringList arguments;
+    QString stdinFile;               ///< fed to the program's standard input when set
+    QString stdoutFile;              ///< standard output written here when set (then not captured)
+    QString workingFolder;           ///< empty: the caller's current folder
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    int timeLimitMs = -1;            ///< -1: no limit
+};
+
+struct ConsoleResult
+{
+    bool started = false;            ///< false: the program could not be started (see error)
+    bool timedOut = false;
+    int exitCode = -1;
+    QString error;                   ///< why it could not start
+    QString output;                  ///< captured text, "Process is terminated.\r\n" first on time-out
+    QStringList lines() const;       ///< output split into lines (no line ends)
+};
+
+namespace ConsoleRunner {
+ConsoleResult run(const ConsoleRun &run);
+/** The command as a person would type it (for the work log). */
+QString commandLine(const ConsoleRun &run);
+/** Converts raw output bytes: LF -> CR LF, CR dropped. */
+QString captureText(const QByteArray &bytes);
+/** A program in @p preferredFolder wins over the PATH; empty when neither has it. */
+QString findProgram(const QString &name, const QString &preferredFolder = QString());
+} // namespace ConsoleRunner

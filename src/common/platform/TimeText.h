@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+/** Running times and decimal texts as the programs show and store them. */
+namespace TimeText {
+/** hours ":" minutes ":" seconds, each part at least two digits (00:01:05). */
+QString hms(qint64 seconds);
+/** Parses "hh:mm:ss" (also "mm:ss", "ss"); nullopt when not a time. */
+std::optional<qint64> parseHms(const QString &text);
+} // namespace TimeText
+
+namespace DecimalText {
+/** Strict decimal integer (optional sign, surrounding blanks allowed). */
+std::optional<int> toInt(const QString &text);
+std::optional<qint64> toInt64(const QString &text);
+/** Decimal number with '.' (C locale); nullopt when not a number. */
+std::optional<double> toDouble(const QString &text);
+/** C-locale text of a number, shortest exact form. */
+QString fromDouble(double value);
+} // namespace DecimalText
