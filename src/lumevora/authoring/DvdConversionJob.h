@@ -1,0 +1,93 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+/**
+ * @brief Turns a project's videos into the DVD-ready list.
+ *
+ * Every video is probed; a DVD-compliant one is used as it is, every other
+ * one is converted to DVD MPEG-2 (mpeg2video + AC-3 in the "dvd" program
+ * stream, the disc's frame size, rate and display aspect) into its own file
+ * "<outputFolder>/<n>.mpg". Conversions run in parallel on a thread pool.
+ *
+ * Use from a window: connect the signals, call start(), call cancel() to
+ * stop; all signals arrive on the thread that owns the job (queued).
+ * Use from the command line: runAndWait() runs the same work and returns
+ * when it has ended (it spins a local event loop, so a QCoreApplication must
+ * exist). After a successful end readyList() holds one file per input video,
+ * in input order. Any video that cannot be opened or converted ends the job
+ * with ok == false and an error naming it; outputs written so far are removed.
+ */
+class DvdConversionJob : public QObject
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        QStringList videos;                    ///< in disc order
+        bool ntsc = true;                      ///< 720x480 @ 30000/1001, else 720x576 @ 25
+        QString aspectText = QStringLiteral("4:3"); ///< "4:3"; anything else is 16:9
+        QString outputFolder;                  ///< empty: data folder "lumevora/mpeg/"
+        int parallelTasks = 0;                 ///< 0: one per core
+    };
+
+    /** One conversion row: what the work window shows. */
+    struct Task
+    {
+        QString input;
+        QString output;          ///< full path of the converted file
+        qint64 totalSeconds = 0;
+        qint64 inputSize = 0;    ///< bytes
+        QString progressText;    ///< "", "<n>%", "Completed", "Cancelled", "Failed"
+        double fps = 0;
+    };
+
+    explicit DvdConversionJob(Options options, QObject *parent = nullptr);
+    /** Cancels running conversions and waits for them. */
+    ~DvdConversionJob() override;
+
+    /** Probes and starts the conversions; returns at once. */
+    void start();
+    /** Stops all conversions; finished(false, "Cancelled") follows. */
+    void cancel();
+    /** start() and wait for the end; returns the ok flag. */
+    bool runAndWait();
+
+    bool isRunning() const { return m_running; }
+    /** One file per input video in input order (valid after finished(true)). */
+    QStringList readyList() const { return m_readyList; }
+    /** Conversion rows, in input order of the converted videos. */
+    const std::vector<Task> &tasks() const { return m_tasks; }
+    QString errorText() const { return m_error; }
+
+signals:
+    /** Overall progress 0..100, weighted by input file size. */
+    void progress(int percent);
+    /** Row @p row's own progress. */
+    void taskProgress(int row, int percent, double fps);
+    /** A line for the work log. */
+    void logLine(const QString &line);
+    /** The job has ended; @p error names the video that failed. */
+    void finished(bool ok, const QString &error);
+
+private:
+    struct Shared;
+    void onTaskProgress(int row, qint64 currentUs, qint64 totalUs, double fps);
+    void onTaskEnded(int row, bool ok, const QString &error);
+    void finish(bool ok, const QString &error);
+    int overallPercent() const;
+
+    Options m_options;
+    std::vector<Task> m_tasks;
+    QStringList m_readyList;
+    QString m_error;
+    bool m_running = false;
+    int m_remaining = 0;
+    std::shared_ptr<Shared> m_shared;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+/**
+ * @brief What probing a video tells: the container names, the description
+ * text of the container and its streams, the duration and the file size.
+ */
+struct VideoProbe
+{
+    bool ok = false;
+    QString error;          ///< why the file could not be opened (FFmpeg's text)
+    QString formatName;     ///< e.g. "mpeg"
+    QString formatLongName; ///< e.g. "MPEG-PS (MPEG-2 Program Stream)"
+    /** Container and stream description in FFmpeg's dump form, one line per
+     *  item ("  Stream #0:0[0x1e0]: Video: mpeg2video (Main), ..."). */
+    QString info;
+    qint64 durationUs = 0;  ///< 0 when unknown
+    qint64 fileSize = 0;    ///< bytes
+};
+
+/** @brief Opens @p fileName with FFmpeg and describes it. Thread-safe. */
+VideoProbe probeVideo(const QString &fileName);
+
+/**
+ * @brief True when a probed video can go on a DVD of the given kind as it is.
+ *
+ * MPEG program stream, an MPEG-2 video stream of the disc's frame size,
+ * AC-3 or MP2 audio, and the display aspect @p aspectText ("4:3"/"16:9").
+ * Accepts both the older and today's FFmpeg wording of the names.
+ */
+bool isDvdCompliant(const QString &formatName, const QString &formatLongName, const QString &info, bool ntsc,
+                    const QString &aspectText);
+bool isDvdCompliant(const VideoProbe &probe, bool ntsc, const QString &aspectText);

@@ -1,0 +1,176 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+/** @brief One title of the disc: its menu thumbnail and the video it plays. */
+struct DvdVideoEntry
+{
+    QString thumbnailFile; ///< absolute path of the thumbnail bitmap ("temppic/<n>.bmp")
+    QString videoFile;     ///< absolute path of the video as the user chose it
+    QString sizeText;      ///< file size div 1024 + "k" (e.g. "52340k")
+    QString durationText;  ///< running time as "hh:mm:ss"
+
+    bool operator==(const DvdVideoEntry &) const = default;
+};
+
+/** @brief What a "tem.dat" file holds, independent of any project. */
+struct DvdProjectFile
+{
+    QString header;
+    QString footer;
+    QString background;
+    std::vector<DvdVideoEntry> entries;
+};
+
+/**
+ * @brief The DVD project: ordered videos, video standard, aspect and the
+ * menu texts and background that the project file keeps.
+ *
+ * Plain value type without windows; the main window owns one, the menu,
+ * authoring and command-line code read it. Thumbnails live in the data
+ * folder's "temppic" folder, the project file "tem.dat" is written to and
+ * read from its "temp" folder. Messages go through dialogs().
+ */
+class DvdProject
+{
+public:
+    static constexpr const char *FileVersion = "ver 162";
+    /** Volume limit used when the project file is saved on drive A. */
+    static constexpr qint64 FloppyVolumeSize = 1400000;
+
+    DvdProject();
+
+    // --- videos --------------------------------------------------------
+    int count() const { return int(m_entries.size()); }
+    bool isEmpty() const { return m_entries.empty(); }
+    const std::vector<DvdVideoEntry> &entries() const { return m_entries; }
+    const DvdVideoEntry &entry(int index) const { return m_entries.at(size_t(index)); }
+    QString thumbnailFile(int index) const { return entry(index).thumbnailFile; }
+    QString videoFile(int index) const { return entry(index).videoFile; }
+    QString sizeText(int index) const { return entry(index).sizeText; }
+    QString durationText(int index) const { return entry(index).durationText; }
+    /** The video files in disc order. */
+    QStringList videoFiles() const;
+
+    /** Appends @p entry; selects it and marks the menu dirty. */
+    void append(const DvdVideoEntry &entry);
+    /** Inserts before @p index (count() appends); marks the menu dirty. */
+    void insert(int index, const DvdVideoEntry &entry);
+    /** Removes entry @p index (out of range: nothing); marks the menu dirty. */
+    void remove(int index);
+    /** Moves the entry at @p from to @p to keeping its four fields together. */
+    void move(int from, int to);
+    /** Empties the video list (thumbnail files stay on disk). */
+    void clear();
+
+    /**
+     * @brief Creates an entry from a video file and appends it.
+     *
+     * Decodes the first video frame into a thumbnail bitmap "temppic/<n>.bmp"
+     * (n from 0..999, never a number another entry uses), reads the file size
+     * and the duration. Fails (with @p error set, project unchanged) when the
+     * file is no video or its duration is not above 0.
+     */
+    bool addVideo(const QString &videoFile, QString *error = nullptr);
+
+    /** The thumbnail path for number @p n (data folder "temppic/<n>.bmp"). */
+    static QString thumbnailPath(int n);
+    /** A free thumbnail path: a random number 0..999 that no entry uses and no
+     *  file holds yet (falls back to any number unused by the entries). */
+    QString newThumbnailPath() const;
+
+    int selectedIndex() const { return m_selected; }
+    void setSelectedIndex(int index) { m_selected = index; }
+
+    // --- disc settings -------------------------------------------------
+    /** "NTSC" or "PAL"; any text other than "NTSC" counts as PAL. */
+    QString standard() const { return m_standard; }
+    void setStandard(const QString &standard);
+    bool isNtsc() const { return m_standard == QLatin1String("NTSC"); }
+    /** 720x480 for NTSC, 720x576 otherwise. */
+    QSize frameSize() const;
+
+    /** 2 = "4:3", 3 = "16:9", 1 = another text. */
+    int aspectCode() const { return m_aspectCode; }
+    QString aspectText() const { return m_aspectText; }
+    /** Sets code and its text ("4:3" for 2, "16:9" otherwise). */
+    void setAspectCode(int code);
+    /** Sets text and its code (2 for "4:3", 3 for "16:9", 1 else). */
+    void setAspectText(const QString &text);
+    /** True for a 16:9 disc (any aspect code other than 2). */
+    bool isWide() const { return m_aspectCode != 2; }
+
+    // --- menu style fields that belong to the project file -------------
+    QString header() const { return m_header; }
+    QString footer() const { return m_footer; }
+    QString background() const { return m_background; }
+    void setHeader(const QString &text);
+    void setFooter(const QString &text);
+    void setBackground(const QString &path);
+
+    bool menuDirty() const { return m_menuDirty; }
+    void setMenuDirty(bool dirty) { m_menuDirty = dirty; }
+
+    // --- running time --------------------------------------------------
+    /** Sums the entries' duration texts into totalSeconds() and returns it. */
+    qint64 recomputeTotal();
+    qint64 totalSeconds() const { return m_totalSeconds; }
+
+    /** "<bytes div 1024>k". */
+    static QString sizeTextFor(qint64 bytes);
+    /** "hh:mm:ss" of the whole seconds in @p microseconds. */
+    static QString durationTextFor(qint64 microseconds);
+    /** Seconds of a duration text read at its fixed positions (0 for junk). */
+    static qint64 secondsOf(const QString &durationText);
+
+    // --- project file --------------------------------------------------
+    /** The "tem.dat" text of this project (CR LF line ends, Latin-1). */
+    QByteArray temDatBytes() const;
+    /**
+     * @brief Parses "tem.dat" text (CR LF or LF).
+     *
+     * nullopt when the first line is not "ver 162", the count is not a
+     * number, or the file ends before the entries it announces.
+     */
+    static std::optional<DvdProjectFile> parseTemDat(const QByteArray &bytes);
+
+    /** Folder of "tem.dat" and of restored thumbnails (data folder "temp/"). */
+    static QString workFolder();
+    /** Folder of the thumbnails (data folder "temppic/"). */
+    static QString thumbnailFolder();
+
+    /**
+     * @brief Writes "tem.dat" and archives it with the thumbnails into
+     * @p projectFile. Shows "Saved DVD project successfully." or
+     * "Saving DVD project failed or aborted".
+     */
+    bool save(const QString &projectFile);
+    /**
+     * @brief Replaces the project with the one in @p projectFile.
+     *
+     * Restores the archive into workFolder(), reads "tem.dat" and keeps the
+     * entries whose thumbnail is a picture (a thumbnail missing in "temppic"
+     * is put back from the archive's copy). A failed restore shows
+     * "Open file failed or user has canceled" and leaves the list empty.
+     * Returns false when nothing could be read.
+     */
+    bool open(const QString &projectFile);
+
+private:
+    std::vector<DvdVideoEntry> m_entries;
+    int m_selected = 0;
+    QString m_standard = QStringLiteral("NTSC");
+    int m_aspectCode = 2;
+    QString m_aspectText = QStringLiteral("4:3");
+    QString m_header;
+    QString m_footer;
+    QString m_background;
+    qint64 m_totalSeconds = 0;
+    bool m_menuDirty = false;
+};
