@@ -48,7 +48,7 @@ public:
     struct Call
     {
         QString kind;   // "message", "question", "confirm", "openFiles", "saveFile", "folder"
-        QString text;
+        QString text;   // message text; for file dialogs the filter, proposed name or start folder
         QString title;
     };
 

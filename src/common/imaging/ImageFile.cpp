@@ -1,0 +1,62 @@
+#include "common/imaging/ImageFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include "common/imaging/PcxReader.h"
+
+namespace {
+
+bool looksLikePcx(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return PcxReader::readHeader(file.read(128), nullptr, nullptr, nullptr);
+}
+
+QImage normalised(const QImage &image)
+{
+    if (image.isNull())
+        return image;
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+}
+
+} // namespace
+
+namespace ImageFile {
+
+QImage load(const QString &fileName)
+{
+    // Content decides, not the name: Qt has no PCX reader of its own.
+    if (looksLikePcx(fileName)) {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            return QImage();
+        return PcxReader::decode(file.readAll());
+    }
+    QImageReader reader(fileName);
+    reader.setDecideFormatFromContent(true);
+    return normalised(reader.read());
+}
+
+bool save(const QImage &image, const QString &fileName, int quality)
+{
+    if (image.isNull())
+        return false;
+    const QByteArray format = QFileInfo(fileName).suffix().toLower().toLatin1();
+    if (format.isEmpty())
+        return false;
+    QImageWriter writer(fileName, format);
+    if (quality >= 0)
+        writer.setQuality(quality);
+    if (format == "bmp")
+        return writer.write(image.convertToFormat(QImage::Format_RGB888));
+    if (format == "jpg" || format == "jpeg")
+        return writer.write(image.convertToFormat(QImage::Format_RGB32));
+    return writer.write(image);
+}
+
+} // namespace ImageFile
