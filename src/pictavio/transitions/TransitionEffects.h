@@ -21,5 +21,6 @@ struct TEffect
 
 constexpr int EffectCount = 154;
 
-/** Effect table entry @p number, 1..EffectCount. */
+/** Effect table entry @p number, 1..EffectCount; other numbers give an
+ *  unnamed entry that draws nothing. */
 const TEffect &effectEntry(int number);

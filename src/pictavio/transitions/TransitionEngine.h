@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -119,6 +120,7 @@ public:
 
 private:
     void renderFrame();
+    void beginAnimation();
     void runSynchronousAnimation();
     void freeWorkPictures();
 
@@ -126,12 +128,13 @@ private:
     QImage m_frame;
     QImage m_old;
     QImage m_new;
-    int m_style = 51;
-    int m_step = 4;
-    int m_progress = 0;
-    bool m_manual = false;
-    bool m_reverse = false;
-    bool m_busy = false;
-    bool m_stopping = false;
+    std::atomic<int> m_style{51};
+    std::atomic<int> m_step{4};
+    std::atomic<int> m_progress{0};
+    std::atomic<bool> m_manual{false};
+    std::atomic<bool> m_reverse{false};
+    std::atomic<bool> m_busy{false};
+    std::atomic<bool> m_stopping{false};
+    bool m_destroying = false;
     mutable std::recursive_mutex m_mutex;
 };
