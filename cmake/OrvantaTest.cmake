@@ -18,10 +18,19 @@ function(orvanta_add_test)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES
-      TIMEOUT ${T_TIMEOUT}
-      LABELS "${T_LABELS}"
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_DATA_HOME=${data_home};XDG_CONFIG_HOME=${data_home}/config;ORVANTA_RESOURCES=${ORVANTA_RESOURCE_DIR};ORVANTA_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}")
+    PROPERTIES TIMEOUT ${T_TIMEOUT})
+  # List-valued properties (the environment, several labels) do not survive
+  # gtest_discover_tests' PROPERTIES, which splits them into loose words; a
+  # script that CTest reads after the discovered tests sets them whole.
+  set(environment "QT_QPA_PLATFORM=offscreen;XDG_DATA_HOME=${data_home};XDG_CONFIG_HOME=${data_home}/config;ORVANTA_RESOURCES=${ORVANTA_RESOURCE_DIR};ORVANTA_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}")
+  set(properties_script ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_properties.cmake)
+  set(script "if(${T_NAME}_TESTS)\n  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==])\n")
+  if(T_LABELS)
+    string(APPEND script "  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES LABELS [==[${T_LABELS}]==])\n")
+  endif()
+  string(APPEND script "endif()\n")
+  file(WRITE ${properties_script} "${script}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_script})
 endfunction()
 
 # orvanta_add_library(<name> <alias> SOURCES ... PUBLIC_LIBS ... PRIVATE_LIBS ...)
