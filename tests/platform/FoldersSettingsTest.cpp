@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "common/platform/AppFolders.h"
+#include "common/platform/SettingsStore.h"
+
+namespace {
+
+QString settingsFile()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Zembrik"), QStringLiteral("Orvanta"))
+        .fileName();
+}
+
+class SettingsStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings raw(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Zembrik"), QStringLiteral("Orvanta"));
+        raw.clear();
+        raw.sync();
+    }
+};
+
+} // namespace
+
+TEST_F(SettingsStoreTest, ReadingAMissingOrEmptyValueWritesItsDefault)
+{
+    {
+        SettingsStore store;
+        store.setValue(QStringLiteral("tstep"), QString()); // empty counts as missing
+        EXPECT_FALSE(store.contains(QStringLiteral("otype")));
+        EXPECT_EQ(store.value(QStringLiteral("otype"), QStringLiteral("1")), QStringLiteral("1"));
+        EXPECT_EQ(store.intValue(QStringLiteral("tstep"), 6), 6);
+        EXPECT_EQ(store.value(QStringLiteral("VideoOutputMode"), QStringLiteral("NTSC")), QStringLiteral("NTSC"));
+        store.setValue(QStringLiteral("AspectRate"), 3);
+        store.sync();
+    }
+    // The defaults are in the file itself, as text, for every later reader.
+    QFile file(settingsFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(settingsFile());
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("otype=1")) << text.constData();
+    EXPECT_TRUE(text.contains("tstep=6")) << text.constData();
+    EXPECT_TRUE(text.contains("VideoOutputMode=NTSC")) << text.constData();
+    EXPECT_TRUE(text.contains("AspectRate=3")) << text.constData();
+
+    SettingsStore again;
+    EXPECT_EQ(again.value(QStringLiteral("VideoOutputMode"), QStringLiteral("PAL")), QStringLiteral("NTSC"));
+    EXPECT_EQ(again.intValue(QStringLiteral("AspectRate"), 2), 3);
+}
+
+TEST_F(SettingsStoreTest, ANonNumberGivesNoNumberAndIsLeftAlone)
+{
+    SettingsStore store;
+    for (const char *stored : {"abc", "1.5", "2x", " "}) {
+        store.setValue(QStringLiteral("otype"), QString::fromLatin1(stored));
+        EXPECT_EQ(store.intValue(QStringLiteral("otype"), 1), std::nullopt) << stored;
+        EXPECT_EQ(store.intValueOr(QStringLiteral("otype"), 4), 4) << stored;
+        EXPECT_EQ(store.value(QStringLiteral("otype"), QStringLiteral("1")), QString::fromLatin1(stored));
+    }
+    store.setValue(QStringLiteral("otype"), QStringLiteral(" 5 "));
+    EXPECT_EQ(store.intValue(QStringLiteral("otype"), 1), 5);
+}
+
+TEST_F(SettingsStoreTest, TextWithCommasAndQuotesRoundTrips)
+{
+    const QString text = QStringLiteral("a, b \"c\" = d;e");
+    {
+        SettingsStore store;
+        store.setValue(QStringLiteral("header"), text);
+        store.sync();
+    }
+    SettingsStore again;
+    EXPECT_EQ(again.value(QStringLiteral("header"), QString()), text);
+}
+
+TEST(AppFolders, DataFolderFollowsXdgDataHomeAndCreatesSubFolders)
+{
+    const QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    ASSERT_FALSE(base.isEmpty()) << "the test runs with its own data home";
+    const QString data = AppFolders::dataFolder();
+    EXPECT_EQ(data, base + QStringLiteral("/Tollavan/"));
+    EXPECT_TRUE(QFileInfo(data).isDir());
+
+    QDir(data + QStringLiteral("lumevora")).removeRecursively();
+    const QString sub = AppFolders::dataSubFolder(QStringLiteral("lumevora/mpeg"));
+    EXPECT_EQ(sub, data + QStringLiteral("lumevora/mpeg/"));
+    EXPECT_TRUE(QFileInfo(sub).isDir());
+}
+
+TEST(AppFolders, ResourceFolderSearchOrder)
+{
+    const QByteArray saved = qgetenv("ORVANTA_RESOURCES");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+
+    qputenv("ORVANTA_RESOURCES", dir.path().toUtf8());
+    EXPECT_EQ(AppFolders::resourceFolder(), dir.path() + QLatin1Char('/'));
+    EXPECT_EQ(AppFolders::resourcePath(QStringLiteral("menu/arrow1nex.bmp")),
+              dir.path() + QStringLiteral("/menu/arrow1nex.bmp"));
+
+    AppFolders::setResourceFolder(QStringLiteral("/somewhere/else/"));
+    EXPECT_EQ(AppFolders::resourceFolder(), QStringLiteral("/somewhere/else/"));
+    AppFolders::setResourceFolder(QString());
+
+    // Without the variable: "resources" next to the program when it exists
+    // (no application object here, so the running executable is asked),
+    // otherwise the installed share folder.
+    qunsetenv("ORVANTA_RESOURCES");
+    const QString exeFolder = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+    const QString nextToProgram = exeFolder + QStringLiteral("/resources/");
+    ASSERT_FALSE(QFileInfo::exists(nextToProgram)) << "test executables have no resources folder of their own";
+    EXPECT_TRUE(AppFolders::resourceFolder().endsWith(QStringLiteral("/share/orvanta/")))
+        << qPrintable(AppFolders::resourceFolder());
+    ASSERT_TRUE(QDir().mkpath(nextToProgram));
+    EXPECT_EQ(AppFolders::resourceFolder(), nextToProgram);
+    QDir(nextToProgram).removeRecursively();
+    qputenv("ORVANTA_RESOURCES", saved);
+}
