@@ -175,8 +175,9 @@ QString DvdProject::newThumbnailPath() const
     // a number whose file exists may belong to a saved project, so those come last.
     QList<int> free;
     QList<int> stale;
+    const QString folder = thumbnailFolder();
     for (int n = 0; n < 1000; ++n) {
-        const QString path = thumbnailPath(n);
+        const QString path = folder + QString::number(n) + QStringLiteral(".bmp");
         if (used.contains(QDir::cleanPath(path)))
             continue;
         (QFileInfo::exists(path) ? stale : free) << n;
@@ -184,7 +185,8 @@ QString DvdProject::newThumbnailPath() const
     const QList<int> &pool = free.isEmpty() ? stale : free;
     if (pool.isEmpty())
         return QString();
-    return thumbnailPath(pool.at(QRandomGenerator::global()->bounded(int(pool.size()))));
+    return folder + QString::number(pool.at(QRandomGenerator::global()->bounded(int(pool.size()))))
+           + QStringLiteral(".bmp");
 }
 
 bool DvdProject::addVideo(const QString &videoFile, QString *error)

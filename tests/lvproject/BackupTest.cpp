@@ -1,0 +1,360 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <zlib.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include "ArchiveBytes.h"
+#include "common/platform/DialogService.h"
+#include "lumevora/project/backup.h"
+
+namespace {
+
+QByteArray readAll(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &file, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(data), data.size());
+}
+
+QByteArray randomBytes(int size, quint32 seed)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    QRandomGenerator gen(seed);
+    for (char &c : data)
+        c = char(gen.bounded(256));
+    return data;
+}
+
+// Every file below @p root, relative to it.
+QStringList filesBelow(const QString &root)
+{
+    QStringList list;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        list << QDir(root).relativeFilePath(it.next());
+    list.sort();
+    return list;
+}
+
+class BackupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        // Mixed case on purpose: stored names are lower-cased, the files are not.
+        root = dir.path() + QStringLiteral("/Work-Case");
+        QDir().mkpath(root);
+        recorder = std::make_shared<RecordingDialogService>();
+        setDialogService(recorder);
+    }
+    void TearDown() override { setDialogService(nullptr); }
+
+    QString path(const QString &name) const { return root + QLatin1Char('/') + name; }
+
+    QTemporaryDir dir;
+    QString root;
+    std::shared_ptr<RecordingDialogService> recorder;
+};
+
+TEST_F(BackupTest, SmallArchiveHasTheExactLayout)
+{
+    writeFile(path(QStringLiteral("Hello.TXT")), "hello hello hello");
+    writeFile(path(QStringLiteral("Empty.bin")), QByteArray());
+    TBackupFile backup;
+    const QString archive = path(QStringLiteral("p.lvp"));
+    ASSERT_TRUE(backup.Backup({path(QStringLiteral("Hello.TXT")), path(QStringLiteral("Empty.bin"))}, archive));
+    EXPECT_TRUE(recorder->calls.empty());
+
+    const QByteArray a = readAll(archive);
+    const QByteArray name1 = path(QStringLiteral("Hello.TXT")).toLower().toUtf8();
+    const QByteArray name2 = path(QStringLiteral("Empty.bin")).toLower().toUtf8();
+    const qsizetype e1 = 20;
+    const qsizetype data1 = e1 + 4 + name1.size() + 4;
+    const qint32 block = readI32At(a, data1 + 4);
+    const qsizetype e2 = data1 + 8 + block + 4;
+    const qsizetype data2 = e2 + 4 + name2.size() + 4;
+
+    struct Field { qsizetype offset; qint32 value; const char *what; };
+    const Field ints[] = {
+        {0, 8, "title length"},
+        {12, 17, "total size"},
+        {16, 2, "file count"},
+        {e1, qint32(name1.size()), "first name length"},
+        {data1 + 8 + block, 0, "first block end"},
+        {e2, qint32(name2.size()), "second name length"},
+        {data2 + 4, 0, "empty file: block end right after the marker"},
+        {data2 + 8, 0, "end mark"},
+    };
+    for (const Field &f : ints)
+        EXPECT_EQ(readI32At(a, f.offset), f.value) << f.what;
+    EXPECT_EQ(a.mid(4, 8), QByteArray("Tollavan"));
+    EXPECT_EQ(a.mid(e1 + 4, name1.size()), name1);
+    EXPECT_EQ(a.mid(data1, 4), QByteArray("EC2\0", 4));
+    EXPECT_EQ(a.mid(e2 + 4, name2.size()), name2);
+    EXPECT_EQ(a.mid(data2, 4), QByteArray("EC2\0", 4));
+    EXPECT_EQ(a.size(), data2 + 12);
+
+    // The date is the packed file-system stamp of the file.
+    const quint32 stamp = quint32(readI32At(a, e1 + 4 + name1.size()));
+    EXPECT_EQ(stamp, TBackupFile::packDateTime(QFileInfo(path(QStringLiteral("Hello.TXT"))).lastModified()));
+
+    // The block is one complete zlib stream at level 1 (header 78 01).
+    ASSERT_GT(block, 0);
+    EXPECT_EQ(quint8(a.at(data1 + 8)), 0x78);
+    EXPECT_EQ(quint8(a.at(data1 + 9)), 0x01);
+    char out[64];
+    uLongf outLength = sizeof out;
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef *>(out), &outLength,
+                         reinterpret_cast<const Bytef *>(a.constData() + data1 + 8), uLong(block)),
+              Z_OK);
+    EXPECT_EQ(QByteArray(out, int(outLength)), QByteArray("hello hello hello"));
+}
+
+TEST_F(BackupTest, IncompressibleDataIsStoredRawAndComesBackUnchanged)
+{
+    const QByteArray data = randomBytes(40000, 7);
+    writeFile(path(QStringLiteral("noise.jpg")), data);
+    const QString archive = path(QStringLiteral("p.lvp"));
+    TBackupFile backup;
+    ASSERT_TRUE(backup.Backup({path(QStringLiteral("noise.jpg"))}, archive));
+
+    const QByteArray a = readAll(archive);
+    qsizetype at = 20 + 4 + readI32At(a, 20) + 4 + 4;
+    QList<qint32> blocks;
+    for (qint32 n; (n = readI32At(a, at)) != 0; at += 4 + qAbs(n))
+        blocks << n;
+    // Full pieces do not fit compressed and are stored raw; the short last
+    // piece still fits in a block once compressed, so it is kept compressed.
+    ASSERT_EQ(blocks.size(), 3);
+    EXPECT_EQ(blocks.at(0), -16384);
+    EXPECT_EQ(blocks.at(1), -16384);
+    EXPECT_GT(blocks.at(2), 0);
+
+    const QString out = dir.path() + QStringLiteral("/out");
+    ASSERT_TRUE(backup.Restore(archive, out));
+    EXPECT_EQ(readAll(out + QStringLiteral("/noise.jpg")), data);
+}
+
+TEST_F(BackupTest, RoundTripKeepsContentAndDateAndFolderNeedsNoTrailingSeparator)
+{
+    const QByteArray mixed = QByteArray(20000, 'a') + randomBytes(20000, 3) + QByteArray(16384, 'z');
+    writeFile(path(QStringLiteral("Mixed.dat")), mixed);
+    QFile f(path(QStringLiteral("Mixed.dat")));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QDateTime stamp(QDate(2019, 5, 17), QTime(13, 45, 22));
+    f.setFileTime(stamp, QFileDevice::FileModificationTime);
+    f.close();
+    const QString archive = path(QStringLiteral("p.lvp"));
+    TBackupFile backup;
+    ASSERT_TRUE(backup.Backup({path(QStringLiteral("Mixed.dat"))}, archive));
+    const QString out = dir.path() + QStringLiteral("/restored"); // no trailing '/'
+    ASSERT_TRUE(backup.Restore(archive, out));
+    EXPECT_EQ(backup.filesDone(), 1);
+    EXPECT_EQ(readAll(out + QStringLiteral("/Mixed.dat").toLower()), mixed);
+    EXPECT_EQ(QFileInfo(out + QStringLiteral("/mixed.dat")).lastModified(), stamp);
+    EXPECT_TRUE(recorder->calls.empty());
+}
+
+TEST_F(BackupTest, ListExpansionDropsDuplicatesAndTheArchiveAndSearchesSubfolders)
+{
+    writeFile(path(QStringLiteral("a.txt")), "a");
+    writeFile(path(QStringLiteral("B.TXT")), "bb");
+    writeFile(path(QStringLiteral("c.bmp")), "ccc");
+    writeFile(path(QStringLiteral("sub/deeper/D.txt")), "dddd");
+    writeFile(path(QStringLiteral("sub/e.bmp")), "eeeee");
+    const QString archive = path(QStringLiteral("all.txt"));
+    writeFile(archive, "old archive");
+
+    const QStringList list{path(QStringLiteral("a.txt")), path(QStringLiteral("a.txt")),
+                           root + QStringLiteral("/./a.txt"), path(QStringLiteral("*.TXT")) + QStringLiteral(" /S"),
+                           path(QStringLiteral("B.TXT"))};
+    const auto expanded = TBackupFile::expandList(list, archive);
+    QStringList stored;
+    for (const auto &f : expanded)
+        stored << QDir(root.toLower()).relativeFilePath(f.storedName);
+    EXPECT_EQ(stored, (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"),
+                                   QStringLiteral("sub/deeper/d.txt")}));
+
+    TBackupFile backup;
+    ASSERT_TRUE(backup.Backup(list, archive));
+    const QByteArray a = readAll(archive);
+    EXPECT_EQ(readI32At(a, 12), 1 + 2 + 4); // total size
+    EXPECT_EQ(readI32At(a, 16), 3);         // file count
+}
+
+TEST_F(BackupTest, VolumesStayBelowMaxSizeAndRestoreAcrossThem)
+{
+    const QByteArray one = randomBytes(1000000, 1);
+    const QByteArray two = randomBytes(1000000, 2);
+    const QByteArray three = randomBytes(1000000, 3);
+    writeFile(path(QStringLiteral("one.bmp")), one);
+    writeFile(path(QStringLiteral("two.bmp")), two);
+    writeFile(path(QStringLiteral("three.bmp")), three);
+    const QString archive = path(QStringLiteral("project.lvp"));
+    TBackupFile backup;
+    backup.MaxSize = 1400000;
+    ASSERT_TRUE(backup.Backup({path(QStringLiteral("one.bmp")), path(QStringLiteral("two.bmp")),
+                               path(QStringLiteral("three.bmp"))},
+                              archive));
+    const QStringList volumes{archive, path(QStringLiteral("project.002")), path(QStringLiteral("project.003"))};
+    for (const QString &v : volumes) {
+        ASSERT_TRUE(QFileInfo::exists(v)) << qPrintable(v);
+        EXPECT_LT(QFileInfo(v).size(), 1400000) << qPrintable(v);
+    }
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("project.004"))));
+    EXPECT_EQ(recorder->calls.size(), 2u);
+    EXPECT_EQ(recorder->calls.at(0).text, QStringLiteral("Please insert disk 2 and click OK to continue."));
+    EXPECT_EQ(recorder->calls.at(1).text, QStringLiteral("Please insert disk 3 and click OK to continue."));
+
+    // The first volume ends with the continuation entry; the next starts with a marker.
+    const QByteArray first = readAll(archive);
+    EXPECT_EQ(first.right(16), QByteArray("\x0c\0\0\0NEXT:DISK002", 16));
+    EXPECT_EQ(readAll(volumes.at(1)).left(4), QByteArray("EC2\0", 4));
+
+    const QString out = dir.path() + QStringLiteral("/out");
+    recorder->calls.clear();
+    ASSERT_TRUE(backup.Restore(archive, out));
+    EXPECT_EQ(readAll(out + QStringLiteral("/one.bmp")), one);
+    EXPECT_EQ(readAll(out + QStringLiteral("/two.bmp")), two);
+    EXPECT_EQ(readAll(out + QStringLiteral("/three.bmp")), three);
+    EXPECT_EQ(recorder->calls.size(), 2u);
+
+    // Cancelling the disk question stops with false; what came before stays.
+    const QString partial = dir.path() + QStringLiteral("/partial");
+    recorder->answers = {DialogService::Answer::Cancel};
+    EXPECT_FALSE(backup.Restore(archive, partial));
+    EXPECT_EQ(readAll(partial + QStringLiteral("/one.bmp")), one);
+    EXPECT_FALSE(QFileInfo::exists(partial + QStringLiteral("/three.bmp")));
+}
+
+TEST_F(BackupTest, FileIdListIsStoredFirstButNeverExtracted)
+{
+    writeFile(path(QStringLiteral("x.txt")), "xyz");
+    const QString archive = path(QStringLiteral("p.lvp"));
+    TBackupFile backup;
+    backup.SaveFileID = true;
+    ASSERT_TRUE(backup.Backup({path(QStringLiteral("x.txt"))}, archive));
+    const QByteArray a = readAll(archive);
+    EXPECT_EQ(readI32At(a, 16), 1);
+    EXPECT_EQ(a.mid(24, 9), QByteArray("FILE:LIST"));
+    const QString out = dir.path() + QStringLiteral("/out");
+    ASSERT_TRUE(backup.Restore(archive, out));
+    EXPECT_EQ(filesBelow(out), QStringList{QStringLiteral("x.txt")});
+}
+
+TEST_F(BackupTest, RestoreModesDecideWhichEntriesAreWritten)
+{
+    writeFile(path(QStringLiteral("new.txt")), "archived");
+    const QString archive = path(QStringLiteral("p.lvp"));
+    TBackupFile backup;
+    ASSERT_TRUE(backup.Backup({path(QStringLiteral("new.txt"))}, archive));
+
+    using M = TBackupFile::TRestoreMode;
+    struct Case { M mode; bool targetExists; bool written; };
+    const Case cases[] = {
+        {M::rmAll, true, true},          {M::rmNoOverwrite, true, false}, {M::rmNoOverwrite, false, true},
+        {M::rmExisting, false, false},   {M::rmExisting, true, true},     {M::rmNewer, false, true},
+        {M::rmExistingNewer, false, false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString out = dir.path() + QStringLiteral("/mode%1").arg(n++);
+        if (c.targetExists)
+            writeFile(out + QStringLiteral("/new.txt"), "local");
+        backup.RestoreMode = c.mode;
+        EXPECT_TRUE(backup.Restore(archive, out));
+        const QByteArray expected = c.written ? QByteArray("archived") : c.targetExists ? QByteArray("local") : QByteArray();
+        EXPECT_EQ(readAll(out + QStringLiteral("/new.txt")), expected) << "case " << n - 1;
+    }
+}
+
+TEST_F(BackupTest, MissingArchiveGivesFalseWithoutMessage)
+{
+    TBackupFile backup;
+    EXPECT_FALSE(backup.Restore(path(QStringLiteral("none.lvp")), dir.path()));
+    EXPECT_TRUE(recorder->calls.empty());
+}
+
+TEST_F(BackupTest, HostileNamesNeverLeaveTheTargetFolder)
+{
+    const QByteArray names[] = {"../escape1", "/etc/escape2", "C:\\escape3", "a/../../escape4", "..", ".",
+                                "..\\..\\escape5", "c:\\a\\..\\..\\escape6", "x/", QByteArray("ab\0/../escape7", 14)};
+    for (bool fullPath : {false, true}) {
+        const QString base = dir.path() + (fullPath ? QStringLiteral("/full") : QStringLiteral("/flat"));
+        const QString target = base + QStringLiteral("/inner/target");
+        ArchiveBytes a;
+        a.header(int(std::size(names)));
+        for (const QByteArray &n : names)
+            a.entry(n, "payload");
+        a.i32(0);
+        const QString archive = dir.path() + QStringLiteral("/hostile.lvp");
+        ASSERT_TRUE(a.save(archive));
+        TBackupFile backup;
+        backup.RestoreFullPath = fullPath;
+        backup.Restore(archive, target);
+        for (const QString &f : filesBelow(base))
+            EXPECT_TRUE(f.startsWith(QStringLiteral("inner/target/"))) << qPrintable(f);
+        EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/etc/escape2")));
+    }
+    // In flat mode the bare file names land in the folder itself.
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("/flat/inner/target/escape1")));
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("/full/inner/target/etc/escape2")));
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("/full/inner/target/escape3")));
+}
+
+TEST_F(BackupTest, CorruptArchivesFailWithTheirMessage)
+{
+    const QByteArray zlibGarbage("\x78\x01garbage", 9);
+    struct Case { const char *what; QByteArray bytes; const char *message; };
+    const Case cases[] = {
+        {"empty file", QByteArray(), "Cannot read archive"},
+        {"title longer than the file", ArchiveBytes().i32(1000).text("ab").bytes, "Cannot read archive"},
+        {"negative title length", ArchiveBytes().i32(-5).bytes, "Cannot read archive"},
+        {"huge name length", ArchiveBytes().header().i32(0x7fffffff).bytes, "Invalid archive type"},
+        {"name cut short", ArchiveBytes().header().i32(50).text("abc").bytes, "Cannot read archive"},
+        {"bad data marker", ArchiveBytes().header().i32(1).text("a").i32(0).text("XYZ!").bytes, "Cannot read file"},
+        {"block longer than a piece", ArchiveBytes().header().i32(1).text("a").i32(0).marker().i32(-20000).bytes,
+         "Cannot read file"},
+        {"lowest block length", ArchiveBytes().header().i32(1).text("a").i32(0).marker().i32(INT_MIN).bytes,
+         "Cannot read file"},
+        {"broken zlib block", ArchiveBytes().header().i32(1).text("a").i32(0).marker().i32(9).text(zlibGarbage).i32(0).i32(0).bytes,
+         "Cannot read file"},
+        {"no end mark", ArchiveBytes().header().entry("a", "x").bytes, "Cannot read archive"},
+        {"continuation to a bad volume name", ArchiveBytes().header().i32(12).text("NEXT:DISK/..").bytes,
+         "Invalid archive type"},
+    };
+    for (const Case &c : cases) {
+        const QString archive = path(QStringLiteral("bad.lvp"));
+        QFile::remove(archive);
+        ASSERT_TRUE(ArchiveBytes{c.bytes}.save(archive));
+        recorder->calls.clear();
+        TBackupFile backup;
+        EXPECT_FALSE(backup.Restore(archive, dir.path() + QStringLiteral("/out"))) << c.what;
+        EXPECT_EQ(recorder->messages(), QStringList{QString::fromLatin1(c.message)}) << c.what;
+    }
+}
+
+TEST_F(BackupTest, UnwritableArchiveReportsItsError)
+{
+    writeFile(path(QStringLiteral("a.txt")), "a");
+    TBackupFile backup;
+    EXPECT_FALSE(backup.Backup({path(QStringLiteral("a.txt"))}, path(QStringLiteral("missing/folder/p.lvp"))));
+    EXPECT_EQ(recorder->messages(), QStringList{QStringLiteral("Cannot write to archive")});
+}
+
+} // namespace

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "common/platform/DialogService.h"
+#include "lumevora/project/DvdProject.h"
+#include "lumevora/project/backup.h"
+
+namespace {
+
+QString makeThumbnail(int n, QRgb colour)
+{
+    const QString file = DvdProject::thumbnailPath(n);
+    QImage image(32, 24, QImage::Format_RGB32);
+    image.fill(colour);
+    EXPECT_TRUE(image.save(file, "BMP"));
+    return file;
+}
+
+DvdVideoEntry entryFor(int n, const QString &duration)
+{
+    return {makeThumbnail(n, qRgb(n, 2 * n, 3 * n)), QStringLiteral("/videos/clip %1.mpg").arg(n),
+            QStringLiteral("%1k").arg(n * 100), duration};
+}
+
+class DvdProjectTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        recorder = std::make_shared<RecordingDialogService>();
+        setDialogService(recorder);
+        // Each test starts with empty work folders.
+        for (const QString &folder : {DvdProject::thumbnailFolder(), DvdProject::workFolder()}) {
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+        }
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override { setDialogService(nullptr); }
+
+    QTemporaryDir dir;
+    std::shared_ptr<RecordingDialogService> recorder;
+};
+
+TEST(DvdProjectTexts, SizeAndDurationTexts)
+{
+    EXPECT_EQ(DvdProject::sizeTextFor(52340LL * 1024 + 1023), QStringLiteral("52340k"));
+    EXPECT_EQ(DvdProject::sizeTextFor(3LL * 1024 * 1024 * 1024), QStringLiteral("3145728k"));
+    struct Case { qint64 us; const char *text; };
+    const Case cases[] = {{59'000'000, "00:00:59"}, {3725'999'999, "01:02:05"}, {0, "00:00:00"},
+                          {360000'000'000, "100:00:00"}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(DvdProject::durationTextFor(c.us), QString::fromLatin1(c.text));
+        if (QByteArray(c.text).size() == 8)
+            EXPECT_EQ(DvdProject::secondsOf(QString::fromLatin1(c.text)), c.us / 1000000);
+    }
+    EXPECT_EQ(DvdProject::secondsOf(QStringLiteral("junk")), 0);
+}
+
+TEST_F(DvdProjectTest, TotalSecondsSumsTheEntries)
+{
+    DvdProject p;
+    p.append(entryFor(1, QStringLiteral("01:00:00")));
+    p.append(entryFor(2, QStringLiteral("00:30:00")));
+    p.append(entryFor(3, QStringLiteral("00:00:45")));
+    EXPECT_EQ(p.recomputeTotal(), 5445);
+    EXPECT_EQ(p.selectedIndex(), 2);
+    EXPECT_TRUE(p.menuDirty());
+}
+
+TEST_F(DvdProjectTest, StandardAndAspect)
+{
+    DvdProject p;
+    EXPECT_EQ(p.frameSize(), QSize(720, 480));
+    EXPECT_EQ(p.aspectText(), QStringLiteral("4:3"));
+    p.setStandard(QStringLiteral("SECAM")); // anything but NTSC is PAL
+    EXPECT_EQ(p.frameSize(), QSize(720, 576));
+    p.setAspectCode(3);
+    EXPECT_EQ(p.aspectText(), QStringLiteral("16:9"));
+    p.setAspectText(QStringLiteral("2.35:1"));
+    EXPECT_EQ(p.aspectCode(), 1);
+    EXPECT_TRUE(p.isWide());
+}
+
+TEST_F(DvdProjectTest, TemDatIsWrittenWithCrLfAndReadBackWithEitherLineEnd)
+{
+    DvdProject p;
+    p.setHeader(QString());
+    p.setFooter(QStringLiteral("Summer 2024 – Ærø"));
+    p.setBackground(QStringLiteral("/pics/back.bmp"));
+    p.append({QStringLiteral("/t/1.bmp"), QStringLiteral("/v/a.mpg"), QStringLiteral("10k"), QStringLiteral("00:01:00")});
+    p.append({QStringLiteral("/t/2.bmp"), QStringLiteral("/v/b.avi"), QStringLiteral("20k"), QStringLiteral("00:02:00")});
+    const QByteArray bytes = p.temDatBytes();
+    EXPECT_TRUE(bytes.startsWith("ver 162\r\n\r\nSummer 2024"));
+    EXPECT_TRUE(bytes.endsWith("/t/2.bmp\r\n/v/b.avi\r\n20k\r\n00:02:00\r\n"));
+    EXPECT_EQ(bytes.count('\n'), 13);
+    EXPECT_EQ(bytes.count('\r'), 13);
+
+    for (const QByteArray &variant : {bytes, QByteArray(bytes).replace("\r\n", "\n")}) {
+        const auto file = DvdProject::parseTemDat(variant);
+        ASSERT_TRUE(file.has_value());
+        EXPECT_EQ(file->header, QString());
+        EXPECT_EQ(file->footer, p.footer());
+        EXPECT_EQ(file->background, p.background());
+        EXPECT_EQ(file->entries, p.entries());
+    }
+}
+
+TEST(DvdProjectFileReader, RejectsBrokenFiles)
+{
+    const QByteArray one = "/t/1.bmp\r\n/v/a.mpg\r\n10k\r\n00:01:00\r\n";
+    struct Case { const char *what; QByteArray bytes; bool ok; int entries; };
+    const Case cases[] = {
+        {"other version", "ver 161\r\nh\r\nf\r\nb\r\n0\r\n", false, 0},
+        {"empty", "", false, 0},
+        {"count is no number", "ver 162\r\nh\r\nf\r\nb\r\nmany\r\n", false, 0},
+        {"negative count", "ver 162\r\nh\r\nf\r\nb\r\n-1\r\n", false, 0},
+        {"more entries announced than written", "ver 162\r\nh\r\nf\r\nb\r\n2\r\n" + one, false, 0},
+        {"huge count", "ver 162\r\nh\r\nf\r\nb\r\n2147483647\r\n", false, 0},
+        {"no entries", "ver 162\r\nh\r\nf\r\nb\r\n0\r\n", true, 0},
+        {"last line without line end", "ver 162\r\nh\r\nf\r\nb\r\n1\r\n" + one.chopped(2), true, 1},
+        {"single-byte text", "ver 162\r\n\xe9t\xe9\r\nf\r\nb\r\n0\r\n", true, 0},
+    };
+    for (const Case &c : cases) {
+        const auto file = DvdProject::parseTemDat(c.bytes);
+        EXPECT_EQ(file.has_value(), c.ok) << c.what;
+        if (file)
+            EXPECT_EQ(int(file->entries.size()), c.entries) << c.what;
+    }
+    EXPECT_EQ(DvdProject::parseTemDat("ver 162\r\n\xe9t\xe9\r\nf\r\nb\r\n0\r\n")->header, QStringLiteral("été"));
+}
+
+TEST_F(DvdProjectTest, NewThumbnailNumbersAreNeverTakenTwice)
+{
+    DvdProject p;
+    QSet<QString> seen;
+    for (int i = 0; i < 200; ++i) {
+        const QString next = p.newThumbnailPath();
+        ASSERT_FALSE(seen.contains(next));
+        seen.insert(next);
+        p.append({next, QStringLiteral("/v.mpg"), QStringLiteral("1k"), QStringLiteral("00:00:01")});
+    }
+}
+
+TEST_F(DvdProjectTest, SaveAndOpenRoundTrip)
+{
+    DvdProject p;
+    p.setHeader(QStringLiteral("My & <DVD>"));
+    p.setFooter(QStringLiteral("footer"));
+    for (int n = 1; n <= 5; ++n)
+        p.append(entryFor(n, QStringLiteral("00:00:1%1").arg(n)));
+    // An entry whose thumbnail never existed is not archived and is dropped on opening.
+    p.insert(2, {DvdProject::thumbnailPath(999), QStringLiteral("/v/lost.mpg"), QStringLiteral("1k"),
+                 QStringLiteral("00:00:01")});
+    const QString file = dir.path() + QStringLiteral("/Holiday.lvp");
+    ASSERT_TRUE(p.save(file));
+    EXPECT_EQ(recorder->messages(), QStringList{QStringLiteral("Saved DVD project successfully.")});
+
+    DvdProject q;
+    ASSERT_TRUE(q.open(file));
+    ASSERT_EQ(q.count(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(q.entry(i), p.entry(i < 2 ? i : i + 1)) << i;
+    EXPECT_EQ(q.header(), p.header());
+    EXPECT_EQ(q.footer(), p.footer());
+    EXPECT_EQ(q.background(), p.background());
+    EXPECT_EQ(q.selectedIndex(), 4);
+    EXPECT_EQ(q.totalSeconds(), 11 + 12 + 13 + 14 + 15);
+}
+
+TEST_F(DvdProjectTest, MissingThumbnailIsPutBackFromTheArchive)
+{
+    DvdProject p;
+    for (int n = 1; n <= 3; ++n)
+        p.append(entryFor(n, QStringLiteral("00:00:05")));
+    const QString file = dir.path() + QStringLiteral("/moved.lvp");
+    ASSERT_TRUE(p.save(file));
+    // Another machine: the thumbnails of the saved project are not there.
+    QDir(DvdProject::thumbnailFolder()).removeRecursively();
+    QDir().mkpath(DvdProject::thumbnailFolder());
+
+    DvdProject q;
+    ASSERT_TRUE(q.open(file));
+    ASSERT_EQ(q.count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(q.thumbnailFile(i), p.thumbnailFile(i));
+        const QImage image(q.thumbnailFile(i));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.pixel(0, 0), qRgb(i + 1, 2 * (i + 1), 3 * (i + 1)));
+    }
+}
+
+TEST_F(DvdProjectTest, ThumbnailNamedOutsideOurFolderIsCopiedInNotWrittenThere)
+{
+    // A project file may name any path; we only ever write into our own folder.
+    const QString outside = dir.path() + QStringLiteral("/victim/7.bmp");
+    DvdProject p;
+    p.append(entryFor(7, QStringLiteral("00:00:05")));
+    const QByteArray tem = p.temDatBytes().replace(DvdProject::thumbnailPath(7).toUtf8(), outside.toUtf8());
+    const QString source = dir.path() + QStringLiteral("/source/");
+    QDir().mkpath(source);
+    QFile t(source + QStringLiteral("tem.dat"));
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+    t.write(tem);
+    t.close();
+    ASSERT_TRUE(QFile::rename(DvdProject::thumbnailPath(7), source + QStringLiteral("7.bmp")));
+    const QString file = dir.path() + QStringLiteral("/foreign.lvp");
+    TBackupFile archive;
+    ASSERT_TRUE(archive.Backup({t.fileName(), source + QStringLiteral("7.bmp")}, file));
+
+    DvdProject q;
+    ASSERT_TRUE(q.open(file));
+    ASSERT_EQ(q.count(), 1);
+    EXPECT_FALSE(QFileInfo::exists(outside));
+    EXPECT_TRUE(q.thumbnailFile(0).startsWith(DvdProject::thumbnailFolder()));
+    EXPECT_FALSE(QImage(q.thumbnailFile(0)).isNull());
+}
+
+TEST_F(DvdProjectTest, UnreadableProjectLeavesTheProjectAsItWas)
+{
+    DvdProject p;
+    p.append(entryFor(1, QStringLiteral("00:00:05")));
+    p.setHeader(QStringLiteral("kept"));
+    const QString garbage = dir.path() + QStringLiteral("/garbage.lvp");
+    QFile g(garbage);
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write("this is no archive at all");
+    g.close();
+    const QString missing = dir.path() + QStringLiteral("/missing.lvp");
+    for (const QString &file : {garbage, missing}) {
+        recorder->calls.clear();
+        EXPECT_FALSE(p.open(file));
+        EXPECT_EQ(p.count(), 1);
+        EXPECT_EQ(p.header(), QStringLiteral("kept"));
+        EXPECT_EQ(recorder->messages().last(), QStringLiteral("Open file failed or user has canceled"));
+    }
+}
+
+} // namespace
