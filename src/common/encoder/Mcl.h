@@ -14,6 +14,7 @@
 #include <functional>
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 struct MclEncoder;
@@ -146,6 +147,8 @@ void MclTextSetFont(MclText *text, const QString &fontName, int size, int weight
 void MclTextSetColor(MclText *text, uint32_t color, uint32_t shadowColor, uint32_t outlineColor, int background);
 /** mode 2: drop shadow at (dx, dy). */
 void MclTextShadow(MclText *text, int mode, int dx, int dy);
+/** Size in pixels of @p str as MclTextOut draws it (width, line height). */
+QSize MclTextMeasure(MclText *text, const QString &str);
 /** Draws one line with its top-left corner at (x, y). */
 void MclTextOut(QImage *frame, MclText *text, int x, int y, const QString &str);
 inline void MclImgText(QImage *frame, MclText *text, int x, int y, const QString &str) { MclTextOut(frame, text, x, y, str); }

@@ -1,0 +1,843 @@
+#include "common/encoder/MclState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <QFile>
+
+#include "common/encoder/FfmpegPtr.h"
+#include "common/encoder/MpegTimecode.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+namespace mcl {
+namespace {
+
+constexpr int ActionGoOn = 2;
+
+/** Error codes of our own (FFmpeg's AVERROR values are negative). */
+constexpr int ErrorNoVideoSource = 1001;
+constexpr int ErrorAudioFile = 1002;
+
+/** Callers pass rates such as 29.97002997002997; MPEG only knows exact rationals. */
+AVRational exactRate(double fps)
+{
+    static const AVRational known[] = {{24000, 1001}, {24, 1},       {25, 1}, {30000, 1001},
+                                       {30, 1},       {50, 1},       {60000, 1001}, {60, 1}};
+    for (const AVRational &rate : known)
+        if (std::abs(av_q2d(rate) - fps) < 1e-4)
+            return rate;
+    return av_d2q(fps, 1000000);
+}
+
+struct KindParams
+{
+    AVCodecID codec;
+    const char *muxer;          ///< program stream muxer
+    const char *elementaryMuxer;
+    int bufferBits;             ///< VBV buffer size
+    const char *muxRate;        ///< bit/s, null: the muxer's own
+    const char *packetSize;
+    int defaultSampleRate;
+};
+
+KindParams paramsFor(MclKind kind)
+{
+    switch (kind) {
+    case MclKind::Vcd:
+        return {AV_CODEC_ID_MPEG1VIDEO, "vcd", "mpeg1video", 40 * 1024 * 8, "1411200", "2324", 44100};
+    case MclKind::Svcd:
+        return {AV_CODEC_ID_MPEG2VIDEO, "svcd", "mpeg2video", 224 * 1024 * 8, nullptr, "2324", 44100};
+    case MclKind::Dvd:
+        break;
+    }
+    return {AV_CODEC_ID_MPEG2VIDEO, "dvd", "mpeg2video", 224 * 1024 * 8, "10080000", "2048", 48000};
+}
+
+/** Display aspect for the aspect codes; code 1 means square pixels. */
+AVRational sampleAspect(int code, int width, int height)
+{
+    AVRational display{4, 3};
+    switch (code) {
+    case 1:
+        return {1, 1};
+    case 3:
+        display = {16, 9};
+        break;
+    case 4:
+        display = {221, 100};
+        break;
+    default:
+        break;
+    }
+    int num = 0;
+    int den = 0;
+    av_reduce(&num, &den, int64_t(display.num) * height, int64_t(display.den) * width, 65535);
+    return {num, den};
+}
+
+bool sameImage(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.format() != b.format())
+        return false;
+    if (a.constBits() == b.constBits())
+        return true;
+    return std::memcmp(a.constBits(), b.constBits(), size_t(a.sizeInBytes())) == 0;
+}
+
+struct Muxer
+{
+    OutputFormatPtr ctx;
+    QString path;
+    bool fileCreated = false;
+    bool headerWritten = false;
+};
+
+/**
+ * One run of MclConvert. Video and audio are produced in time order so the
+ * muxer never buffers much; output frames come from the source callback,
+ * resampled by time onto the output's constant rate.
+ *
+ * Held stills: with closed I/P-only GOPs of fixed length every GOP decodes on
+ * its own. Once a whole GOP made only of one picture has been encoded, every
+ * further whole GOP of that same picture is written as a copy of those packets
+ * with shifted time stamps (and rewritten GOP time codes) instead of being
+ * encoded again.
+ */
+class Conversion
+{
+public:
+    explicit Conversion(MclEncoder &encoder) : m_enc(encoder), m_settings(encoder.settings) {}
+    bool run();
+
+private:
+    bool report(int code, const QString &text);
+    bool fail(int code, const QString &text)
+    {
+        report(code, text);
+        return false;
+    }
+    void progress(int kind);
+
+    bool setUp();
+    bool openMuxer(Muxer &muxer, const QString &path, const char *formatName);
+    bool openVideoEncoder(AVFormatContext *ctx);
+    bool openAudioEncoder(AVFormatContext *ctx);
+    bool writeHeaders();
+    bool finish();
+    void discardOutputs();
+
+    // video
+    bool pullSource();
+    bool videoStep();
+    bool submitFrame(const QImage &image, int64_t pts);
+    bool flushPendingStill();
+    bool encodeFrame(const QImage &image, int64_t pts);
+    bool sendVideo(const AVFrame *frame);
+    bool emitCopiedGop(int64_t firstPts);
+    bool writeVideoPacket(AVPacket *packet);
+
+    // audio
+    bool audioStep();
+    bool openNextAudioFile();
+    bool decodeMore();
+    bool pushDecodedFrame(const AVFrame *frame);
+    bool encodeAudio(bool silence);
+    bool sendAudio(const AVFrame *frame);
+    int64_t audioEndFrames() const;
+
+    bool writePacket(AVPacket *packet, AVStream *stream, AVRational timeBase, AVFormatContext *ctx);
+
+    MclEncoder &m_enc;
+    const MclSettings m_settings;
+    KindParams m_params{};
+    AVRational m_rate{25, 1};
+    int m_width = 0;
+    int m_height = 0;
+    int m_gop = 15;
+    int m_sampleRate = 48000;
+
+    std::vector<Muxer> m_muxers;
+    AVFormatContext *m_videoCtx = nullptr;
+    AVFormatContext *m_audioCtx = nullptr;
+    AVStream *m_videoStream = nullptr;
+    AVStream *m_audioStream = nullptr;
+    CodecContextPtr m_videoEnc;
+    CodecContextPtr m_audioEnc;
+    FramePtr m_yuv;
+    FramePtr m_audioFrame;
+    SwsPtr m_sws;
+    PacketPtr m_packet;
+    AudioFifoPtr m_fifo;
+
+    // video source state
+    MclSource m_source;
+    QImage m_current;          ///< latest source frame, output size
+    int64_t m_currentEnd = 0;  ///< first output frame after the current source frame
+    double m_sourcePos = 0.0;  ///< source time in output frames
+    double m_sourceRate = 0.0;
+    bool m_sourceFinished = false;
+    int64_t m_videoOut = 0;    ///< output frames produced
+    bool m_videoDone = false;
+    int64_t m_dtsLag = -1;
+
+    // held-still state
+    int64_t m_encoded = 0;     ///< frames handed to the video encoder
+    std::vector<PacketPtr> m_gopPackets;
+    QImage m_gopImage;
+    bool m_gopSame = false;
+    int64_t m_gopStart = 0;
+    std::vector<PacketPtr> m_cachePackets;
+    QImage m_cacheImage;
+    int64_t m_cacheStart = 0;
+    bool m_cacheValid = false;
+    int m_pendingStill = 0;
+    int64_t m_pendingStart = 0;
+
+    // audio state
+    InputFormatPtr m_input;
+    CodecContextPtr m_decoder;
+    SwrPtr m_swr;
+    FramePtr m_decoded;
+    int m_inputStream = -1;
+    int m_fileIndex = 0;
+    bool m_filesDone = false;
+    int64_t m_fileSamples = 0;
+    QString m_fileName;
+    int64_t m_audioDecoded = 0; ///< samples of real audio at the output rate
+    int64_t m_audioOut = 0;     ///< samples handed to the audio encoder
+    bool m_audioDone = false;
+    std::vector<uint8_t> m_convertBuffer;
+};
+
+bool Conversion::report(int code, const QString &text)
+{
+    m_enc.lastError = code;
+    m_enc.lastErrorText = text;
+    int action = 0;
+    if (m_enc.error)
+        m_enc.error(&m_enc, code, &action);
+    return action == ActionGoOn;
+}
+
+void Conversion::progress(int kind)
+{
+    m_enc.framesDone = m_videoOut;
+    m_enc.samplesDone = m_audioOut;
+    if (m_enc.progress)
+        m_enc.progress(&m_enc, kind, m_videoOut, m_audioOut);
+}
+
+bool Conversion::run()
+{
+    progress(1);
+    bool ok = setUp();
+    if (ok && !m_enc.videoSource)
+        ok = fail(ErrorNoVideoSource, QStringLiteral("No video source assigned"));
+    if (ok)
+        ok = writeHeaders();
+    while (ok && !m_enc.abortRequested) {
+        if (m_videoDone && m_audioDone)
+            break;
+        // Produce whichever stream is behind in time.
+        const bool videoFirst =
+            !m_videoDone && (m_audioDone || m_videoOut * m_rate.den * m_sampleRate <= m_audioOut * m_rate.num);
+        ok = videoFirst ? videoStep() : audioStep();
+    }
+    if (ok)
+        ok = finish();
+    if (!ok)
+        discardOutputs();
+    progress(0);
+    return ok;
+}
+
+// ---- set-up -------------------------------------------------------------------
+
+bool Conversion::setUp()
+{
+    m_params = paramsFor(m_settings.kind);
+    m_rate = exactRate(m_settings.fps);
+    m_width = m_settings.width & ~1;
+    m_height = m_settings.height & ~1;
+    // DVD and (S)VCD use 15-frame GOPs at 25 fps and 18 at 30000/1001.
+    m_gop = av_q2d(m_rate) > 26.0 ? 18 : 15;
+    m_sampleRate = m_settings.sampleRate > 0 ? m_settings.sampleRate : m_params.defaultSampleRate;
+    m_source.targetSize = QSize(m_width, m_height);
+    m_sourceRate = av_q2d(m_rate); // until the source says otherwise
+    m_packet.reset(av_packet_alloc());
+    m_decoded.reset(av_frame_alloc());
+    if (!m_packet || !m_decoded)
+        return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
+
+    const bool single = m_enc.audioName.isEmpty() || m_enc.audioName == m_enc.videoName;
+    if (m_enc.videoName.isEmpty())
+        return fail(AVERROR(EINVAL), QStringLiteral("No output file name"));
+    m_muxers.resize(single ? 1 : 2);
+    if (single) {
+        if (!openMuxer(m_muxers[0], m_enc.videoName, m_params.muxer))
+            return false;
+        m_videoCtx = m_audioCtx = m_muxers[0].ctx.get();
+    } else {
+        if (!openMuxer(m_muxers[0], m_enc.videoName, m_params.elementaryMuxer)
+            || !openMuxer(m_muxers[1], m_enc.audioName, "mp2"))
+            return false;
+        m_videoCtx = m_muxers[0].ctx.get();
+        m_audioCtx = m_muxers[1].ctx.get();
+    }
+    return openVideoEncoder(m_videoCtx) && openAudioEncoder(m_audioCtx);
+}
+
+bool Conversion::openMuxer(Muxer &muxer, const QString &path, const char *formatName)
+{
+    AVFormatContext *raw = nullptr;
+    const QByteArray file = path.toUtf8();
+    int ret = avformat_alloc_output_context2(&raw, nullptr, formatName, file.constData());
+    if (ret < 0 || !raw)
+        return fail(ret, QStringLiteral("Cannot set up the %1 output for %2: %3")
+                             .arg(QLatin1String(formatName), path, avErrorText(ret)));
+    muxer.ctx.reset(raw);
+    muxer.path = path;
+    ret = avio_open(&raw->pb, file.constData(), AVIO_FLAG_WRITE);
+    if (ret < 0)
+        return fail(ret, QStringLiteral("Cannot write %1: %2").arg(path, avErrorText(ret)));
+    muxer.fileCreated = true;
+    raw->max_delay = 700000; // keeps the packs within what DVD players buffer
+    return true;
+}
+
+bool Conversion::openVideoEncoder(AVFormatContext *ctx)
+{
+    const AVCodec *codec = avcodec_find_encoder(m_params.codec);
+    if (!codec)
+        return fail(AVERROR_ENCODER_NOT_FOUND, QStringLiteral("MPEG video encoder not available"));
+    m_videoEnc.reset(avcodec_alloc_context3(codec));
+    AVCodecContext *c = m_videoEnc.get();
+    if (!c)
+        return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
+    c->width = m_width;
+    c->height = m_height;
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->time_base = av_inv_q(m_rate);
+    c->framerate = m_rate;
+    c->sample_aspect_ratio = sampleAspect(m_settings.aspectCode, m_width, m_height);
+    c->gop_size = m_gop;
+    c->max_b_frames = 0;
+    c->flags |= AV_CODEC_FLAG_CLOSED_GOP;
+    c->thread_count = 0;
+    c->thread_type = FF_THREAD_SLICE;
+    c->rc_buffer_size = m_params.bufferBits;
+    const int64_t rate = int64_t(m_settings.videoRate) * 1000;
+    c->bit_rate = rate;
+    if (m_settings.constantRate) {
+        c->rc_max_rate = rate;
+        c->rc_min_rate = rate;
+    } else {
+        c->rc_max_rate = std::max<int64_t>(int64_t(m_settings.videoMax) * 1000, rate);
+        c->rc_min_rate = std::min<int64_t>(int64_t(m_settings.videoMin) * 1000, rate);
+    }
+    if (m_params.codec == AV_CODEC_ID_MPEG1VIDEO)
+        c->rc_buffer_size = std::max<int>(c->rc_buffer_size, int(rate / 4)); // avoids VBV overflow warnings
+    if (ctx->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+    AVDictionary *options = nullptr;
+    // Fixed GOP positions: scene-change I-frames would break the held-still copies.
+    av_dict_set(&options, "sc_threshold", "1000000000", 0);
+    if (m_settings.kind == MclKind::Svcd)
+        av_dict_set(&options, "scan_offset", "1", 0);
+    int ret = avcodec_open2(c, codec, &options);
+    av_dict_free(&options);
+    if (ret < 0)
+        return fail(ret, QStringLiteral("Cannot open the MPEG video encoder: %1").arg(avErrorText(ret)));
+
+    m_videoStream = avformat_new_stream(ctx, nullptr);
+    if (!m_videoStream)
+        return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
+    m_videoStream->time_base = c->time_base;
+    m_videoStream->avg_frame_rate = m_rate;
+    m_videoStream->sample_aspect_ratio = c->sample_aspect_ratio;
+    ret = avcodec_parameters_from_context(m_videoStream->codecpar, c);
+    if (ret < 0)
+        return fail(ret, QStringLiteral("Cannot set up the video stream: %1").arg(avErrorText(ret)));
+    // The program stream muxer sizes its buffers from the encoder's VBV figures.
+    for (int i = 0; i < c->nb_coded_side_data; ++i) {
+        const AVPacketSideData &side = c->coded_side_data[i];
+        uint8_t *dst = av_stream_new_side_data(m_videoStream, side.type, side.size);
+        if (dst)
+            std::memcpy(dst, side.data, side.size);
+    }
+
+    m_yuv.reset(av_frame_alloc());
+    if (!m_yuv)
+        return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
+    m_yuv->format = c->pix_fmt;
+    m_yuv->width = m_width;
+    m_yuv->height = m_height;
+    ret = av_frame_get_buffer(m_yuv.get(), 0);
+    if (ret < 0)
+        return fail(ret, QStringLiteral("Out of memory"));
+    m_sws.reset(sws_getContext(m_width, m_height, AV_PIX_FMT_RGB32, m_width, m_height, AV_PIX_FMT_YUV420P,
+                               SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!m_sws)
+        return fail(AVERROR(EINVAL), QStringLiteral("Cannot set up the colour conversion"));
+    return true;
+}
+
+bool Conversion::openAudioEncoder(AVFormatContext *ctx)
+{
+    const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_MP2);
+    if (!codec)
+        return fail(AVERROR_ENCODER_NOT_FOUND, QStringLiteral("MPEG audio encoder not available"));
+    m_audioEnc.reset(avcodec_alloc_context3(codec));
+    AVCodecContext *c = m_audioEnc.get();
+    if (!c)
+        return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
+    c->sample_fmt = AV_SAMPLE_FMT_S16;
+    c->sample_rate = m_sampleRate;
+    av_channel_layout_default(&c->ch_layout, 2);
+    c->bit_rate = int64_t(m_settings.audioRate) * 1000;
+    c->time_base = {1, m_sampleRate};
+    if (ctx->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int ret = avcodec_open2(c, codec, nullptr);
+    if (ret < 0)
+        return fail(ret, QStringLiteral("Cannot open the MPEG audio encoder: %1").arg(avErrorText(ret)));
+    m_audioStream = avformat_new_stream(ctx, nullptr);
+    if (!m_audioStream)
+        return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
+    m_audioStream->time_base = c->time_base;
+    ret = avcodec_parameters_from_context(m_audioStream->codecpar, c);
+    if (ret < 0)
+        return fail(ret, QStringLiteral("Cannot set up the audio stream: %1").arg(avErrorText(ret)));
+
+    m_fifo.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_S16, 2, c->frame_size * 4));
+    m_audioFrame.reset(av_frame_alloc());
+    if (!m_fifo || !m_audioFrame)
+        return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
+    m_audioFrame->format = c->sample_fmt;
+    m_audioFrame->nb_samples = c->frame_size;
+    m_audioFrame->sample_rate = c->sample_rate;
+    av_channel_layout_copy(&m_audioFrame->ch_layout, &c->ch_layout);
+    ret = av_frame_get_buffer(m_audioFrame.get(), 0);
+    if (ret < 0)
+        return fail(ret, QStringLiteral("Out of memory"));
+    return true;
+}
+
+bool Conversion::writeHeaders()
+{
+    for (Muxer &muxer : m_muxers) {
+        AVDictionary *options = nullptr;
+        if (muxer.ctx->oformat->priv_class && muxer.ctx.get() == m_videoCtx && m_videoCtx == m_audioCtx) {
+            if (m_params.muxRate)
+                av_dict_set(&options, "muxrate", m_params.muxRate, 0);
+            av_dict_set(&options, "packetsize", m_params.packetSize, 0);
+            av_dict_set(&options, "preload", "500000", 0);
+        }
+        const int ret = avformat_write_header(muxer.ctx.get(), &options);
+        av_dict_free(&options);
+        if (ret < 0)
+            return fail(ret, QStringLiteral("Cannot write %1: %2").arg(muxer.path, avErrorText(ret)));
+        muxer.headerWritten = true;
+    }
+    return true;
+}
+
+bool Conversion::finish()
+{
+    if (!flushPendingStill() || !sendVideo(nullptr) || !sendAudio(nullptr))
+        return false;
+    for (Muxer &muxer : m_muxers) {
+        const int ret = av_write_trailer(muxer.ctx.get());
+        if (ret < 0)
+            return fail(ret, QStringLiteral("Cannot finish %1: %2").arg(muxer.path, avErrorText(ret)));
+        if (!(muxer.ctx->oformat->flags & AVFMT_NOFILE)) {
+            const int closed = avio_closep(&muxer.ctx->pb);
+            if (closed < 0)
+                return fail(closed, QStringLiteral("Cannot write %1: %2").arg(muxer.path, avErrorText(closed)));
+        }
+    }
+    return true;
+}
+
+void Conversion::discardOutputs()
+{
+    // A failed run must not leave a file that looks like a finished output.
+    for (Muxer &muxer : m_muxers) {
+        const bool created = muxer.fileCreated;
+        muxer.ctx.reset();
+        if (created)
+            QFile::remove(muxer.path);
+    }
+}
+
+bool Conversion::writePacket(AVPacket *packet, AVStream *stream, AVRational timeBase, AVFormatContext *ctx)
+{
+    av_packet_rescale_ts(packet, timeBase, stream->time_base);
+    packet->stream_index = stream->index;
+    const int ret = av_interleaved_write_frame(ctx, packet); // takes the packet's reference
+    if (ret < 0)
+        return fail(ret, QStringLiteral("Cannot write the output: %1").arg(avErrorText(ret)));
+    return true;
+}
+
+// ---- video --------------------------------------------------------------------
+
+bool Conversion::pullSource()
+{
+    m_source.reset();
+    m_enc.videoSource(&m_source, 0);
+    if (!m_source.hasFrame) {
+        // A source that hands nothing has ended, whether or not it said so.
+        m_sourceFinished = true;
+        return true;
+    }
+    if (m_source.rateSet)
+        m_sourceRate = m_source.rate;
+    const double outRate = av_q2d(m_rate);
+    // A source at the output rate advances exactly one frame (no drift over long shows).
+    const double length = std::abs(m_sourceRate - outRate) < 1e-4 ? 1.0 : outRate / m_sourceRate;
+    m_sourcePos += length;
+    m_current = m_source.frame;
+    m_currentEnd = std::llround(m_sourcePos);
+    return true;
+}
+
+int64_t Conversion::audioEndFrames() const
+{
+    const int64_t unit = int64_t(m_sampleRate) * m_rate.den;
+    return (m_audioDecoded * m_rate.num + unit - 1) / unit;
+}
+
+bool Conversion::videoStep()
+{
+    while (!m_sourceFinished && (m_current.isNull() || m_videoOut >= m_currentEnd)) {
+        if (!pullSource())
+            return false;
+        if (m_enc.abortRequested)
+            return true;
+    }
+    if (m_sourceFinished && m_videoOut >= m_currentEnd) {
+        // The pictures have ended: hold the last one while the audio goes on.
+        const bool audioRunning = !m_filesDone || av_audio_fifo_size(m_fifo.get()) > 0;
+        if (!audioRunning && m_videoOut >= audioEndFrames()) {
+            m_videoDone = true;
+            return true;
+        }
+        if (m_current.isNull()) {
+            m_current = QImage(m_width, m_height, QImage::Format_RGB32);
+            m_current.fill(Qt::black);
+        }
+    }
+    QImage frame = m_current;
+    if (m_enc.videoFunc) {
+        m_enc.videoFunc(0, &frame, intptr_t(m_videoOut));
+        if (frame.size() != QSize(m_width, m_height) || frame.format() != QImage::Format_RGB32)
+            frame = frame.convertToFormat(QImage::Format_RGB32)
+                        .scaled(m_width, m_height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    if (!submitFrame(frame, m_videoOut))
+        return false;
+    ++m_videoOut;
+    progress(3);
+    return true;
+}
+
+bool Conversion::submitFrame(const QImage &image, int64_t pts)
+{
+    const bool atGopStart = m_encoded % m_gop == 0;
+    if (m_cacheValid && (m_pendingStill > 0 || atGopStart) && sameImage(image, m_cacheImage)) {
+        if (m_pendingStill == 0)
+            m_pendingStart = pts;
+        if (++m_pendingStill == m_gop) {
+            m_pendingStill = 0;
+            return emitCopiedGop(m_pendingStart);
+        }
+        return true;
+    }
+    return flushPendingStill() && encodeFrame(image, pts);
+}
+
+bool Conversion::flushPendingStill()
+{
+    const int count = m_pendingStill;
+    m_pendingStill = 0;
+    for (int i = 0; i < count; ++i)
+        if (!encodeFrame(m_cacheImage, m_pendingStart + i))
+            return false;
+    return true;
+}
+
+bool Conversion::encodeFrame(const QImage &image, int64_t pts)
+{
+    if (m_encoded % m_gop == 0) {
+        m_gopPackets.clear();
+        m_gopImage = image;
+        m_gopSame = true;
+        m_gopStart = pts;
+    } else if (m_gopSame) {
+        m_gopSame = sameImage(image, m_gopImage);
+    }
+    int ret = av_frame_make_writable(m_yuv.get());
+    if (ret < 0)
+        return fail(ret, QStringLiteral("Out of memory"));
+    const uint8_t *src[1] = {image.constBits()};
+    const int srcStride[1] = {int(image.bytesPerLine())};
+    sws_scale(m_sws.get(), src, srcStride, 0, m_height, m_yuv->data, m_yuv->linesize);
+    m_yuv->pts = pts;
+    if (!sendVideo(m_yuv.get()))
+        return false;
+    ++m_encoded;
+    if (m_encoded % m_gop == 0 && m_gopSame && m_gopPackets.size() == size_t(m_gop)) {
+        m_cachePackets.swap(m_gopPackets);
+        m_gopPackets.clear();
+        m_cacheImage = m_gopImage;
+        m_cacheStart = m_gopStart;
+        m_cacheValid = true;
+    }
+    return true;
+}
+
+bool Conversion::sendVideo(const AVFrame *frame)
+{
+    int ret = avcodec_send_frame(m_videoEnc.get(), frame);
+    if (ret < 0)
+        return fail(ret, QStringLiteral("Video encoding failed: %1").arg(avErrorText(ret)));
+    for (;;) {
+        ret = avcodec_receive_packet(m_videoEnc.get(), m_packet.get());
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
+            return true;
+        if (ret < 0)
+            return fail(ret, QStringLiteral("Video encoding failed: %1").arg(avErrorText(ret)));
+        if (m_dtsLag < 0)
+            m_dtsLag = m_packet->dts != AV_NOPTS_VALUE ? std::max<int64_t>(0, m_packet->pts - m_packet->dts) : 0;
+        // Copied GOPs interleave with encoded ones; one fixed lag keeps dts rising.
+        m_packet->dts = m_packet->pts - m_dtsLag;
+        if (m_gopSame && frame) {
+            PacketPtr copy(av_packet_clone(m_packet.get()));
+            if (copy && copy->pts >= m_gopStart && copy->pts < m_gopStart + m_gop)
+                m_gopPackets.push_back(std::move(copy));
+            else
+                m_gopSame = false;
+        }
+        if (!writeVideoPacket(m_packet.get()))
+            return false;
+    }
+}
+
+bool Conversion::emitCopiedGop(int64_t firstPts)
+{
+    const int64_t shift = firstPts - m_cacheStart;
+    for (const PacketPtr &cached : m_cachePackets) {
+        PacketPtr copy(av_packet_clone(cached.get()));
+        if (!copy)
+            return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
+        copy->pts += shift;
+        copy->dts += shift;
+        if (!writeVideoPacket(copy.get()))
+            return false;
+    }
+    return true;
+}
+
+bool Conversion::writeVideoPacket(AVPacket *packet)
+{
+    if (av_packet_make_writable(packet) < 0)
+        return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
+    patchGopTimecode(packet->data, packet->size, packet->pts, m_rate);
+    return writePacket(packet, m_videoStream, m_videoEnc->time_base, m_videoCtx);
+}
+
+// ---- audio --------------------------------------------------------------------
+
+bool Conversion::openNextAudioFile()
+{
+    for (;;) {
+        if (!m_enc.audioSource) {
+            m_filesDone = true;
+            return true;
+        }
+        m_source.reset();
+        m_enc.audioSource(&m_source, m_fileIndex++);
+        if (!m_source.hasFile) {
+            m_filesDone = true;
+            return true;
+        }
+        m_fileName = m_source.file;
+        m_fileSamples = 0;
+        int ret = 0;
+        m_input = openInput(m_fileName, &ret);
+        QString problem;
+        if (m_input) {
+            m_inputStream = av_find_best_stream(m_input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+            if (m_inputStream < 0) {
+                ret = m_inputStream;
+                problem = QStringLiteral("no audio stream");
+            }
+        } else {
+            problem = avErrorText(ret);
+        }
+        if (problem.isEmpty()) {
+            const AVCodecParameters *par = m_input->streams[m_inputStream]->codecpar;
+            const AVCodec *codec = avcodec_find_decoder(par->codec_id);
+            m_decoder.reset(codec ? avcodec_alloc_context3(codec) : nullptr);
+            ret = !codec ? AVERROR_DECODER_NOT_FOUND : !m_decoder ? AVERROR(ENOMEM) : 0;
+            if (ret == 0)
+                ret = avcodec_parameters_to_context(m_decoder.get(), par);
+            if (ret >= 0)
+                ret = avcodec_open2(m_decoder.get(), codec, nullptr);
+            if (ret >= 0) {
+                AVChannelLayout inLayout{};
+                if (m_decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+                    av_channel_layout_default(&inLayout, m_decoder->ch_layout.nb_channels);
+                else
+                    av_channel_layout_copy(&inLayout, &m_decoder->ch_layout);
+                AVChannelLayout outLayout{};
+                av_channel_layout_default(&outLayout, 2);
+                SwrContext *swr = nullptr;
+                ret = swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_S16, m_sampleRate, &inLayout,
+                                          m_decoder->sample_fmt, m_decoder->sample_rate, 0, nullptr);
+                m_swr.reset(swr);
+                av_channel_layout_uninit(&inLayout);
+                av_channel_layout_uninit(&outLayout);
+                if (ret >= 0)
+                    ret = swr_init(m_swr.get());
+            }
+            if (ret < 0)
+                problem = avErrorText(ret);
+        }
+        if (problem.isEmpty())
+            return true;
+        m_input.reset();
+        m_decoder.reset();
+        m_swr.reset();
+        if (!report(ret < 0 ? ret : ErrorAudioFile,
+                    QStringLiteral("Cannot open audio file %1: %2").arg(m_fileName, problem)))
+            return false;
+        // Asked to go on: the next file follows, the gap stays silent.
+    }
+}
+
+bool Conversion::pushDecodedFrame(const AVFrame *frame)
+{
+    const int inSamples = frame ? frame->nb_samples : 0;
+    const int outCapacity = swr_get_out_samples(m_swr.get(), inSamples);
+    if (outCapacity <= 0)
+        return true;
+    m_convertBuffer.resize(size_t(outCapacity) * 4);
+    uint8_t *out[1] = {m_convertBuffer.data()};
+    const int converted = swr_convert(m_swr.get(), out, outCapacity,
+                                      frame ? const_cast<const uint8_t **>(frame->extended_data) : nullptr,
+                                      inSamples);
+    if (converted < 0)
+        return fail(converted, QStringLiteral("Cannot resample %1: %2").arg(m_fileName, avErrorText(converted)));
+    if (converted > 0 && av_audio_fifo_write(m_fifo.get(), reinterpret_cast<void **>(out), converted) < converted)
+        return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
+    m_fileSamples += converted;
+    m_audioDecoded += converted;
+    return true;
+}
+
+bool Conversion::decodeMore()
+{
+    if (!m_input)
+        return openNextAudioFile();
+    int ret = av_read_frame(m_input.get(), m_packet.get());
+    const bool endOfFile = ret < 0;
+    if (!endOfFile && m_packet->stream_index != m_inputStream) {
+        av_packet_unref(m_packet.get());
+        return true;
+    }
+    ret = avcodec_send_packet(m_decoder.get(), endOfFile ? nullptr : m_packet.get());
+    av_packet_unref(m_packet.get());
+    // A damaged packet is skipped; a file that gives no sound at all is reported below.
+    while (ret >= 0 || ret == AVERROR_INVALIDDATA) {
+        ret = avcodec_receive_frame(m_decoder.get(), m_decoded.get());
+        if (ret == AVERROR_INVALIDDATA)
+            continue;
+        if (ret < 0)
+            break;
+        const bool pushed = pushDecodedFrame(m_decoded.get());
+        av_frame_unref(m_decoded.get());
+        if (!pushed)
+            return false;
+    }
+    if (!endOfFile)
+        return true;
+    if (!pushDecodedFrame(nullptr)) // drain the resampler
+        return false;
+    const bool silentFailure = m_fileSamples == 0;
+    const QString name = m_fileName;
+    m_input.reset();
+    m_decoder.reset();
+    m_swr.reset();
+    if (silentFailure && !report(ErrorAudioFile, QStringLiteral("Cannot decode audio file %1").arg(name)))
+        return false;
+    return true;
+}
+
+bool Conversion::audioStep()
+{
+    const int frameSize = m_audioEnc->frame_size;
+    while (av_audio_fifo_size(m_fifo.get()) < frameSize && !m_filesDone)
+        if (!decodeMore())
+            return false;
+    if (av_audio_fifo_size(m_fifo.get()) > 0)
+        return encodeAudio(false);
+    // The sound has ended: pad with silence up to the end of the video.
+    if (!m_videoDone || m_audioOut * m_rate.num < m_videoOut * m_sampleRate * int64_t(m_rate.den))
+        return encodeAudio(true);
+    m_audioDone = true;
+    return true;
+}
+
+bool Conversion::encodeAudio(bool silence)
+{
+    AVFrame *frame = m_audioFrame.get();
+    int ret = av_frame_make_writable(frame);
+    if (ret < 0)
+        return fail(ret, QStringLiteral("Out of memory"));
+    const int frameSize = m_audioEnc->frame_size;
+    int got = 0;
+    if (!silence)
+        got = av_audio_fifo_read(m_fifo.get(), reinterpret_cast<void **>(frame->data), frameSize);
+    if (got < frameSize)
+        std::memset(frame->data[0] + size_t(got) * 4, 0, size_t(frameSize - got) * 4);
+    if (m_enc.audioFunc)
+        m_enc.audioFunc(0, frame->data[0], frameSize);
+    frame->pts = m_audioOut;
+    m_audioOut += frameSize;
+    return sendAudio(frame);
+}
+
+bool Conversion::sendAudio(const AVFrame *frame)
+{
+    int ret = avcodec_send_frame(m_audioEnc.get(), frame);
+    if (ret < 0)
+        return fail(ret, QStringLiteral("Audio encoding failed: %1").arg(avErrorText(ret)));
+    for (;;) {
+        ret = avcodec_receive_packet(m_audioEnc.get(), m_packet.get());
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
+            return true;
+        if (ret < 0)
+            return fail(ret, QStringLiteral("Audio encoding failed: %1").arg(avErrorText(ret)));
+        if (!writePacket(m_packet.get(), m_audioStream, m_audioEnc->time_base, m_audioCtx))
+            return false;
+    }
+}
+
+} // namespace
+
+bool runConversion(MclEncoder &encoder)
+{
+    Conversion conversion(encoder);
+    return conversion.run();
+}
+
+} // namespace mcl
