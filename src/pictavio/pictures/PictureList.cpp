@@ -1,0 +1,119 @@
+#include "pictavio/pictures/PictureList.h"
+
+#include <algorithm>
+
+#include "common/imaging/PictureInfo.h"
+#include "common/platform/TimeText.h"
+#include "pictavio/pictures/CaptionRecord.h"
+
+void PictureList::append(Entry entry)
+{
+    m_files.append(entry.file);
+    m_infos.append(entry.info);
+    m_effects.append(entry.effect);
+    m_transitions.append(entry.transition);
+    m_intervals.append(entry.interval);
+    m_captions.append(entry.caption.isEmpty() ? CaptionRecord::defaultRecord() : entry.caption);
+}
+
+PictureList::Entry PictureList::entry(int index) const
+{
+    if (index < 0 || index >= count())
+        return {};
+    return Entry{m_files.at(index),       m_infos.at(index),     m_effects.at(index),
+                 m_transitions.at(index), m_intervals.at(index), m_captions.at(index)};
+}
+
+void PictureList::removeAt(const QList<int> &positions)
+{
+    QList<int> sorted = positions;
+    std::sort(sorted.begin(), sorted.end(), std::greater<int>());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    for (int i : sorted) {
+        if (i < 0 || i >= count())
+            continue;
+        m_files.removeAt(i);
+        m_infos.removeAt(i);
+        m_effects.removeAt(i);
+        m_transitions.removeAt(i);
+        m_intervals.removeAt(i);
+        m_captions.removeAt(i);
+    }
+}
+
+void PictureList::clear()
+{
+    *this = PictureList();
+}
+
+void PictureList::move(int from, int to)
+{
+    if (from < 0 || from >= count() || to < 0 || to >= count() || from == to)
+        return;
+    const Entry moved = entry(from);
+    removeAt({from});
+    m_files.insert(to, moved.file);
+    m_infos.insert(to, moved.info);
+    m_effects.insert(to, moved.effect);
+    m_transitions.insert(to, moved.transition);
+    m_intervals.insert(to, moved.interval);
+    m_captions.insert(to, moved.caption);
+}
+
+namespace {
+void setAt(QStringList &list, int index, const QString &value)
+{
+    if (index >= 0 && index < list.size())
+        list[index] = value;
+}
+
+std::optional<int> numberAt(const QStringList &list, int index)
+{
+    if (index < 0 || index >= list.size())
+        return std::nullopt;
+    return DecimalText::toInt(list.at(index));
+}
+} // namespace
+
+void PictureList::setInfo(int index, const QString &info) { setAt(m_infos, index, info); }
+void PictureList::setEffect(int index, const QString &effect) { setAt(m_effects, index, effect); }
+void PictureList::setTransition(int index, const QString &seconds) { setAt(m_transitions, index, seconds); }
+void PictureList::setInterval(int index, const QString &seconds) { setAt(m_intervals, index, seconds); }
+void PictureList::setCaption(int index, const QString &record) { setAt(m_captions, index, record); }
+
+std::optional<int> PictureList::effectNumber(int index) const { return numberAt(m_effects, index); }
+std::optional<int> PictureList::transitionSeconds(int index) const { return numberAt(m_transitions, index); }
+std::optional<int> PictureList::intervalSeconds(int index) const { return numberAt(m_intervals, index); }
+
+void PictureList::setCaptionsToNames(bool cutAtFirstDot)
+{
+    for (int i = 0; i < count(); ++i)
+        m_captions[i] = CaptionRecord::withPictureName(m_files.at(i), cutAtFirstDot);
+}
+
+void PictureList::clearCaptions()
+{
+    for (QString &caption : m_captions)
+        caption = CaptionRecord::defaultRecord();
+}
+
+std::optional<QString> PictureList::label(int index) const
+{
+    if (index < 0 || index >= count())
+        return std::nullopt;
+    const auto font = CaptionRecord::parse(m_captions.at(index));
+    if (!font)
+        return std::nullopt;
+    const QString times = QLatin1Char('[') + m_transitions.at(index) + QLatin1Char('-') + m_intervals.at(index)
+                          + QLatin1Char(']');
+    const QString blanks(20, QLatin1Char(' '));
+    if (!font->text.isEmpty())
+        return QString(times + QStringLiteral("  ") + font->text + blanks).left(18);
+    return QString(times + blanks).left(25);
+}
+
+QString PictureList::infoText(const PictureInfo &info)
+{
+    return QString::number(info.width) + QLatin1Char('x') + QString::number(info.height) + QLatin1Char('x')
+           + QString::number(info.bitsPerPixel) + QLatin1Char('b');
+}

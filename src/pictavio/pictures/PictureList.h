@@ -1,0 +1,88 @@
+#pragma once
+
+#include <optional>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct PictureInfo;
+
+/**
+ * @brief The per-picture data of a slideshow, held as parallel lists.
+ *
+ * Every list has exactly one element per picture, in show order; every
+ * operation here keeps them aligned. Numbers are held as decimal text as the
+ * user typed or the project file stored them, and converted where used.
+ */
+class PictureList
+{
+public:
+    /** One picture's values, as they travel together in a move. */
+    struct Entry
+    {
+        QString file;
+        QString info;
+        QString effect = QStringLiteral("0");
+        QString transition = QStringLiteral("3");
+        QString interval = QStringLiteral("3");
+        QString caption;
+
+        bool operator==(const Entry &) const = default;
+    };
+
+    int count() const { return int(m_files.size()); }
+    bool isEmpty() const { return m_files.isEmpty(); }
+
+    /** Appends a picture; an empty @p entry.caption becomes the default record. */
+    void append(Entry entry);
+    Entry entry(int index) const;
+    /** Removes the pictures at @p positions (any order, duplicates ignored),
+     *  highest position first. Positions outside the list are ignored. */
+    void removeAt(const QList<int> &positions);
+    void clear();
+    /** Moves the picture at @p from so that it ends at @p to; everything of it
+     *  travels along. Positions outside the list change nothing. */
+    void move(int from, int to);
+
+    const QStringList &files() const { return m_files; }
+    const QStringList &infos() const { return m_infos; }
+    const QStringList &effects() const { return m_effects; }
+    const QStringList &transitions() const { return m_transitions; }
+    const QStringList &intervals() const { return m_intervals; }
+    const QStringList &captions() const { return m_captions; }
+
+    void setInfo(int index, const QString &info);
+    void setEffect(int index, const QString &effect);
+    void setTransition(int index, const QString &seconds);
+    void setInterval(int index, const QString &seconds);
+    void setCaption(int index, const QString &record);
+
+    /** Decimal values of picture @p index; nullopt for a text that is not a number. */
+    std::optional<int> effectNumber(int index) const;
+    std::optional<int> transitionSeconds(int index) const;
+    std::optional<int> intervalSeconds(int index) const;
+
+    /** "Add the picture name (no extension) as the text" and its sibling. */
+    void setCaptionsToNames(bool cutAtFirstDot);
+    /** Every caption back to the default record. */
+    void clearCaptions();
+
+    /** The thumbnail's bottom label: "[t-d]", two spaces and the caption text
+     *  cut to 18 characters, or "[t-d]" and blanks (25 characters) without a
+     *  text. nullopt when the caption record cannot be parsed. */
+    std::optional<QString> label(int index) const;
+
+    /** "1024x768x24b" from a picture header. */
+    static QString infoText(const PictureInfo &info);
+
+    bool operator==(const PictureList &) const = default;
+
+private:
+    QStringList m_files;
+    QStringList m_infos;
+    QStringList m_effects;
+    QStringList m_transitions;
+    QStringList m_intervals;
+    QStringList m_captions;
+};

@@ -1,0 +1,155 @@
+#include "pictavio/project/ProjectReader.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <QStringList>
+
+#include "common/imaging/PictureInfo.h"
+#include "common/platform/TimeText.h"
+#include "pictavio/pictures/CaptionRecord.h"
+#include "pictavio/project/Slideshow.h"
+
+namespace {
+
+/** Lines of the file; reading past the end yields empty lines. */
+class LineCursor
+{
+public:
+    explicit LineCursor(const QString &text)
+    {
+        // CR LF, LF and a lone CR all end a line.
+        QString normal = text;
+        normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        normal.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        m_lines = normal.split(QLatin1Char('\n'));
+        if (!m_lines.isEmpty() && m_lines.last().isEmpty())
+            m_lines.removeLast(); // the line end of the last line opens no new line
+    }
+    QString next() { return m_pos < m_lines.size() ? m_lines.at(m_pos++) : (++m_pos, QString()); }
+    bool atEnd() const { return m_pos >= m_lines.size(); }
+
+private:
+    QStringList m_lines;
+    qsizetype m_pos = 0;
+};
+
+/** Drops blanks and control characters at both ends. */
+QString trimControls(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 32)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString decode(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(bytes);
+    if (utf8.hasError())
+        return QString::fromLatin1(bytes);
+    return text;
+}
+
+QString notAnInteger(const QString &text)
+{
+    return QStringLiteral("'%1' is not a valid integer value").arg(text);
+}
+
+} // namespace
+
+ProjectReader::Result ProjectReader::read(const QString &path, Slideshow &show,
+                                          const CheckProgress &largePictureCheck)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Result result;
+        result.error = QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString());
+        return result;
+    }
+    return parse(file.readAll(), show, largePictureCheck);
+}
+
+ProjectReader::Result ProjectReader::parse(const QByteArray &bytes, Slideshow &show,
+                                           const CheckProgress &largePictureCheck)
+{
+    Result result;
+    LineCursor lines(decode(bytes));
+
+    const QString header = lines.next();
+    QString countText = header;
+    QString firstFrame;
+    const qsizetype bar = header.indexOf(QLatin1Char('|'));
+    if (bar >= 0) {
+        firstFrame = trimControls(header.mid(bar + 1));
+        countText = header.left(bar);
+    }
+    const std::optional<int> count = DecimalText::toInt(countText);
+    if (!count) {
+        result.error = notAnInteger(countText);
+        return result;
+    }
+
+    Slideshow loaded = show;
+    loaded.firstFrame = firstFrame;
+    loaded.pictures.clear();
+    loaded.audio.clear();
+
+    // Which picture lines became pictures: their captions follow them below.
+    QList<int> keptAt;
+    int pictureLines = 0;
+    for (int i = 0; i < *count && !lines.atEnd(); ++i, ++pictureLines) {
+        const QString path = lines.next();
+        const QString settings = lines.next();
+        const PictureInfo info = PictureFile::readInfo(path);
+        if (!info.valid()) {
+            ++result.dropped;
+            continue;
+        }
+        PictureList::Entry entry;
+        entry.file = path;
+        entry.info = PictureList::infoText(info);
+        const qsizetype p1 = settings.indexOf(QLatin1Char('|'));
+        const qsizetype p2 = settings.indexOf(QLatin1Char('*'));
+        const qsizetype p3 = settings.indexOf(QLatin1Char('!'));
+        if (p1 >= 0 && p2 >= 0 && p3 >= 0) {
+            entry.effect = settings.left(p1);
+            entry.transition = settings.mid(p1 + 1, qMax<qsizetype>(0, p2 - p1 - 1));
+            entry.interval = settings.mid(p2 + 1, qMax<qsizetype>(0, p3 - p2 - 1));
+        } else {
+            entry.effect = settings;
+        }
+        loaded.pictures.append(entry);
+        keptAt.append(i);
+    }
+
+    // Audio: a count that is not a number ends the section quietly, and so
+    // does the end of the file (no phantom tracks with empty names).
+    if (const std::optional<int> audioCount = DecimalText::toInt(lines.next())) {
+        for (int j = 0; j < *audioCount && !lines.atEnd(); ++j)
+            loaded.audio.append(AudioTrack::probe(lines.next()));
+    }
+
+    // Captions: one line per picture line of the file; dropped pictures drop theirs.
+    qsizetype kept = 0;
+    for (int i = 0; i < pictureLines && kept < keptAt.size() && !lines.atEnd(); ++i) {
+        const QString caption = lines.next();
+        if (keptAt.at(kept) != i)
+            continue;
+        if (!trimControls(caption).isEmpty())
+            loaded.pictures.setCaption(int(kept), caption);
+        ++kept;
+    }
+
+    if (largePictureCheck) {
+        for (int i = 0; i < loaded.pictures.count(); ++i)
+            largePictureCheck(i, loaded.pictures.count());
+    }
+
+    show = std::move(loaded);
+    result.ok = true;
+    return result;
+}

@@ -1,0 +1,162 @@
+#include "pictavio/project/SlideshowEdits.h"
+
+#include "common/imaging/PictureInfo.h"
+#include "pictavio/project/Slideshow.h"
+#include "pictavio/transitions/TransitionRandom.h"
+
+namespace SlideshowEdits {
+
+int addPictures(Slideshow &show, const QStringList &files)
+{
+    int added = 0;
+    for (const QString &file : files) {
+        const PictureInfo info = PictureFile::readInfo(file);
+        if (!info.valid())
+            continue;
+        PictureList::Entry entry;
+        entry.file = file;
+        entry.info = PictureList::infoText(info);
+        show.pictures.append(entry);
+        show.modified = true;
+        ++added;
+    }
+    return added;
+}
+
+int removePictures(Slideshow &show, const QList<int> &positions)
+{
+    if (show.pictures.isEmpty())
+        return -1;
+    show.pictures.removeAt(positions);
+    show.modified = true;
+    const int left = show.pictures.count();
+    return left == 0 ? -1 : (left == 1 ? 0 : 1);
+}
+
+void clearPictures(Slideshow &show)
+{
+    show.pictures.clear();
+    show.modified = true;
+}
+
+void addAudio(Slideshow &show, const QStringList &files, const QString &noSoundPath)
+{
+    if (show.audio.size() == 1 && show.audio.first().fileName == noSoundPath)
+        show.audio.clear();
+    for (const QString &file : files)
+        show.audio.append(AudioTrack::probe(file));
+    show.modified = true;
+}
+
+void setNoSound(Slideshow &show, const QString &noSoundPath)
+{
+    show.audio = {AudioTrack::probe(noSoundPath)};
+    show.modified = true;
+}
+
+void removeAudio(Slideshow &show, int position)
+{
+    if (position >= 0 && position < show.audio.size())
+        show.audio.removeAt(position);
+    show.modified = true;
+}
+
+void clearAudio(Slideshow &show)
+{
+    show.audio.clear();
+    show.modified = true;
+}
+
+bool changeTime(Slideshow &show, TimeField field, int seconds, bool applyToAll, int selected)
+{
+    show.modified = true;
+    PictureList &p = show.pictures;
+    const QString value = QString::number(seconds);
+    bool bumped = false;
+    auto apply = [&](int i) {
+        if (field == TimeField::Transition)
+            p.setTransition(i, value);
+        else
+            p.setInterval(i, value);
+        if (p.intervals().at(i) == QLatin1String("0") && p.transitions().at(i) == QLatin1String("0")) {
+            if (field == TimeField::Transition)
+                p.setInterval(i, QStringLiteral("1"));
+            else
+                p.setTransition(i, QStringLiteral("1"));
+            bumped = true;
+        }
+    };
+    if (applyToAll) {
+        for (int i = 0; i < p.count(); ++i)
+            apply(i);
+    } else if (selected >= 0 && selected < p.count()) {
+        apply(selected);
+    }
+    return bumped;
+}
+
+bool synchronize(Slideshow &show)
+{
+    const int n = show.pictures.count();
+    if (n == 0)
+        return false;
+    show.modified = true;
+    const qint64 total = show.audioSeconds();
+    const qint64 a = total / n;
+    const qint64 b = total % n;
+    auto transitionPart = [](qint64 v) { return v / 2 + (v % 2 != 0 ? 1 : 0); };
+    auto intervalPart = [](qint64 v) { return v / 2; };
+    PictureList &p = show.pictures;
+    if (b == 0) {
+        for (int i = 0; i < n; ++i) {
+            p.setTransition(i, QString::number(transitionPart(a)));
+            p.setInterval(i, QString::number(intervalPart(a)));
+        }
+        return true;
+    }
+    if (n <= 2)
+        return false;
+    for (int i = 0; i < n - 1; ++i) {
+        p.setTransition(i, QString::number(transitionPart(a)));
+        p.setInterval(i, QString::number(intervalPart(a)));
+    }
+    p.setTransition(n - 1, QString::number(transitionPart(a) + transitionPart(b)));
+    p.setInterval(n - 1, QString::number(intervalPart(a) + intervalPart(b)));
+    return true;
+}
+
+void setNoEffect(Slideshow &show, const QList<int> &selected)
+{
+    for (int i : selected)
+        show.pictures.setEffect(i, QStringLiteral("0"));
+    show.modified = true;
+}
+
+void setRandomEffects(Slideshow &show, const QList<int> &selected)
+{
+    show.modified = true;
+    for (int i : selected) {
+        if (i >= 0 && i < show.pictures.count())
+            show.pictures.setEffect(i, QString::number(TransitionRandom::next(150)));
+    }
+}
+
+bool setSerialEffects(Slideshow &show, const QList<int> &selected)
+{
+    if (show.pictures.isEmpty())
+        return false;
+    show.modified = true;
+    if (selected.isEmpty())
+        return false;
+    std::optional<int> first = show.pictures.effectNumber(selected.first());
+    if (!first)
+        return false;
+    int n = *first;
+    for (int i : selected) {
+        show.pictures.setEffect(i, QString::number(n));
+        n = n >= 150 ? 0 : n + 1;
+    }
+    return true;
+}
+
+} // namespace SlideshowEdits

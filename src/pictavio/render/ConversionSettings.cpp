@@ -1,0 +1,53 @@
+#include "pictavio/render/ConversionSettings.h"
+
+namespace {
+constexpr double NtscRate = 30000.0 / 1001.0;
+
+const OutputKind Kinds[6] = {
+    {1, "NTSC DVD(720*480)", 720, 480, 29, true, NtscRate, 4, true, {0, 0, 0, 0}, 48000},
+    {2, "NTSC SVCD(480*480)", 480, 480, 29, true, NtscRate, 3, false, {2375, 2420, 1982, 0}, 44100},
+    {3, "NTSC VCD(352*240)", 352, 240, 29, false, NtscRate, 1, false, {1150, 1151, 0, -1}, 44100},
+    {4, "PAL DVD(720*576)", 720, 576, 25, true, 25.0, 4, true, {0, 0, 0, 0}, 48000},
+    {5, "PAL SVCD(480*576)", 480, 576, 25, true, 25.0, 3, false, {2375, 2420, 1982, 0}, 44100},
+    {6, "PAL VCD(352*288)", 352, 288, 25, false, 25.0, 1, false, {1150, 1151, 0, -1}, 44100},
+};
+} // namespace
+
+std::optional<OutputKind> OutputKind::byNumber(int kind)
+{
+    if (kind < 1 || kind > 6)
+        return std::nullopt;
+    return Kinds[kind - 1];
+}
+
+OutputKind ConversionSettings::outputKind() const
+{
+    OutputKind k = OutputKind::byNumber(kind).value_or(Kinds[0]);
+    if (k.dvdBitRates) {
+        k.bitRate[0] = dvdBitRate;
+        k.bitRate[1] = dvdMaximum;
+        k.bitRate[2] = dvdMinimum;
+        k.bitRate[3] = 0;
+    }
+    return k;
+}
+
+QString ConversionSettings::checkOutputName(const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.size() < 4)
+        return QStringLiteral("Output file name error.");
+    const QString upper = trimmed.toUpper();
+    if (!upper.endsWith(QLatin1String(".MPG")) && !upper.endsWith(QLatin1String(".MPEG")))
+        return QStringLiteral("You have to type the .mpeg extension after the file name that you want to save "
+                              "after the conversion. Such as abc.mpg or abc.mpeg");
+    return QString();
+}
+
+QString ConversionSettings::streamName(const QString &outputFile, const QString &extension)
+{
+    // Only the file name part is cut, so "my.photos/show.mpg" stays in its folder.
+    const qsizetype slash = qMax(outputFile.lastIndexOf(QLatin1Char('/')), outputFile.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype dot = outputFile.indexOf(QLatin1Char('.'), slash + 1);
+    return (dot >= 0 ? outputFile.left(dot) : outputFile) + extension;
+}

@@ -1,0 +1,199 @@
+#include "pictavio/render/FrameRenderer.h"
+
+#include <QImageReader>
+#include <QPainter>
+
+#include "common/imaging/ImageFile.h"
+#include "common/imaging/Resampler.h"
+#include "pictavio/pictures/PictureList.h"
+#include "pictavio/transitions/TransitionEngine.h"
+
+namespace {
+// Non-numbers and negative times count as 0, so the timeline stays sane.
+int seconds(std::optional<int> value)
+{
+    return value && *value > 0 ? *value : 0;
+}
+} // namespace
+
+FrameRenderer::FrameRenderer(const PictureList &pictures, const Options &options)
+    : m_pictures(pictures), m_options(options), m_engine(std::make_unique<TransitionEngine>())
+{
+    m_black = QImage(m_options.width, m_options.height, QImage::Format_RGB32);
+    m_black.fill(Qt::black);
+    for (int i = 0; i < m_pictures.count(); ++i)
+        m_totalFrames += seconds(m_pictures.transitionSeconds(i)) * m_options.framesPerSecond + 1;
+    m_firstPending = !m_options.firstFrame.isEmpty();
+    if (m_engine->step() == 0)
+        m_engine->setStep(1);
+    m_engine->clearScreen();
+    m_engine->setManual(true);
+}
+
+FrameRenderer::~FrameRenderer() = default;
+
+const QImage *FrameRenderer::produce()
+{
+    const int W = m_options.width;
+    const int H = m_options.height;
+    if (m_firstPending) {
+        m_firstPending = false;
+        m_firstFrame = loadFirstFrame(m_options.firstFrame, W, H);
+        if (m_firstFrame.isNull()) {
+            if (onWarning)
+                onWarning(QStringLiteral("Cannot read the first-frame picture \"%1\"; a black frame is used.")
+                              .arg(m_options.firstFrame));
+            return &m_black;
+        }
+        return &m_firstFrame;
+    }
+    if (m_delivered >= m_totalFrames)
+        return nullptr;
+
+    if (m_delivered < m_segmentEnd) {
+        const int length = m_segmentEnd - m_segmentStart;
+        if (m_delivered < m_segmentEnd - 1) {
+            m_progress = (m_delivered - m_segmentStart) * 100 / length;
+        } else {
+            m_progress = 100;
+            m_cancelEnabled = false;
+        }
+        m_engine->setProgress(m_progress);
+    } else {
+        startPicture();
+    }
+    ++m_delivered;
+
+    const QImage &frame = m_engine->frame();
+    if (frame.width() == W && frame.height() == H)
+        return &frame;
+    return &m_black;
+}
+
+void FrameRenderer::startPicture()
+{
+    const int W = m_options.width;
+    const int H = m_options.height;
+    const int F = m_options.framesPerSecond;
+    m_cancelEnabled = true;
+    ++m_current;
+    const int transition = seconds(m_pictures.transitionSeconds(m_current));
+    m_segmentStart = m_segmentEnd;
+    m_segmentEnd += transition * F + 1;
+
+    const QString file = m_pictures.files().value(m_current);
+    QImage canvas = loadComposed(file, W, H, m_options.resampleFilter);
+    if (canvas.isNull()) {
+        if (onWarning)
+            onWarning(QStringLiteral("Cannot read the picture \"%1\"; it is shown black.").arg(file));
+        canvas = m_black;
+    }
+
+    if (m_engine->busy())
+        m_engine->stop();
+    if (!m_options.fadeFromPrevious)
+        m_engine->clearScreen();
+    m_engine->setPicture(canvas);
+    const int effect = m_pictures.effectNumber(m_current).value_or(0);
+    m_engine->setStyle(effect >= 0 && effect <= TransitionEngine::MaxStyle ? effect : 0);
+    m_engine->setManual(true);
+    m_engine->start();
+    m_progress = 0;
+    if (transition > 0) {
+        m_engine->setStep(100 / (transition * F));
+    } else {
+        // A cut: the picture's only frame is the picture itself, held for its interval.
+        m_progress = 100;
+        m_engine->setProgress(100);
+        m_cancelEnabled = false;
+    }
+}
+
+std::optional<double> FrameRenderer::rateAfterFrame()
+{
+    if (m_current < 0)
+        return std::nullopt;
+    std::optional<double> rate;
+    if (m_progress == 100 && !m_hold) {
+        const int interval = seconds(m_pictures.intervalSeconds(m_current));
+        if (interval != 0)
+            rate = 1.0 / interval;
+        m_hold = true;
+    }
+    if (m_progress != 100 && m_hold) {
+        rate = double(m_options.framesPerSecond);
+        m_hold = false;
+    }
+    return rate;
+}
+
+QRect FrameRenderer::fitRect(int w, int h, int W, int H)
+{
+    if (w <= 0 || h <= 0 || W <= 0 || H <= 0)
+        return QRect(0, 0, 0, 0);
+    int nw, nh;
+    if (double(W) / H > double(w) / h) {
+        nw = int(qint64(w) * H / h);
+        nh = H;
+    } else {
+        nh = int(qint64(h) * W / w);
+        nw = W;
+    }
+    return QRect((W - nw) / 2, (H - nh) / 2, nw, nh);
+}
+
+namespace {
+QImage composeInto(const QImage &picture, const QRect &fit, int W, int H, int filter)
+{
+    QImage canvas(W, H, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    if (fit.isEmpty())
+        return canvas;
+    const ResampleFilter f =
+        filter >= 1 && filter <= 9 ? static_cast<ResampleFilter>(filter) : ResampleFilter::None;
+    const QImage fitted = Resampler::resample(picture, fit.width(), fit.height(), f);
+    QPainter painter(&canvas);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(fit.topLeft(), fitted);
+    return canvas;
+}
+} // namespace
+
+QImage FrameRenderer::compose(const QImage &picture, int W, int H, int filter)
+{
+    return composeInto(picture, fitRect(picture.width(), picture.height(), W, H), W, H, filter);
+}
+
+QImage FrameRenderer::loadComposed(const QString &fileName, int W, int H, int filter)
+{
+    QImageReader reader(fileName);
+    const bool scales = filter >= 1 && filter <= 9;
+    if (scales && reader.format() == "jpeg") {
+        const QSize size = reader.size();
+        const QRect fit = fitRect(size.width(), size.height(), W, H);
+        // The JPEG decoder scales by 1/2, 1/4 or 1/8 almost for free; pick the
+        // smallest of those that still covers the fitted size.
+        for (int denom : {8, 4, 2}) {
+            const QSize reduced((size.width() + denom - 1) / denom, (size.height() + denom - 1) / denom);
+            if (!fit.isEmpty() && reduced.width() >= fit.width() && reduced.height() >= fit.height()) {
+                reader.setScaledSize(reduced);
+                break;
+            }
+        }
+        QImage image = reader.read();
+        if (!image.isNull())
+            return composeInto(image, fit, W, H, filter);
+    }
+    const QImage image = ImageFile::load(fileName);
+    if (image.isNull())
+        return QImage();
+    return compose(image, W, H, filter);
+}
+
+QImage FrameRenderer::loadFirstFrame(const QString &fileName, int W, int H)
+{
+    const QImage image = ImageFile::load(fileName);
+    if (image.isNull())
+        return QImage();
+    return Resampler::resample(image, W, H, ResampleFilter::Hermite);
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+class PictureList;
+class TransitionEngine;
+
+/**
+ * @brief Produces the video frames of a slideshow, one per call, for the
+ * encoder's video source.
+ *
+ * Timeline per picture with S = transition seconds x F + 1 frames: one frame
+ * still showing the previous image, S - 2 transition frames, and one still of
+ * the whole picture that the encoder holds for the interval through a lowered
+ * source frame rate (rateAfterFrame()). A picture with transition seconds 0
+ * cuts straight to the picture and holds it for its interval. Each picture
+ * file is decoded and fitted once, when its segment starts.
+ */
+class FrameRenderer
+{
+public:
+    struct Options
+    {
+        int width = 720;
+        int height = 576;
+        int framesPerSecond = 25;
+        int resampleFilter = 2;
+        bool fadeFromPrevious = true;
+        QString firstFrame;   ///< picture shown as the very first frame, or empty
+    };
+
+    FrameRenderer(const PictureList &pictures, const Options &options);
+    ~FrameRenderer();
+
+    /** Frames of all picture segments (the first frame not counted). */
+    int totalFrames() const { return m_totalFrames; }
+    int framesDelivered() const { return m_delivered; }
+    /** Position of the picture being shown, -1 before the first. */
+    int currentPicture() const { return m_current; }
+    /** False while a picture's still frame is being produced. */
+    bool cancelEnabled() const { return m_cancelEnabled; }
+
+    /** The next frame (W x H), or nullptr when the show is over. The image
+     *  stays valid until the next call. */
+    const QImage *produce();
+    /** After a frame was handed over: the source frame rate to set from now
+     *  on, when it changes (1 / interval for a still, F after it). */
+    std::optional<double> rateAfterFrame();
+
+    /** Called with a text for every picture that cannot be read (shown black). */
+    std::function<void(const QString &)> onWarning;
+
+    /** Size of a w x h picture fitted into W x H keeping its aspect ratio,
+     *  placed in the middle (the rectangle inside the W x H canvas). */
+    static QRect fitRect(int w, int h, int W, int H);
+    /** The picture fitted into a black W x H canvas: scaled with @p filter
+     *  1..9, otherwise cropped or extended to the fitted size. */
+    static QImage compose(const QImage &picture, int W, int H, int filter);
+    /** Loads and composes a picture file; a null image when it cannot be read.
+     *  Large JPEG files are decoded at a reduced size when they are at least
+     *  twice the fitted size and the filter scales anyway. */
+    static QImage loadComposed(const QString &fileName, int W, int H, int filter);
+    /** The first-frame picture: resampled to exactly W x H (filter 2). */
+    static QImage loadFirstFrame(const QString &fileName, int W, int H);
+
+private:
+    void startPicture();
+
+    const PictureList &m_pictures;
+    Options m_options;
+    std::unique_ptr<TransitionEngine> m_engine;
+    QImage m_black;
+    QImage m_firstFrame;
+    int m_totalFrames = 0;
+    int m_delivered = 0;
+    int m_segmentStart = 0;
+    int m_segmentEnd = 0;
+    int m_current = -1;
+    int m_progress = 0;
+    bool m_firstPending = false;
+    bool m_hold = false;
+    bool m_cancelEnabled = true;
+};

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "TestFiles.h"
+#include "pictavio/pictures/CaptionRecord.h"
+#include "pictavio/project/ProjectReader.h"
+#include "pictavio/project/ProjectWriter.h"
+#include "pictavio/project/Slideshow.h"
+
+namespace {
+class ProjectFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        a = TestFiles::picture(dir.filePath(QStringLiteral("a.png")), 64, 48);
+        b = TestFiles::picture(dir.filePath(QStringLiteral("b b.jpg")), 30, 40);
+        c = TestFiles::picture(dir.filePath(QStringLiteral("c.bmp")), 8, 8);
+        music = TestFiles::wav(dir.filePath(QStringLiteral("music.wav")), 2.5);
+    }
+
+    Slideshow load(const QByteArray &text, ProjectReader::Result *result = nullptr)
+    {
+        Slideshow show;
+        const ProjectReader::Result r = ProjectReader::parse(text, show);
+        if (result)
+            *result = r;
+        return show;
+    }
+
+    QByteArray bytes(const QString &text) { return text.toUtf8(); }
+
+    QTemporaryDir dir;
+    QString a, b, c, music;
+};
+} // namespace
+
+TEST_F(ProjectFile, RoundTripKeepsEverything)
+{
+    Slideshow show;
+    show.firstFrame = c;
+    global_font font;
+    font.text = QStringLiteral("Grüße");
+    show.pictures.append({a, QStringLiteral("64x48x24b"), QStringLiteral("118"), QStringLiteral("2"),
+                          QStringLiteral("5"), CaptionRecord::format(font)});
+    show.pictures.append({b, QStringLiteral("30x40x24b"), QStringLiteral("0"), QStringLiteral("0"),
+                          QStringLiteral("0"), {}});
+    show.audio = {AudioTrack::probe(music), AudioTrack::probe(dir.filePath(QStringLiteral("gone.mp3")))};
+    EXPECT_EQ(show.audio.at(0).seconds, 2);
+    EXPECT_FALSE(show.audio.at(1).seconds);
+
+    const QString path = dir.filePath(QStringLiteral("show.psp"));
+    ASSERT_EQ(ProjectWriter::write(show, path), QString());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    EXPECT_TRUE(written.startsWith(("2|" + c + "\r\n").toUtf8()));
+    EXPECT_TRUE(written.contains("\r\n118|2*5!\r\n"));
+    EXPECT_EQ(written.count("\r\n"), 1 + 4 + 1 + 2 + 2);
+    EXPECT_EQ(written.count('\n'), written.count("\r\n"));
+
+    Slideshow loaded;
+    loaded.fileName = QStringLiteral("kept.psp");
+    loaded.modified = true;
+    const ProjectReader::Result result = ProjectReader::read(path, loaded);
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(loaded.pictures, show.pictures);
+    EXPECT_EQ(loaded.audio, show.audio);
+    EXPECT_EQ(loaded.firstFrame, c);
+    EXPECT_EQ(loaded.fileName, QStringLiteral("kept.psp")); // the caller remembers the name
+}
+
+TEST_F(ProjectFile, NoFirstFrameIsWrittenAsBarAlone)
+{
+    Slideshow show;
+    for (const QString &p : {a, b, c, a, b})
+        show.pictures.append(PictureList::Entry{p});
+    EXPECT_TRUE(ProjectWriter::text(show).startsWith(QStringLiteral("5|\r\n")));
+    const Slideshow loaded = load(bytes(ProjectWriter::text(show)));
+    EXPECT_EQ(loaded.firstFrame, QString());
+    EXPECT_EQ(loaded.pictures.count(), 5);
+}
+
+TEST_F(ProjectFile, ReaderEdgeCases)
+{
+    const QString def = CaptionRecord::defaultRecord();
+    struct Case
+    {
+        const char *name;
+        QString text;
+        QString firstFrame;
+        QStringList files;
+        QStringList settings;   // "effect,transition,interval" per picture
+        int audio;
+        QStringList captionTexts;
+    };
+    const QString cap1 = CaptionRecord::withPictureName(QStringLiteral("one"), false);
+    const QString cap2 = CaptionRecord::withPictureName(QStringLiteral("two"), false);
+    const QString cap3 = CaptionRecord::withPictureName(QStringLiteral("three"), false);
+    const Case cases[] = {
+        {"settings line with only the effect", QStringLiteral("1|\n%1\n7\n0\n").arg(a), {}, {a}, {"7,3,3"}, 0, {""}},
+        {"first line without bar", QStringLiteral("1\r\n%1\r\n1|2*3!\r\n").arg(a), {}, {a}, {"1,2,3"}, 0, {""}},
+        {"ends after the pictures", QStringLiteral("2|\r\n%1\r\n5|1*1!\r\n%2\r\n6|2*2!\r\n").arg(a, b), {}, {a, b},
+         {"5,1,1", "6,2,2"}, 0, {"", ""}},
+        {"first frame trimmed", QStringLiteral("1|  %1 \t\r\n%2\r\n0|3*3!\r\n1\r\n%3\r\n%4\r\n").arg(c, a, music, cap1),
+         c, {a}, {"0,3,3"}, 1, {"one"}},
+        {"missing picture drops its settings and caption",
+         QStringLiteral("3|\n%1\n1|1*1!\n/nowhere/x.png\n2|2*2!\n%2\n3|3*3!\n1\n%3\n%4\n%5\n%6\n")
+             .arg(a, b, music, cap1, cap2, cap3),
+         {}, {a, b}, {"1,1,1", "3,3,3"}, 1, {"one", "three"}},
+        {"a file that is no picture is dropped",
+         QStringLiteral("2|\n%1\n1|1*1!\n%2\n2|2*2!\n0\n%3\n%4\n").arg(music, b, cap1, cap2), {}, {b}, {"2,2,2"}, 0,
+         {"two"}},
+        {"blank caption line gives the default",
+         QStringLiteral("2|\n%1\n0|3*3!\n%2\n0|3*3!\n0\n   \n%3\n").arg(a, b, cap2), {}, {a, b}, {"0,3,3", "0,3,3"}, 0,
+         {"", "two"}},
+        {"audio count that is no number ends the section",
+         QStringLiteral("1|\n%1\n0|3*3!\nmany\n%2\n").arg(a, cap1), {}, {a}, {"0,3,3"}, 0, {"one"}},
+        {"huge count on a short file", QStringLiteral("2000000000|\n%1\n0|1*2!\n").arg(a), {}, {a}, {"0,1,2"}, 0, {""}},
+        {"audio count past the end adds no phantom tracks",
+         QStringLiteral("1|\n%1\n0|3*3!\n5\n%2\n").arg(a, music), {}, {a}, {"0,3,3"}, 1, {""}},
+        {"separators out of order keep the text as read", QStringLiteral("1|\n%1\n!9*8|\n").arg(a), {}, {a},
+         {"!9*8,,"}, 0, {""}},
+        {"negative count loads nothing", QStringLiteral("-3|\n%1\n").arg(a), {}, {}, {}, 0, {}},
+    };
+    for (const Case &k : cases) {
+        ProjectReader::Result result;
+        const Slideshow show = load(bytes(k.text), &result);
+        SCOPED_TRACE(k.name);
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+        EXPECT_EQ(show.firstFrame, k.firstFrame);
+        EXPECT_EQ(show.pictures.files(), k.files);
+        ASSERT_EQ(show.pictures.count(), k.settings.size());
+        for (int i = 0; i < show.pictures.count(); ++i) {
+            const QStringList s = k.settings.at(i).split(QLatin1Char(','));
+            EXPECT_EQ(show.pictures.effects().at(i), s.at(0));
+            EXPECT_EQ(show.pictures.transitions().at(i), s.at(1));
+            EXPECT_EQ(show.pictures.intervals().at(i), s.at(2));
+            const QString caption = show.pictures.captions().at(i);
+            if (k.captionTexts.at(i).isEmpty())
+                EXPECT_EQ(caption, def);
+            else
+                EXPECT_EQ(CaptionRecord::parse(caption)->text, k.captionTexts.at(i));
+        }
+        EXPECT_EQ(show.audio.size(), k.audio);
+        EXPECT_EQ(show.pictures.infos().size(), show.pictures.count());
+    }
+}
+
+TEST_F(ProjectFile, FailedLoadLeavesTheProjectUnchanged)
+{
+    Slideshow before;
+    before.firstFrame = c;
+    before.pictures.append(PictureList::Entry{a, QStringLiteral("64x48x24b")});
+    before.audio = {AudioTrack::probe(music)};
+
+    for (const char *text : {"five|x\r\n", "\r\n", "", "12abc\r\n"}) {
+        Slideshow show = before;
+        const ProjectReader::Result result = ProjectReader::parse(QByteArray(text), show);
+        EXPECT_FALSE(result.ok) << text;
+        EXPECT_FALSE(result.error.isEmpty());
+        EXPECT_EQ(show, before) << text;
+    }
+    Slideshow show = before;
+    const ProjectReader::Result missing = ProjectReader::read(dir.filePath(QStringLiteral("none.psp")), show);
+    EXPECT_FALSE(missing.ok);
+    EXPECT_TRUE(missing.error.contains(QStringLiteral("none.psp")));
+    EXPECT_EQ(show, before);
+}
+
+TEST_F(ProjectFile, LargePictureCheckVisitsEveryLoadedPicture)
+{
+    QList<int> visited;
+    Slideshow show;
+    const QString text = QStringLiteral("3|\n%1\n0|3*3!\n/gone.png\n0|3*3!\n%2\n0|3*3!\n").arg(a, b);
+    ProjectReader::parse(bytes(text), show, [&](int position, int count) {
+        EXPECT_EQ(count, 2);
+        visited.append(position);
+    });
+    EXPECT_EQ(visited, (QList<int>{0, 1}));
+    EXPECT_EQ(show.pictures.count(), 2);
+}
