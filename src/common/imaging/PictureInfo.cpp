@@ -12,8 +12,8 @@ namespace {
 class HeaderReader
 {
 public:
-    explicit HeaderReader(QFile &file)
-        : m_file(file)
+    explicit HeaderReader(QIODevice &device)
+        : m_file(device)
     {
     }
 
@@ -29,7 +29,7 @@ public:
     qint64 size() const { return m_file.size(); }
 
 private:
-    QFile &m_file;
+    QIODevice &m_file;
 };
 
 const uchar *u(const QByteArray &bytes)
@@ -208,9 +208,16 @@ PictureInfo readInfo(const QString &fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    HeaderReader reader(file);
+    return readInfo(file);
+}
+
+PictureInfo readInfo(QIODevice &device)
+{
+    if (!device.isReadable() || device.isSequential())
+        return {};
+    HeaderReader reader(device);
     QByteArray head;
-    reader.read(0, std::min<qint64>(128, file.size()), &head);
+    reader.read(0, std::min<qint64>(128, device.size()), &head);
     if (head.size() < 4)
         return {};
     const uchar *p = u(head);

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QIODevice;
+
 /** @brief A picture file's kind and size, read from its header only. */
 struct PictureInfo
 {
@@ -16,6 +18,8 @@ struct PictureInfo
 namespace PictureFile {
 /** Reads only as much of the file as the header needs; invalid info on failure. */
 PictureInfo readInfo(const QString &fileName);
+/** The same from an open, seekable device (reads from its start). */
+PictureInfo readInfo(QIODevice &device);
 /** True when readInfo recognises the file. */
 bool isPicture(const QString &fileName);
 } // namespace PictureFile

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "ImagingFixtures.h"
+#include "common/imaging/ImageFile.h"
+#include "common/imaging/PictureInfo.h"
+
+namespace {
+
+QImage picture(QImage::Format format)
+{
+    QImage image(24, 16, format);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgba(x * 10, y * 15, 128, x < 12 ? 255 : 60));
+    return image;
+}
+
+} // namespace
+
+TEST(ImageFile, SavesAndLoadsEveryFormatInTheAgreedPixelFormat)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct
+    {
+        const char *name;
+        QImage::Format source;
+        QImage::Format loaded;
+        bool exact;
+        int bits; // as the header tells, 0: not checked
+    } cases[] = {
+        {"a.bmp", QImage::Format_RGB32, QImage::Format_RGB32, true, 24},
+        {"alpha.bmp", QImage::Format_ARGB32, QImage::Format_RGB32, false, 24}, // BMP keeps no alpha
+        {"a.png", QImage::Format_RGB32, QImage::Format_RGB32, true, 24},
+        {"alpha.png", QImage::Format_ARGB32, QImage::Format_ARGB32, true, 32},
+        {"a.jpg", QImage::Format_RGB32, QImage::Format_RGB32, false, 24},
+        {"a.tif", QImage::Format_RGB32, QImage::Format_RGB32, true, 0},
+        {"grey.png", QImage::Format_Grayscale8, QImage::Format_RGB32, true, 8},
+    };
+    for (const auto &c : cases) {
+        const QString path = dir.filePath(QLatin1String(c.name));
+        const QImage source = picture(c.source);
+        ASSERT_TRUE(ImageFile::save(source, path, 95)) << c.name;
+        if (c.bits) {
+            EXPECT_EQ(PictureFile::readInfo(path).bitsPerPixel, c.bits) << c.name;
+        }
+        const QImage loaded = ImageFile::load(path);
+        ASSERT_EQ(loaded.size(), source.size()) << c.name;
+        EXPECT_EQ(loaded.format(), c.loaded) << c.name;
+        if (c.exact) {
+            const QImage expected = source.convertToFormat(c.loaded);
+            EXPECT_EQ(loaded, expected) << c.name;
+        } else {
+            const QRgb a = loaded.pixel(5, 5);
+            const QRgb b = source.pixel(5, 5);
+            EXPECT_NEAR(qRed(a), qRed(b), 8) << c.name;
+            EXPECT_NEAR(qGreen(a), qGreen(b), 8) << c.name;
+        }
+    }
+}
+
+TEST(ImageFile, FailuresGiveNullOrFalse)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EXPECT_TRUE(ImageFile::load(dir.filePath(QStringLiteral("missing.png"))).isNull());
+    const QString junk = dir.filePath(QStringLiteral("junk.jpg"));
+    fixtures::writeFile(junk, "not a picture at all");
+    EXPECT_TRUE(ImageFile::load(junk).isNull());
+
+    const QImage image = picture(QImage::Format_RGB32);
+    EXPECT_FALSE(ImageFile::save(image, dir.filePath(QStringLiteral("no-extension"))));
+    EXPECT_FALSE(ImageFile::save(image, dir.filePath(QStringLiteral("a.unknownformat"))));
+    EXPECT_FALSE(ImageFile::save(image, dir.filePath(QStringLiteral("missing-folder/a.png"))));
+    EXPECT_FALSE(ImageFile::save(QImage(), dir.filePath(QStringLiteral("null.png"))));
+}

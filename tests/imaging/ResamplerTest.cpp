@@ -1,0 +1,187 @@
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "common/imaging/Resampler.h"
+
+namespace {
+
+using F = ResampleFilter;
+
+const F kScalingFilters[] = {F::Triangle, F::Hermite, F::Bell,    F::BSpline, F::Lanczos3,
+                             F::Mitchell, F::Nearest, F::Linear, F::FastLinear};
+
+const char *name(F filter)
+{
+    return Resampler::filterName(static_cast<int>(filter));
+}
+
+// Red grows to the right, green grows downwards, blue stays.
+QImage gradient(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(10 + 230 * x / std::max(1, width - 1), 10 + 230 * y / std::max(1, height - 1), 77));
+    return image;
+}
+
+} // namespace
+
+TEST(Resampler, FilterNamesInTheirListOrder)
+{
+    const char *names[] = {"rfNone",     "rfTriangle", "rfHermite", "rfBell",   "rfBSpline",
+                           "rfLanczos3", "rfMitchell", "rfNearest", "rfLinear", "rfFastLinear"};
+    for (int i = 0; i < 10; ++i)
+        EXPECT_STREQ(Resampler::filterName(i), names[i]);
+    EXPECT_STREQ(Resampler::filterName(10), "");
+    EXPECT_STREQ(Resampler::filterName(-1), "");
+    EXPECT_EQ(static_cast<int>(F::FastLinear), 9);
+}
+
+TEST(Resampler, KernelValuesAtKnownPoints)
+{
+    const double lanczosHalf = (2.0 / M_PI) * (std::sin(M_PI / 6) / (M_PI / 6));
+    const struct
+    {
+        F filter;
+        double x, value;
+    } cases[] = {
+        {F::Triangle, 0, 1},       {F::Triangle, 0.5, 0.5},      {F::Triangle, -0.25, 0.75}, {F::Triangle, 1, 0},
+        {F::Linear, 0.5, 0.5},     {F::FastLinear, 0.5, 0.5},
+        {F::Hermite, 0, 1},        {F::Hermite, 0.5, 0.5},       {F::Hermite, 0.25, 0.84375}, {F::Hermite, 1, 0},
+        {F::Bell, 0, 0.75},        {F::Bell, 0.5, 0.5},          {F::Bell, 1, 0.125},       {F::Bell, 1.5, 0},
+        {F::BSpline, 0, 2.0 / 3},  {F::BSpline, 1, 1.0 / 6},     {F::BSpline, -1.5, 1.0 / 48}, {F::BSpline, 2, 0},
+        {F::Lanczos3, 0, 1},       {F::Lanczos3, 1, 0},          {F::Lanczos3, 2, 0},       {F::Lanczos3, 0.5, lanczosHalf},
+        {F::Lanczos3, 3, 0},       {F::Lanczos3, 3.5, 0},
+        {F::Mitchell, 0, 8.0 / 9}, {F::Mitchell, 1, 1.0 / 18},   {F::Mitchell, 2, 0},       {F::Mitchell, -1, 1.0 / 18},
+        {F::Nearest, 0, 1},        {F::Nearest, -0.5, 1},        {F::Nearest, 0.49, 1},     {F::Nearest, 0.5, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_NEAR(Resampler::kernel(c.filter, c.x), c.value, 1e-9) << name(c.filter) << " at " << c.x;
+
+    const struct
+    {
+        F filter;
+        double support;
+    } supports[] = {{F::Triangle, 1}, {F::Hermite, 1}, {F::Bell, 1.5},  {F::BSpline, 2},   {F::Lanczos3, 3},
+                    {F::Mitchell, 2}, {F::Nearest, 0.5}, {F::Linear, 1}, {F::FastLinear, 1}};
+    for (const auto &s : supports) {
+        EXPECT_DOUBLE_EQ(Resampler::support(s.filter), s.support) << name(s.filter);
+        // Nothing beyond the support, and the smooth kernels are symmetric.
+        EXPECT_EQ(Resampler::kernel(s.filter, s.support + 0.01), 0.0) << name(s.filter);
+        if (s.filter != F::Nearest) {
+            for (double x = 0.05; x < s.support; x += 0.1)
+                EXPECT_DOUBLE_EQ(Resampler::kernel(s.filter, x), Resampler::kernel(s.filter, -x)) << name(s.filter);
+        }
+    }
+}
+
+TEST(Resampler, ConstantPictureStaysConstantAtEveryEdge)
+{
+    QImage flat(33, 17, QImage::Format_RGB32);
+    flat.fill(qRgb(200, 3, 129));
+    const QSize sizes[] = {{720, 576}, {10, 5}, {1, 1}, {34, 16}, {33, 40}, {7, 17}};
+    for (F filter : kScalingFilters) {
+        for (const QSize &size : sizes) {
+            const QImage out = Resampler::resample(flat, size.width(), size.height(), filter);
+            ASSERT_EQ(out.size(), size) << name(filter);
+            ASSERT_EQ(out.format(), QImage::Format_RGB32);
+            int wrong = 0;
+            for (int y = 0; y < out.height(); ++y)
+                for (int x = 0; x < out.width(); ++x)
+                    wrong += out.pixel(x, y) != qRgb(200, 3, 129);
+            EXPECT_EQ(wrong, 0) << name(filter) << " to " << size.width() << "x" << size.height();
+        }
+    }
+}
+
+TEST(Resampler, GradientStaysMonotonicAndInRangeUpAndDown)
+{
+    const QImage source = gradient(160, 120);
+    const QSize sizes[] = {{720, 576}, {57, 31}, {160, 300}, {13, 120}};
+    for (F filter : kScalingFilters) {
+        for (const QSize &size : sizes) {
+            const QImage out = Resampler::resample(source, size.width(), size.height(), filter);
+            ASSERT_EQ(out.size(), size);
+            const QString where = QStringLiteral("%1 to %2x%3").arg(QLatin1String(name(filter))).arg(size.width()).arg(size.height());
+            int faults = 0;
+            for (int y = 0; y < out.height(); ++y) {
+                for (int x = 0; x < out.width(); ++x) {
+                    const QRgb p = out.pixel(x, y);
+                    faults += qRed(p) < 10 || qRed(p) > 240 || qGreen(p) < 10 || qGreen(p) > 240 || qBlue(p) != 77;
+                    if (x > 0)
+                        faults += qRed(p) < qRed(out.pixel(x - 1, y)) || qGreen(p) != qGreen(out.pixel(x - 1, y));
+                    if (y > 0)
+                        faults += qGreen(p) < qGreen(out.pixel(x, y - 1)) || qRed(p) != qRed(out.pixel(x, y - 1));
+                }
+            }
+            EXPECT_EQ(faults, 0) << qPrintable(where);
+            // The ends of the ramp stay near its ends.
+            EXPECT_LE(qRed(out.pixel(0, 0)), 10 + 230 / 8) << qPrintable(where);
+            EXPECT_GE(qRed(out.pixel(size.width() - 1, 0)), 240 - 230 / 8) << qPrintable(where);
+        }
+    }
+}
+
+TEST(Resampler, PixelCentresLineUp)
+{
+    QImage two(2, 1, QImage::Format_RGB32);
+    two.setPixel(0, 0, qRgb(0, 0, 0));
+    two.setPixel(1, 0, qRgb(255, 255, 255));
+    // Output centres fall at -0.25, 0.25, 0.75, 1.25 source pixels.
+    for (F filter : {F::Triangle, F::Linear, F::FastLinear}) {
+        const QImage out = Resampler::resample(two, 4, 1, filter);
+        EXPECT_EQ(qRed(out.pixel(0, 0)), 0) << name(filter);
+        EXPECT_EQ(qRed(out.pixel(1, 0)), 64) << name(filter);
+        EXPECT_EQ(qRed(out.pixel(2, 0)), 191) << name(filter);
+        EXPECT_EQ(qRed(out.pixel(3, 0)), 255) << name(filter);
+    }
+    // Nearest repeats pixels when enlarging and averages whole pixels when halving.
+    const QImage big = Resampler::resample(two, 6, 3, F::Nearest);
+    for (int x = 0; x < 6; ++x)
+        EXPECT_EQ(qRed(big.pixel(x, 2)), x < 3 ? 0 : 255) << x;
+    QImage stripes(4, 2, QImage::Format_RGB32);
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 2; ++y)
+            stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    const QImage half = Resampler::resample(stripes, 2, 1, F::Nearest);
+    EXPECT_NEAR(qRed(half.pixel(0, 0)), 128, 1);
+    EXPECT_NEAR(qRed(half.pixel(1, 0)), 128, 1);
+}
+
+TEST(Resampler, NoneCropsOrExtendsWithBlack)
+{
+    const QImage source = gradient(6, 4);
+    const QImage cropped = Resampler::resample(source, 3, 2, F::None);
+    ASSERT_EQ(cropped.size(), QSize(3, 2));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(cropped.pixel(x, y), source.pixel(x, y));
+
+    const QImage extended = Resampler::resample(source, 8, 3, F::None);
+    ASSERT_EQ(extended.size(), QSize(8, 3));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(extended.pixel(x, y), x < 6 ? source.pixel(x, y) : qRgb(0, 0, 0)) << x << "," << y;
+}
+
+TEST(Resampler, OddInputs)
+{
+    const QImage source = gradient(5, 5);
+    EXPECT_TRUE(Resampler::resample(QImage(), 10, 10, F::Lanczos3).isNull());
+    EXPECT_TRUE(Resampler::resample(source, 0, 10, F::Lanczos3).isNull());
+    EXPECT_TRUE(Resampler::resample(source, 10, -1, F::None).isNull());
+    // Same size: the picture comes back unchanged, whatever the filter.
+    EXPECT_EQ(Resampler::resample(source, 5, 5, F::BSpline), source);
+
+    // Other pixel formats are taken in; the result is always RGB32 and opaque.
+    QImage alpha(4, 4, QImage::Format_ARGB32);
+    alpha.fill(qRgba(10, 20, 30, 255));
+    QImage indexed = source.convertToFormat(QImage::Format_Indexed8);
+    for (const QImage &input : {alpha, indexed, source.convertToFormat(QImage::Format_RGB888)}) {
+        const QImage out = Resampler::resample(input, 9, 3, F::Mitchell);
+        ASSERT_EQ(out.format(), QImage::Format_RGB32);
+        EXPECT_EQ(qAlpha(out.pixel(8, 2)), 255);
+    }
+}
