@@ -1,0 +1,244 @@
+#include "lumevora/authoring/DvdConversionJob.h"
+
+#include <algorithm>
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QThread>
+#include <QThreadPool>
+
+#include "common/platform/AppFolders.h"
+#include "lumevora/authoring/DvdProbe.h"
+#include "lumevora/authoring/VideoConverter.h"
+
+// State the worker threads share with the job; it outlives the job's
+// destructor until every worker has returned.
+struct DvdConversionJob::Shared
+{
+    std::atomic<bool> cancel{false};
+    QThreadPool pool;
+};
+
+DvdConversionJob::DvdConversionJob(Options options, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_shared(std::make_shared<Shared>())
+{
+}
+
+DvdConversionJob::~DvdConversionJob()
+{
+    m_shared->cancel = true;
+    m_shared->pool.waitForDone();
+    // Outputs of a run that never ended are of no use to anyone.
+    if (m_running)
+        for (const Task &t : m_tasks)
+            QFile::remove(t.output);
+}
+
+void DvdConversionJob::start()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    m_error.clear();
+    m_readyList.clear();
+    m_tasks.clear();
+    m_shared->cancel = false;
+
+    QString folder = m_options.outputFolder;
+    if (folder.isEmpty())
+        folder = AppFolders::dataSubFolder(QStringLiteral("lumevora")) + QStringLiteral("mpeg/");
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    QDir().mkpath(folder);
+
+    auto endSoon = [this](bool ok, const QString &error) {
+        // Ends after start() has returned, like a run with conversions would.
+        QMetaObject::invokeMethod(this, [this, ok, error] { finish(ok, error); }, Qt::QueuedConnection);
+    };
+    if (m_options.videos.isEmpty()) {
+        endSoon(false, QStringLiteral("There is no video to put on the disc."));
+        return;
+    }
+
+    QSet<QString> taken;
+    for (const QString &video : std::as_const(m_options.videos)) {
+        const VideoProbe probe = probeVideo(video);
+        if (!probe.ok) {
+            emit logLine(QString());
+            emit logLine(QStringLiteral("***File load error: ") + probe.error);
+            emit logLine(QString());
+            endSoon(false, QStringLiteral("Cannot open the video \"%1\": %2").arg(video, probe.error));
+            return;
+        }
+        if (isDvdCompliant(probe, m_options.ntsc, m_options.aspectText)) {
+            emit logLine(QStringLiteral("DVD compliant, used as it is: ") + video);
+            m_readyList << video;
+            continue;
+        }
+        // A random name like the rest of the program's files, drawn again
+        // until no other output of this run and no existing file has it.
+        QString output;
+        for (int attempt = 0; attempt < 100000; ++attempt) {
+            const QString name = folder + QString::number(QRandomGenerator::global()->bounded(1000))
+                                 + QStringLiteral(".mpg");
+            if (!taken.contains(name) && !QFileInfo::exists(name)) {
+                output = name;
+                break;
+            }
+        }
+        if (output.isEmpty()) {
+            endSoon(false, QStringLiteral("No free output name in %1").arg(folder));
+            return;
+        }
+        taken.insert(output);
+        Task task;
+        task.input = video;
+        task.output = output;
+        task.totalSeconds = probe.durationUs / 1000000;
+        task.inputSize = probe.fileSize;
+        m_tasks.push_back(task);
+        m_readyList << output;
+        emit logLine(QStringLiteral("Converting %1 to %2").arg(video, output));
+    }
+
+    if (m_tasks.empty()) {
+        endSoon(true, QString());
+        return;
+    }
+
+    const int cores = qMax(1, QThread::idealThreadCount());
+    const int parallel = m_options.parallelTasks > 0 ? m_options.parallelTasks : cores;
+    m_shared->pool.setMaxThreadCount(parallel);
+    m_remaining = int(m_tasks.size());
+    VideoConverter::Settings settings;
+    settings.ntsc = m_options.ntsc;
+    settings.wide = m_options.aspectText != QLatin1String("4:3");
+    // Fewer videos than cores: let the codecs use the spare ones.
+    settings.threads = int(m_tasks.size()) >= cores ? 1 : 0;
+
+    const std::shared_ptr<Shared> shared = m_shared;
+    const QPointer<DvdConversionJob> self(this);
+    for (int row = 0; row < int(m_tasks.size()); ++row) {
+        const QString input = m_tasks[size_t(row)].input;
+        const QString output = m_tasks[size_t(row)].output;
+        m_shared->pool.start([shared, self, row, input, output, settings] {
+            auto progress = [&](qint64 current, qint64 total, double fps) {
+                QMetaObject::invokeMethod(
+                    self, [self, row, current, total, fps] {
+                        if (self)
+                            self->onTaskProgress(row, current, total, fps);
+                    },
+                    Qt::QueuedConnection);
+            };
+            QString error;
+            const bool ok = VideoConverter::convert(input, output, settings, shared->cancel, progress, &error);
+            QMetaObject::invokeMethod(
+                self, [self, row, ok, error] {
+                    if (self)
+                        self->onTaskEnded(row, ok, error);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+}
+
+void DvdConversionJob::cancel()
+{
+    if (!m_running)
+        return;
+    m_shared->cancel = true;
+    if (m_error.isEmpty())
+        m_error = QStringLiteral("Cancelled");
+}
+
+bool DvdConversionJob::runAndWait()
+{
+    bool result = false;
+    QEventLoop loop;
+    const QMetaObject::Connection c = connect(this, &DvdConversionJob::finished, &loop, [&](bool ok) {
+        result = ok;
+        loop.quit();
+    });
+    start();
+    if (m_running)
+        loop.exec();
+    disconnect(c);
+    return result;
+}
+
+void DvdConversionJob::onTaskProgress(int row, qint64 currentUs, qint64 totalUs, double fps)
+{
+    if (row < 0 || row >= int(m_tasks.size()))
+        return;
+    Task &t = m_tasks[size_t(row)];
+    if (!t.progressText.isEmpty() && !t.progressText.endsWith(QLatin1Char('%')))
+        return; // already ended
+    const int percent = totalUs > 0 ? int(std::clamp<qint64>(currentUs * 100 / totalUs, 0, 100)) : 0;
+    t.progressText = QString::number(percent) + QLatin1Char('%');
+    if (fps > 0)
+        t.fps = fps;
+    emit taskProgress(row, percent, t.fps);
+    emit progress(overallPercent());
+}
+
+void DvdConversionJob::onTaskEnded(int row, bool ok, const QString &error)
+{
+    if (row < 0 || row >= int(m_tasks.size()))
+        return;
+    Task &t = m_tasks[size_t(row)];
+    if (ok) {
+        t.progressText = QStringLiteral("Completed");
+        emit logLine(QStringLiteral("Converted: ") + t.output);
+    } else if (m_shared->cancel && m_error == QLatin1String("Cancelled")) {
+        t.progressText = QStringLiteral("Cancelled");
+    } else if (error == QLatin1String("Cancelled")) {
+        t.progressText = QStringLiteral("Cancelled"); // stopped because another video failed
+    } else {
+        t.progressText = QStringLiteral("Failed");
+        emit logLine(QStringLiteral("***Conversion error: %1: %2").arg(t.input, error));
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("Cannot convert the video \"%1\": %2").arg(t.input, error);
+        m_shared->cancel = true; // the build stops: the others need not finish
+    }
+    emit taskProgress(row, ok ? 100 : 0, t.fps);
+    emit progress(overallPercent());
+    if (--m_remaining == 0)
+        finish(m_error.isEmpty(), m_error);
+}
+
+void DvdConversionJob::finish(bool ok, const QString &error)
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    m_error = error;
+    if (!ok) {
+        for (const Task &t : m_tasks)
+            QFile::remove(t.output);
+        m_readyList.clear();
+    }
+    emit progress(ok ? 100 : overallPercent());
+    emit finished(ok, error);
+}
+
+int DvdConversionJob::overallPercent() const
+{
+    qint64 total = 0;
+    qint64 done = 0;
+    for (const Task &t : m_tasks) {
+        total += t.inputSize;
+        if (t.progressText == QLatin1String("Cancelled") || t.progressText == QLatin1String("Completed"))
+            done += t.inputSize;
+        else if (t.progressText.endsWith(QLatin1Char('%')))
+            done += (t.inputSize / 100) * t.progressText.chopped(1).toLongLong();
+    }
+    if (total <= 0)
+        return 0;
+    return int((done * 100 + total / 2) / total);
+}

@@ -1,0 +1,400 @@
+#include "lumevora/authoring/VideoConverter.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include "lumevora/project/FfmpegOwners.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libavutil/samplefmt.h>
+}
+
+namespace {
+
+constexpr int SampleRate = 48000;
+
+struct ConvertError
+{
+    QString text;
+};
+
+void check(int rc, const char *what)
+{
+    if (rc < 0)
+        throw ConvertError{QString::fromLatin1(what) + QStringLiteral(": ") + Ff::errorText(rc)};
+}
+
+template<typename T>
+T *need(T *p, const char *what)
+{
+    if (!p)
+        throw ConvertError{QString::fromLatin1(what)};
+    return p;
+}
+
+class Conversion
+{
+public:
+    Conversion(const QString &input, const QString &output, const VideoConverter::Settings &settings,
+               const std::atomic<bool> &cancel, const VideoConverter::Progress &progress)
+        : m_inputName(input), m_outputName(output), m_settings(settings), m_cancel(cancel), m_progress(progress)
+    {
+    }
+
+    void run()
+    {
+        openInput();
+        openOutput();
+        m_packet.reset(need(av_packet_alloc(), "out of memory"));
+        m_decoded.reset(need(av_frame_alloc(), "out of memory"));
+        m_clock.start();
+        while (true) {
+            if (m_cancel.load())
+                throw ConvertError{QStringLiteral("Cancelled")};
+            const int rc = av_read_frame(m_in.get(), m_packet.get());
+            if (rc == AVERROR_EOF)
+                break;
+            if (rc < 0) // a damaged tail ends the input like its end would
+                break;
+            if (m_packet->stream_index == m_videoIndex)
+                decodeVideo(m_packet.get());
+            else if (m_packet->stream_index == m_audioIndex)
+                decodeAudio(m_packet.get());
+            av_packet_unref(m_packet.get());
+        }
+        decodeVideo(nullptr);
+        if (m_audioDec)
+            decodeAudio(nullptr);
+        flushAudio();
+        encodeVideo(nullptr);
+        encodeAudio(nullptr);
+        if (m_framesOut == 0)
+            throw ConvertError{QStringLiteral("no picture could be decoded")};
+        check(av_write_trailer(m_out.get()), "cannot finish the output");
+        check(avio_closep(&m_out->pb), "cannot close the output");
+        report(true);
+    }
+
+private:
+    void openInput()
+    {
+        QString why;
+        m_in = Ff::openInput(m_inputName, &why);
+        if (!m_in)
+            throw ConvertError{why};
+        m_videoIndex = av_find_best_stream(m_in.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (m_videoIndex < 0)
+            throw ConvertError{QStringLiteral("no video stream")};
+        m_audioIndex = av_find_best_stream(m_in.get(), AVMEDIA_TYPE_AUDIO, -1, m_videoIndex, nullptr, 0);
+        m_videoDec = openDecoder(m_in->streams[m_videoIndex]);
+        if (m_audioIndex >= 0) {
+            try {
+                m_audioDec = openDecoder(m_in->streams[m_audioIndex]);
+            } catch (const ConvertError &) {
+                m_audioIndex = -1; // sound we cannot decode becomes silence
+            }
+        }
+        m_totalUs = m_in->duration > 0 ? m_in->duration : 0;
+        const AVStream *vs = m_in->streams[m_videoIndex];
+        m_videoStart = vs->start_time != AV_NOPTS_VALUE ? vs->start_time : 0;
+    }
+
+    Ff::Codec openDecoder(AVStream *stream)
+    {
+        const AVCodec *codec = need(avcodec_find_decoder(stream->codecpar->codec_id), "no decoder for a stream");
+        Ff::Codec ctx(need(avcodec_alloc_context3(codec), "out of memory"));
+        check(avcodec_parameters_to_context(ctx.get(), stream->codecpar), "bad stream parameters");
+        ctx->pkt_timebase = stream->time_base;
+        ctx->thread_count = m_settings.threads;
+        check(avcodec_open2(ctx.get(), codec, nullptr), "cannot open a decoder");
+        return ctx;
+    }
+
+    void openOutput()
+    {
+        AVFormatContext *raw = nullptr;
+        const QByteArray path = m_outputName.toUtf8();
+        check(avformat_alloc_output_context2(&raw, nullptr, "dvd", path.constData()), "cannot set up the output");
+        m_out.reset(raw);
+        m_out->packet_size = 2048;
+        m_out->max_delay = 700000;
+        check(av_opt_set_int(m_out->priv_data, "muxrate", 10080000, 0), "cannot set the mux rate");
+
+        const int width = 720;
+        const int height = m_settings.ntsc ? 480 : 576;
+        m_rate = m_settings.ntsc ? AVRational{30000, 1001} : AVRational{25, 1};
+
+        // Video
+        const AVCodec *mpeg2 = need(avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO), "no MPEG-2 encoder");
+        m_videoEnc.reset(need(avcodec_alloc_context3(mpeg2), "out of memory"));
+        AVCodecContext *v = m_videoEnc.get();
+        v->width = width;
+        v->height = height;
+        v->pix_fmt = AV_PIX_FMT_YUV420P;
+        v->time_base = av_inv_q(m_rate);
+        v->framerate = m_rate;
+        v->bit_rate = 6000000;
+        v->rc_max_rate = 9000000;
+        v->rc_min_rate = 0;
+        v->rc_buffer_size = 1835008;
+        v->gop_size = m_settings.ntsc ? 18 : 15;
+        v->thread_count = m_settings.threads;
+        const AVRational dar = m_settings.wide ? AVRational{16, 9} : AVRational{4, 3};
+        av_reduce(&v->sample_aspect_ratio.num, &v->sample_aspect_ratio.den, int64_t(dar.num) * height,
+                  int64_t(dar.den) * width, 255);
+        if (m_out->oformat->flags & AVFMT_GLOBALHEADER)
+            v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        check(avcodec_open2(v, mpeg2, nullptr), "cannot open the MPEG-2 encoder");
+        m_videoStream = need(avformat_new_stream(m_out.get(), nullptr), "out of memory");
+        check(avcodec_parameters_from_context(m_videoStream->codecpar, v), "bad video parameters");
+        m_videoStream->time_base = v->time_base;
+        m_videoStream->sample_aspect_ratio = v->sample_aspect_ratio;
+
+        // Audio
+        const AVCodec *ac3 = need(avcodec_find_encoder(AV_CODEC_ID_AC3), "no AC-3 encoder");
+        m_audioEnc.reset(need(avcodec_alloc_context3(ac3), "out of memory"));
+        AVCodecContext *a = m_audioEnc.get();
+        a->sample_rate = SampleRate;
+        a->sample_fmt = ac3->sample_fmts ? ac3->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+        const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        check(av_channel_layout_copy(&a->ch_layout, &stereo), "channel layout");
+        a->bit_rate = 448000;
+        a->time_base = AVRational{1, SampleRate};
+        if (m_out->oformat->flags & AVFMT_GLOBALHEADER)
+            a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        check(avcodec_open2(a, ac3, nullptr), "cannot open the AC-3 encoder");
+        m_audioStream = need(avformat_new_stream(m_out.get(), nullptr), "out of memory");
+        check(avcodec_parameters_from_context(m_audioStream->codecpar, a), "bad audio parameters");
+        m_audioStream->time_base = a->time_base;
+        m_fifo.reset(need(av_audio_fifo_alloc(a->sample_fmt, 2, a->frame_size), "out of memory"));
+
+        m_scaled.reset(need(av_frame_alloc(), "out of memory"));
+        m_scaled->format = AV_PIX_FMT_YUV420P;
+        m_scaled->width = width;
+        m_scaled->height = height;
+        check(av_frame_get_buffer(m_scaled.get(), 0), "out of memory");
+
+        check(avio_open(&m_out->pb, path.constData(), AVIO_FLAG_WRITE), "cannot create the output file");
+        check(avformat_write_header(m_out.get(), nullptr), "cannot write the output header");
+    }
+
+    void decodeVideo(const AVPacket *packet)
+    {
+        int rc = avcodec_send_packet(m_videoDec.get(), packet);
+        if (rc < 0 && rc != AVERROR_EOF && rc != AVERROR(EAGAIN))
+            return; // a broken packet costs a picture, not the conversion
+        while ((rc = avcodec_receive_frame(m_videoDec.get(), m_decoded.get())) == 0) {
+            videoFrame(m_decoded.get());
+            av_frame_unref(m_decoded.get());
+        }
+    }
+
+    void videoFrame(AVFrame *frame)
+    {
+        const AVStream *st = m_in->streams[m_videoIndex];
+        int64_t ts = frame->best_effort_timestamp;
+        // Where the picture falls in the output's constant frame rate.
+        int64_t slot = ts == AV_NOPTS_VALUE ? m_nextPts
+                                            : av_rescale_q_rnd(ts - m_videoStart, st->time_base, av_inv_q(m_rate),
+                                                               AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+        if (ts != AV_NOPTS_VALUE)
+            m_positionUs = av_rescale_q(ts - m_videoStart, st->time_base, AV_TIME_BASE_Q);
+        if (m_framesOut > 0 && slot < m_nextPts)
+            return; // faster than the disc's rate: drop
+        // Slower: repeat the previous picture until this one is due.
+        while (m_framesOut > 0 && m_nextPts < slot)
+            sendScaled();
+        check(av_frame_make_writable(m_scaled.get()), "out of memory");
+        m_sws.reset(sws_getCachedContext(m_sws.release(), frame->width, frame->height, AVPixelFormat(frame->format),
+                                         m_scaled->width, m_scaled->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr,
+                                         nullptr, nullptr));
+        need(m_sws.get(), "unsupported picture format");
+        sws_scale(m_sws.get(), frame->data, frame->linesize, 0, frame->height, m_scaled->data, m_scaled->linesize);
+        sendScaled();
+        report(false);
+    }
+
+    void sendScaled()
+    {
+        m_scaled->pts = m_nextPts++;
+        encodeVideo(m_scaled.get());
+        ++m_framesOut;
+        if (m_audioIndex < 0)
+            addSilence();
+    }
+
+    // Keeps a silent sound track level with the pictures.
+    void addSilence()
+    {
+        const int64_t due = av_rescale_q(m_nextPts, av_inv_q(m_rate), AVRational{1, SampleRate});
+        const int frameSize = m_audioEnc->frame_size;
+        while (m_samplesOut + frameSize <= due)
+            sendAudioFrame(nullptr, frameSize);
+    }
+
+    void decodeAudio(const AVPacket *packet)
+    {
+        int rc = avcodec_send_packet(m_audioDec.get(), packet);
+        if (rc < 0 && rc != AVERROR_EOF && rc != AVERROR(EAGAIN))
+            return;
+        while ((rc = avcodec_receive_frame(m_audioDec.get(), m_decoded.get())) == 0) {
+            resample(m_decoded.get());
+            av_frame_unref(m_decoded.get());
+        }
+    }
+
+    void resample(const AVFrame *frame)
+    {
+        if (!m_swr) {
+            SwrContext *raw = nullptr;
+            AVChannelLayout inLayout{};
+            if (frame->ch_layout.nb_channels > 0)
+                check(av_channel_layout_copy(&inLayout, &frame->ch_layout), "channel layout");
+            else
+                av_channel_layout_default(&inLayout, 2);
+            if (inLayout.order == AV_CHANNEL_ORDER_UNSPEC)
+                av_channel_layout_default(&inLayout, inLayout.nb_channels);
+            const int rc = swr_alloc_set_opts2(&raw, &m_audioEnc->ch_layout, m_audioEnc->sample_fmt, SampleRate,
+                                               &inLayout, AVSampleFormat(frame->format), frame->sample_rate, 0,
+                                               nullptr);
+            av_channel_layout_uninit(&inLayout);
+            check(rc, "cannot set up the sound conversion");
+            m_swr.reset(raw);
+            check(swr_init(m_swr.get()), "cannot set up the sound conversion");
+        }
+        const int room = int(swr_get_out_samples(m_swr.get(), frame ? frame->nb_samples : 0));
+        if (room <= 0)
+            return;
+        uint8_t **buffers = nullptr;
+        check(av_samples_alloc_array_and_samples(&buffers, nullptr, 2, room, m_audioEnc->sample_fmt, 0),
+              "out of memory");
+        const int got = swr_convert(m_swr.get(), buffers, room, frame ? const_cast<const uint8_t **>(frame->extended_data) : nullptr,
+                                    frame ? frame->nb_samples : 0);
+        if (got > 0)
+            av_audio_fifo_write(m_fifo.get(), reinterpret_cast<void **>(buffers), got);
+        av_freep(&buffers[0]);
+        av_freep(&buffers);
+        check(got, "sound conversion failed");
+        const int frameSize = m_audioEnc->frame_size;
+        while (av_audio_fifo_size(m_fifo.get()) >= frameSize)
+            sendAudioFrame(m_fifo.get(), frameSize);
+    }
+
+    void flushAudio()
+    {
+        if (m_swr)
+            resample(nullptr);
+        const int left = av_audio_fifo_size(m_fifo.get());
+        if (left > 0)
+            sendAudioFrame(m_fifo.get(), left); // padded with silence to a whole frame
+        if (m_audioIndex < 0 || m_samplesOut == 0)
+            addSilence();
+    }
+
+    // Sends one encoder frame: @p samples from the fifo (nullptr: silence), rest silent.
+    void sendAudioFrame(AVAudioFifo *fifo, int samples)
+    {
+        Ff::Frame frame(need(av_frame_alloc(), "out of memory"));
+        frame->nb_samples = m_audioEnc->frame_size;
+        frame->format = m_audioEnc->sample_fmt;
+        check(av_channel_layout_copy(&frame->ch_layout, &m_audioEnc->ch_layout), "channel layout");
+        frame->sample_rate = SampleRate;
+        check(av_frame_get_buffer(frame.get(), 0), "out of memory");
+        av_samples_set_silence(frame->extended_data, 0, frame->nb_samples, 2, AVSampleFormat(frame->format));
+        if (fifo)
+            av_audio_fifo_read(fifo, reinterpret_cast<void **>(frame->extended_data), samples);
+        frame->pts = m_samplesOut;
+        m_samplesOut += frame->nb_samples;
+        encodeAudio(frame.get());
+    }
+
+    void encodeVideo(const AVFrame *frame) { encode(m_videoEnc.get(), m_videoStream, frame); }
+    void encodeAudio(const AVFrame *frame) { encode(m_audioEnc.get(), m_audioStream, frame); }
+
+    void encode(AVCodecContext *enc, AVStream *stream, const AVFrame *frame)
+    {
+        int rc = avcodec_send_frame(enc, frame);
+        if (rc == AVERROR_EOF)
+            return;
+        check(rc, "encoding failed");
+        Ff::Packet packet(need(av_packet_alloc(), "out of memory"));
+        while ((rc = avcodec_receive_packet(enc, packet.get())) == 0) {
+            av_packet_rescale_ts(packet.get(), enc->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            // takes ownership of the packet's data and resets it
+            check(av_interleaved_write_frame(m_out.get(), packet.get()), "cannot write the output");
+        }
+        if (rc != AVERROR(EAGAIN) && rc != AVERROR_EOF)
+            check(rc, "encoding failed");
+    }
+
+    void report(bool last)
+    {
+        if (!m_progress)
+            return;
+        const qint64 now = m_clock.elapsed();
+        if (!last && now - m_lastReport < 500)
+            return;
+        m_lastReport = now;
+        const double fps = now > 0 ? m_framesOut * 1000.0 / double(now) : 0;
+        m_progress(last ? m_totalUs : qMin(m_positionUs, m_totalUs), m_totalUs, fps);
+    }
+
+    QString m_inputName;
+    QString m_outputName;
+    VideoConverter::Settings m_settings;
+    const std::atomic<bool> &m_cancel;
+    const VideoConverter::Progress &m_progress;
+
+    Ff::Input m_in;
+    Ff::Codec m_videoDec;
+    Ff::Codec m_audioDec;
+    int m_videoIndex = -1;
+    int m_audioIndex = -1;
+    int64_t m_videoStart = 0;
+    qint64 m_totalUs = 0;
+    qint64 m_positionUs = 0;
+
+    Ff::Output m_out;
+    Ff::Codec m_videoEnc;
+    Ff::Codec m_audioEnc;
+    AVStream *m_videoStream = nullptr; // owned by m_out
+    AVStream *m_audioStream = nullptr; // owned by m_out
+    AVRational m_rate{25, 1};
+    Ff::Frame m_scaled;
+    Ff::Frame m_decoded;
+    Ff::Packet m_packet;
+    Ff::Sws m_sws;
+    Ff::Swr m_swr;
+    Ff::Fifo m_fifo;
+    int64_t m_nextPts = 0;
+    int64_t m_framesOut = 0;
+    int64_t m_samplesOut = 0;
+
+    QElapsedTimer m_clock;
+    qint64 m_lastReport = -1000;
+};
+
+} // namespace
+
+bool VideoConverter::convert(const QString &input, const QString &output, const Settings &settings,
+                             const std::atomic<bool> &cancel, const Progress &progress, QString *error)
+{
+    bool ok = false;
+    try {
+        Conversion conversion(input, output, settings, cancel, progress);
+        conversion.run();
+        ok = true;
+    } catch (const ConvertError &e) {
+        if (error)
+            *error = e.text;
+    } catch (const std::bad_alloc &) {
+        if (error)
+            *error = QStringLiteral("out of memory");
+    }
+    if (!ok)
+        QFile::remove(output);
+    return ok;
+}
