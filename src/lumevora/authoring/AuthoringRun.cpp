@@ -1,0 +1,193 @@
+#include "lumevora/authoring/AuthoringRun.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "common/platform/ConsoleRunner.h"
+#include "common/platform/DialogService.h"
+#include "lumevora/menus/MenuDocuments.h"
+
+namespace {
+
+void processEvents()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+AuthoringRun::AuthoringRun(Options options, QObject *parent) : QObject(parent), m_options(std::move(options))
+{
+    m_log.setListener([this](const QString &line) { emit logLine(line); });
+    m_stepTotal = menuStepTotal(int(m_options.menus.thumbnails.size()), m_options.menus.style.perPage);
+}
+
+QString AuthoringRun::findTool(const QString &name)
+{
+    const QString own = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    return ConsoleRunner::findProgram(name, own);
+}
+
+int AuthoringRun::menuStepTotal(int videos, int perPage)
+{
+    const int per = MenuGeometry::isValidPerPage(perPage) ? perPage : 4;
+    return qMax(0, videos - 1) / per * 2 + 7;
+}
+
+bool AuthoringRun::authoringSucceeded(const QStringList &log, const QString &dvdFolder)
+{
+    const int first = log.size() > 100 ? int(log.size()) - 100 : 1;
+    bool ifo = false;
+    for (int i = int(log.size()) - 1; i >= first && !ifo; --i)
+        ifo = log.at(i).contains(QLatin1String(".IFO"));
+    // dvdauthor names the title set's .IFO even when it then refuses the
+    // table of contents; only a written VIDEO_TS.IFO makes a playable disc.
+    for (const QString &line : log)
+        if (line.startsWith(QLatin1String("ERR:")))
+            return false;
+    return ifo && QFileInfo(QDir(dvdFolder).filePath(QStringLiteral("VIDEO_TS/VIDEO_TS.IFO"))).isFile();
+}
+
+bool AuthoringRun::multiplexFailed(const QStringList &output)
+{
+    static const QRegularExpression skipped(QStringLiteral("(\\d+) subtitles skipped"));
+    for (const QString &line : output) {
+        if (line.startsWith(QLatin1String("ERR:")))
+            return true;
+        const QRegularExpressionMatch m = skipped.match(line);
+        if (m.hasMatch() && m.captured(1).toInt() > 0)
+            return true;
+    }
+    return false;
+}
+
+QProcessEnvironment AuthoringRun::toolEnvironment(VideoStandard standard)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VIDEO_FORMAT"),
+               standard == VideoStandard::Ntsc ? QStringLiteral("NTSC") : QStringLiteral("PAL"));
+    return env;
+}
+
+bool AuthoringRun::clearDvdFolder(const QString &dvdFolder)
+{
+    if (dvdFolder.isEmpty())
+        return false;
+    bool ok = true;
+    for (const char *sub : {"VIDEO_TS", "AUDIO_TS"}) {
+        QDir dir(QDir(dvdFolder).filePath(QLatin1String(sub)));
+        if (dir.exists())
+            ok = dir.removeRecursively() && ok;
+    }
+    return ok;
+}
+
+void AuthoringRun::advance()
+{
+    ++m_step;
+    emit menuProgress(qMin(100, m_step * 100 / qMax(1, m_stepTotal)));
+}
+
+bool AuthoringRun::fail(const QString &reason)
+{
+    m_log.append(reason);
+    return finish(false);
+}
+
+bool AuthoringRun::finish(bool ok)
+{
+    m_succeeded = ok;
+    m_log.append(ok ? QStringLiteral("Completed successfully!") : QStringLiteral("DVD authoring failed!"));
+    processEvents();
+    emit menuProgress(100);
+    emit authoringProgress(100);
+    emit finished(ok);
+    return ok;
+}
+
+bool AuthoringRun::run()
+{
+    const MenuBuilder::Input &in = m_options.menus;
+    m_log.clear();
+    m_step = 0;
+    m_succeeded = false;
+    emit menuProgress(0);
+    emit authoringProgress(0);
+
+    // An old disc must never pass for the result of this run.
+    if (!clearDvdFolder(in.dvdFolder))
+        return fail(QStringLiteral("Cannot clear the DVD folder ") + in.dvdFolder);
+
+    const QString problem = MenuBuilder::checkInput(in);
+    if (!problem.isEmpty())
+        return fail(problem);
+
+    const QString spumux = m_options.spumux.isEmpty() ? findTool(QStringLiteral("spumux")) : m_options.spumux;
+    const QString dvdauthor =
+        m_options.dvdauthor.isEmpty() ? findTool(QStringLiteral("dvdauthor")) : m_options.dvdauthor;
+    if (spumux.isEmpty() || dvdauthor.isEmpty())
+        return fail(QStringLiteral("The DVD tools spumux and dvdauthor were not found (package dvdauthor)."));
+
+    QDir().mkpath(in.workFolder);
+    QDir().mkpath(in.maskFolder);
+    QDir().mkpath(in.dvdFolder);
+
+    Progress progress(*this);
+    MenuBuilder menus(in, progress);
+    using Step = bool (MenuBuilder::*)();
+    const Step steps[] = {&MenuBuilder::writeHighlightMasks, &MenuBuilder::writeSelectMasks,
+                          &MenuBuilder::writeSubpictureDescriptions, &MenuBuilder::writeDvdDescription,
+                          &MenuBuilder::writeMenuVideos};
+    for (Step step : steps) {
+        if (!(menus.*step)())
+            return fail(menus.error());
+        processEvents();
+    }
+
+    advance();
+    const QProcessEnvironment env = toolEnvironment(in.standard);
+    for (int n = 1; n <= menus.pages(); ++n) {
+        m_log.append(QStringLiteral("menu ") + QString::number(n));
+        ConsoleRun mux;
+        mux.program = spumux;
+        mux.arguments = {MenuDocuments::subpictureFile(in.workFolder, n)};
+        mux.stdinFile = MenuDocuments::menuVideoFile(in.workFolder, n);
+        mux.stdoutFile = MenuDocuments::muxedMenuFile(in.workFolder, n);
+        mux.workingFolder = in.workFolder;
+        mux.environment = env;
+        m_log.append(ConsoleRunner::commandLine(mux));
+        processEvents();
+        const ConsoleResult result = ConsoleRunner::run(mux);
+        if (!result.started) {
+            dialogs().message(result.error);
+            return fail(result.error);
+        }
+        m_log.appendOutput(result.output);
+        if (multiplexFailed(result.lines()))
+            return fail(QStringLiteral("The buttons of menu ") + QString::number(n) +
+                        QStringLiteral(" could not be added."));
+        advance();
+        processEvents();
+    }
+
+    ConsoleRun author;
+    author.program = dvdauthor;
+    author.arguments = {QStringLiteral("-x"), MenuDocuments::dvdXmlFile(in.workFolder)};
+    author.workingFolder = in.workFolder;
+    author.environment = env;
+    m_log.append(ConsoleRunner::commandLine(author));
+    m_log.append(QStringLiteral("Authoring DVD..."));
+    processEvents();
+    emit authoringProgress(10);
+    const ConsoleResult result = ConsoleRunner::run(author);
+    if (!result.started) {
+        dialogs().message(result.error);
+        return fail(result.error);
+    }
+    m_log.appendOutput(result.output);
+    m_log.append(QStringLiteral("Completed"));
+    return finish(authoringSucceeded(m_log.lines(), in.dvdFolder));
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "lumevora/menus/MenuGeometry.h"
+#include "lumevora/menus/MenuStyle.h"
+
+/** @brief Where the menu steps report: the work log and the step counter. */
+class MenuProgress
+{
+public:
+    virtual ~MenuProgress() = default;
+    /** Appends one line to the work log. */
+    virtual void logLine(const QString &line) = 0;
+    /** Advances the menu step counter by one. */
+    virtual void step() = 0;
+};
+
+/**
+ * @brief The menu steps of a build, in the order the authoring run calls
+ * them: highlight masks, select masks, subpicture descriptions, the
+ * authoring description, and the menu pictures with their videos.
+ *
+ * Each step writes its files, logs its message and advances the counter. A
+ * step that cannot write its files returns false and leaves the reason in
+ * error().
+ */
+class MenuBuilder
+{
+public:
+    struct Input
+    {
+        QStringList thumbnails;  ///< one per title, in disc order
+        QStringList ready;       ///< the DVD-ready list, one file per title
+        VideoStandard standard = VideoStandard::Ntsc;
+        int aspectCode = 2;      ///< 2 = 4:3, 3 = 16:9, 1 other
+        MenuStyle style;
+        QString workFolder;      ///< gets spu<k>.xml, m<k>.mpg, dvd.xml ("/" at the end)
+        QString maskFolder;      ///< gets the masks ("/" at the end)
+        QString dvdFolder;       ///< where dvdauthor writes the disc
+        QString silentAudio;     ///< "nosound.mp3"
+    };
+
+    MenuBuilder(Input input, MenuProgress &progress);
+
+    /** Empty when the input can be built; otherwise the message to show
+     *  (no video, a DVD-ready list of another length, too many pages). */
+    static QString checkInput(const Input &input);
+    int pages() const;
+
+    bool writeHighlightMasks();
+    bool writeSelectMasks();
+    bool writeSubpictureDescriptions();
+    bool writeDvdDescription();
+    /** Page pictures and menu videos m<k>.mpg, one step per page. */
+    bool writeMenuVideos();
+
+    QString error() const { return m_error; }
+    const Input &input() const { return m_input; }
+
+private:
+    bool writeText(const QString &file, const QString &text);
+
+    Input m_input;
+    MenuProgress &m_progress;
+    QString m_error;
+};

@@ -1,0 +1,135 @@
+#include "lumevora/menus/MenuMasks.h"
+
+#include <QFile>
+
+namespace MenuMasks {
+
+namespace {
+
+void setPixel(QImage &image, int x, int y, QRgb color)
+{
+    if (x >= 0 && y >= 0 && x < image.width() && y < image.height())
+        image.setPixel(x, y, color);
+}
+
+// One-pixel closed outline through (x1, y1), (x2, y1), (x2, y2), (x1, y2).
+void outline(QImage &image, int x1, int y1, int x2, int y2, QRgb color)
+{
+    for (int x = x1; x <= x2; ++x) {
+        setPixel(image, x, y1, color);
+        setPixel(image, x, y2, color);
+    }
+    for (int y = y1; y <= y2; ++y) {
+        setPixel(image, x1, y, color);
+        setPixel(image, x2, y, color);
+    }
+}
+
+void slotOutline(QImage &image, const QRect &r, QRgb color)
+{
+    const int x1 = r.x(), y1 = r.y(), x2 = r.x() + r.width(), y2 = r.y() + r.height();
+    outline(image, x1, y1, x2, y2, color);
+    outline(image, x1 + 1, y1 + 1, x2 - 1, y2 - 1, color);
+}
+
+// The arrow outlines sit two pixels lower than the arrows (and the next
+// arrow's three pixels to the right); the outer one is a pixel larger.
+void arrowOutline(QImage &image, const QRect &r, bool next, QRgb color)
+{
+    const int shift = next ? 3 : 0;
+    const int x1 = r.x() + shift, y1 = r.y() + 2;
+    const int x2 = r.x() + r.width() + shift, y2 = r.y() + r.height() + 2;
+    outline(image, x1, y1, x2 + 1, y2 + 1, color);
+    outline(image, x1 + 1, y1 + 1, x2 - 1, y2 - 1, color);
+}
+
+} // namespace
+
+int maskNumber(int page, int pages)
+{
+    if (page <= 1 || pages <= 1)
+        return 1;
+    if (page < pages)
+        return 2;
+    return pages == 2 ? 2 : 3;
+}
+
+QList<int> masksFor(int pages)
+{
+    if (pages <= 1)
+        return {1};
+    if (pages == 2)
+        return {1, 2};
+    return {1, 2, 3};
+}
+
+Plan plan(int mask, int videos, int perPage)
+{
+    const int pages = MenuGeometry::pageCount(videos, perPage);
+    const int last = MenuGeometry::videosOnPage(pages, videos, perPage);
+    const int full = MenuGeometry::isValidPerPage(perPage) ? perPage : 4;
+    Plan p;
+    if (pages <= 1) {
+        p.slotCount = last;
+    } else if (mask == 1) {
+        p = {full, false, true};
+    } else if (mask == 2) {
+        p = pages == 2 ? Plan{last, true, false} : Plan{full, true, true};
+    } else {
+        p = {last, true, false};
+    }
+    return p;
+}
+
+QColor slotColor(Kind kind)
+{
+    return kind == Kind::Highlight ? QColor(255, 0, 0) : QColor(255, 255, 0);
+}
+
+QColor arrowColor(Kind kind)
+{
+    return kind == Kind::Highlight ? QColor(0, 0, 255) : QColor(0, 255, 255);
+}
+
+QString fileName(const QString &folder, int mask, Kind kind)
+{
+    return folder + QStringLiteral("menu") + QString::number(mask) +
+           (kind == Kind::Highlight ? QStringLiteral("-highlight.png") : QStringLiteral("-select.png"));
+}
+
+QImage draw(const Plan &plan, int perPage, VideoStandard standard, Kind kind)
+{
+    // The canvas is the transparent colour itself rather than a picture file,
+    // so that a different shipped background can never leak into a mask.
+    QImage image(MenuGeometry::frameSize(standard), QImage::Format_RGB32);
+    image.fill(TransparentColor);
+    const QRgb slot = slotColor(kind).rgb();
+    const QRgb arrow = arrowColor(kind).rgb();
+    for (const QRect &r : MenuGeometry::slotTable(plan.slotCount, perPage, standard))
+        slotOutline(image, r, slot);
+    if (plan.previous)
+        arrowOutline(image, MenuGeometry::previousArrow(standard), false, arrow);
+    if (plan.next)
+        arrowOutline(image, MenuGeometry::nextArrow(standard), true, arrow);
+    return image;
+}
+
+bool write(const QString &folder, int videos, int perPage, VideoStandard standard, Kind kind, QString *error)
+{
+    const int pages = MenuGeometry::pageCount(videos, perPage);
+    for (int mask : masksFor(pages)) {
+        const QString name = fileName(folder, mask, kind);
+        QFile::remove(name);
+        // Indexed colours keep the file small and exactly three colours.
+        const QImage image = draw(plan(mask, videos, perPage), perPage, standard, kind)
+                                 .convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+        if (!image.save(name, "PNG")) {
+            if (error)
+                *error = QStringLiteral("Cannot write ") + name;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace MenuMasks

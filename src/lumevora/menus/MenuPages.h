@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include "lumevora/menus/MenuGeometry.h"
+#include "lumevora/menus/MenuStyle.h"
+
+/**
+ * @brief Menu page pictures and the menu preview.
+ *
+ * A page picture is the background resampled to the frame, the page's
+ * thumbnails resampled to the slot size and pasted into their paste
+ * rectangles, the arrows (unscaled) and the header and footer lines. The
+ * header and footer texts are not part of it: they are drawn on every frame
+ * of the menu video.
+ */
+namespace MenuPages {
+
+/** Picture of page @p page (1-based) for the videos whose thumbnails are
+ *  @p thumbnails. A thumbnail or arrow that cannot be read leaves the
+ *  background showing. */
+QImage pagePicture(int page, const QStringList &thumbnails, const MenuStyle &style, VideoStandard standard);
+
+/**
+ * @brief The preview of the first page without arrows or texts: background,
+ * the first min(count, perPage) thumbnails at their plain slot rectangles,
+ * the preview lines.
+ */
+QImage previewPicture(const QStringList &thumbnails, const MenuStyle &style, VideoStandard standard);
+
+/**
+ * @brief Regenerates the preview file when @p style is dirty: writes
+ * previewPicture() plus the texts to @p file (usually the data folder's
+ * "temp/tembackground.bmp") and clears the dirty flag. True when a file was
+ * written.
+ */
+bool regeneratePreview(MenuStyle &style, const QStringList &thumbnails, VideoStandard standard,
+                       const QString &file);
+
+} // namespace MenuPages

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+/** @brief A menu text font as the user picks it. */
+struct MenuFont
+{
+    QString name;
+    int size = 0; ///< points
+    QColor color = Qt::black;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    int charset = 0; ///< Windows character set number, handed to the text renderer
+
+    bool operator==(const MenuFont &) const = default;
+};
+
+/**
+ * @brief The user's menu choices: page size, lines, background, texts,
+ * fonts, shadows and arrows. Plain value; the main window owns one for the
+ * program run (only header, footer and background go into project files).
+ */
+struct MenuStyle
+{
+    int perPage = 4;
+    bool headerLine = true;
+    bool footerLine = true;
+    QString background; ///< picture file; empty or missing: the shipped default
+    QString headerText;
+    QString footerText;
+    MenuFont headerFont;
+    MenuFont footerFont;
+    QColor headerShadow = Qt::black;
+    QColor footerShadow = Qt::black;
+    int arrowIndex = 0;
+    QString previousArrow; ///< picture file; empty: the shipped "menu/arrow1pre.bmp"
+    QString nextArrow;     ///< picture file; empty: the shipped "menu/arrow1nex.bmp"
+    bool dirty = false;
+
+    /** The style a fresh program run starts with (shipped background and arrows). */
+    static MenuStyle initial();
+    /** The shipped default background "background.bmp". */
+    static QString defaultBackground();
+    /** The background to use: the chosen one when it exists, else the default. */
+    QString effectiveBackground() const;
+    QString effectivePreviousArrow() const;
+    QString effectiveNextArrow() const;
+    /** "arrow<k>nex.bmp" -> "arrow<k>pre.bmp": the name without its last 7
+     *  characters, then "pre.bmp". */
+    static QString previousArrowFor(const QString &nextArrowFile);
+};

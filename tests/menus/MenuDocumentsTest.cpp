@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <QXmlStreamReader>
+
+#include "lumevora/menus/MenuDocuments.h"
+
+namespace {
+
+const QString Masks = QStringLiteral("/data/Tollavan/temp/");
+
+QString head(int mask)
+{
+    const QString m = QString::number(mask);
+    return QStringLiteral("<subpictures><stream><spu start=\"00:00:00.0\" end=\"00:00:00.0\" "
+                          "highlight=\"/data/Tollavan/temp/menu") +
+           m + QStringLiteral("-highlight.png\" select=\"/data/Tollavan/temp/menu") + m +
+           QStringLiteral("-select.png\" transparent=\"010101\" force=\"yes\" autoorder=\"rows\">");
+}
+
+const QString Tail = QStringLiteral("</spu></stream></subpictures>\r\n");
+// NTSC, four per page.
+const QString S0 = QStringLiteral("<button x0=\"160\" y0=\"100\" x1=\"320\" y1=\"210\"/>");
+const QString S1 = QStringLiteral("<button x0=\"405\" y0=\"100\" x1=\"565\" y1=\"210\"/>");
+const QString S2 = QStringLiteral("<button x0=\"160\" y0=\"255\" x1=\"320\" y1=\"365\"/>");
+const QString S3 = QStringLiteral("<button x0=\"405\" y0=\"255\" x1=\"565\" y1=\"365\"/>");
+const QString Prev = QStringLiteral("<button x0=\"30\" y0=\"300\" x1=\"60\" y1=\"330\"/>");
+const QString Next = QStringLiteral("<button x0=\"660\" y0=\"300\" x1=\"690\" y1=\"330\"/>");
+
+TEST(SubpictureXml, PagesOfOneFiveAndThirteenVideos)
+{
+    struct Case
+    {
+        int videos;
+        QStringList pages;
+    };
+    const QString full = S0 + S1 + S2 + S3;
+    const Case cases[] = {
+        {1, {head(1) + S0 + Tail}},
+        {5, {head(1) + full + Next + Tail, head(2) + S0 + Prev + Tail}},
+        {13,
+         {head(1) + full + Next + Tail, head(2) + full + Prev + Next + Tail, head(2) + full + Prev + Next + Tail,
+          head(3) + S0 + Prev + Tail}},
+    };
+    for (const Case &c : cases) {
+        for (int k = 1; k <= c.pages.size(); ++k)
+            EXPECT_EQ(MenuDocuments::subpictureXml(k, c.videos, 4, VideoStandard::Ntsc, Masks), c.pages.at(k - 1))
+                << c.videos << " videos, page " << k;
+    }
+}
+
+TEST(SubpictureXml, PalSixPerPageAndEscapedMaskFolder)
+{
+    const QString text = MenuDocuments::subpictureXml(1, 2, 6, VideoStandard::Pal, QStringLiteral("/a&b/\"q\"/"));
+    EXPECT_TRUE(text.contains(QStringLiteral("highlight=\"/a&amp;b/&quot;q&quot;/menu1-highlight.png\"")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<button x0=\"120\" y0=\"130\" x1=\"250\" y1=\"230\"/>"
+                                             "<button x0=\"297\" y0=\"130\" x1=\"427\" y1=\"230\"/></spu>")));
+}
+
+QString titles(const QStringList &ready, const QString &video)
+{
+    QString text = QStringLiteral("</menus><titles>") + video;
+    for (int t = 1; t <= ready.size(); ++t) {
+        text += QStringLiteral("<pgc><vob file=\"") + ready.at(t - 1) + QStringLiteral("\" chapters=\"00:00:00.00\" />");
+        text += t < ready.size() ? QStringLiteral("<post>jump title %1;</post></pgc>").arg(t + 1)
+                                 : QStringLiteral("<post>call menu;</post></pgc>");
+    }
+    return text + QStringLiteral("</titles></titleset></dvdauthor>\r\n");
+}
+
+QStringList readyFiles(int n)
+{
+    QStringList files;
+    for (int i = 1; i <= n; ++i)
+        files << QStringLiteral("/v/t%1.mpg").arg(i);
+    return files;
+}
+
+MenuDocuments::DvdInput dvdInput(int videos)
+{
+    MenuDocuments::DvdInput input;
+    input.destination = QStringLiteral("/d/lumevora/dvd");
+    input.workFolder = QStringLiteral("/d/lumevora/");
+    input.ready = readyFiles(videos);
+    input.perPage = 4;
+    input.standard = VideoStandard::Ntsc;
+    input.aspectCode = 2;
+    return input;
+}
+
+const QString DvdHead = QStringLiteral("<dvdauthor dest=\"/d/lumevora/dvd\"><vmgm></vmgm><titleset>\r\n<menus>");
+const QString Ntsc43 = QStringLiteral("<video format=\"ntsc\" aspect=\"4:3\"/>");
+
+QString menu(int k, const QString &buttons)
+{
+    return QStringLiteral("<pgc><vob file=\"/d/lumevora/mm%1.mpg\" pause=\"5\"/>").arg(k) + buttons +
+           QStringLiteral("</pgc>");
+}
+
+QString titleButtons(int from, int to)
+{
+    QString text;
+    for (int t = from; t <= to; ++t)
+        text += QStringLiteral("<button>jump title %1; </button>").arg(t);
+    return text;
+}
+
+QString menuJump(int k)
+{
+    return QStringLiteral("<button> jump menu %1; </button>").arg(k);
+}
+
+TEST(DvdXml, OneVideo)
+{
+    EXPECT_EQ(MenuDocuments::dvdXml(dvdInput(1)),
+              QStringLiteral("<dvdauthor dest=\"/d/lumevora/dvd\"><vmgm></vmgm><titleset>\r\n<menus>"
+                             "<pgc><vob file=\"/d/lumevora/mm1.mpg\" pause=\"5\"/><button>jump title 1; </button></pgc>"
+                             "</menus><titles><video format=\"ntsc\" aspect=\"4:3\"/>"
+                             "<pgc><vob file=\"/v/t1.mpg\" chapters=\"00:00:00.00\" /><post>call menu;</post></pgc>"
+                             "</titles></titleset></dvdauthor>\r\n"));
+}
+
+TEST(DvdXml, FiveAndThirteenVideos)
+{
+    EXPECT_EQ(MenuDocuments::dvdXml(dvdInput(5)),
+              DvdHead + menu(1, titleButtons(1, 4) + menuJump(2)) + menu(2, titleButtons(5, 5) + menuJump(1)) +
+                  titles(readyFiles(5), Ntsc43));
+    EXPECT_EQ(MenuDocuments::dvdXml(dvdInput(13)),
+              DvdHead + menu(1, titleButtons(1, 4) + menuJump(2)) +
+                  menu(2, titleButtons(5, 8) + menuJump(1) + menuJump(3)) +
+                  menu(3, titleButtons(9, 12) + menuJump(2) + menuJump(4)) +
+                  menu(4, titleButtons(13, 13) + menuJump(3)) + titles(readyFiles(13), Ntsc43));
+}
+
+TEST(DvdXml, VideoAttributesByStandardAndAspectCode)
+{
+    struct Case
+    {
+        VideoStandard standard;
+        int code;
+        QString expected;
+    };
+    const Case cases[] = {
+        {VideoStandard::Pal, 1, QStringLiteral("<titles><video format=\"pal\" aspect=\"1:1\"/><pgc>")},
+        {VideoStandard::Pal, 2, QStringLiteral("<titles><video format=\"pal\" aspect=\"4:3\"/><pgc>")},
+        {VideoStandard::Ntsc, 3, QStringLiteral("<titles><video format=\"ntsc\" aspect=\"16:9\"/><pgc>")},
+        {VideoStandard::Ntsc, 4, QStringLiteral("<titles><video format=\"ntsc\" aspect=\"2.21:1\"/><pgc>")},
+        // An unknown code leaves the aspect out but still closes the tag.
+        {VideoStandard::Pal, 7, QStringLiteral("<titles><video format=\"pal\" /><pgc>")},
+    };
+    for (const Case &c : cases) {
+        MenuDocuments::DvdInput input = dvdInput(2);
+        input.standard = c.standard;
+        input.aspectCode = c.code;
+        EXPECT_TRUE(MenuDocuments::dvdXml(input).contains(c.expected)) << c.code;
+    }
+}
+
+TEST(DvdXml, PathsWithXmlCharactersReachTheToolUnchanged)
+{
+    MenuDocuments::DvdInput input = dvdInput(2);
+    input.destination = QStringLiteral("/home/me/Tom & Jerry/dvd");
+    input.workFolder = QStringLiteral("/home/me/<work>/");
+    input.ready = {QStringLiteral("/v/a&b.mpg"), QStringLiteral("/v/it's \"here\".mpg")};
+    QXmlStreamReader xml(MenuDocuments::dvdXml(input));
+    QStringList vobs;
+    QString dest;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("dvdauthor"))
+            dest = xml.attributes().value(QLatin1String("dest")).toString();
+        if (xml.name() == QLatin1String("vob"))
+            vobs << xml.attributes().value(QLatin1String("file")).toString();
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(dest, input.destination);
+    EXPECT_EQ(vobs, (QStringList{QStringLiteral("/home/me/<work>/mm1.mpg"), input.ready.at(0), input.ready.at(1)}));
+}
+
+} // namespace

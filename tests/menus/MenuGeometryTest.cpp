@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "lumevora/menus/MenuGeometry.h"
+#include "lumevora/menus/MenuText.h"
+
+namespace {
+
+struct SlotCase
+{
+    VideoStandard standard;
+    int perPage;
+    int count;
+    QList<QRect> expected;
+};
+
+class SlotTable : public ::testing::TestWithParam<SlotCase>
+{
+};
+
+TEST_P(SlotTable, PlacesSlotsRowByRow)
+{
+    const SlotCase &c = GetParam();
+    EXPECT_EQ(MenuGeometry::slotTable(c.count, c.perPage, c.standard), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, SlotTable,
+    ::testing::Values(
+        // Three videos at four per page: two in the first row, one below.
+        SlotCase{VideoStandard::Ntsc, 4, 3, {{160, 100, 160, 110}, {405, 100, 160, 110}, {160, 255, 160, 110}}},
+        // Eight PAL slots: second row at y 293, last slot at (517, 293).
+        SlotCase{VideoStandard::Pal,
+                 8,
+                 8,
+                 {{100, 160, 108, 80},
+                  {239, 160, 108, 80},
+                  {378, 160, 108, 80},
+                  {517, 160, 108, 80},
+                  {100, 293, 108, 80},
+                  {239, 293, 108, 80},
+                  {378, 293, 108, 80},
+                  {517, 293, 108, 80}}},
+        // Six per page with five videos: three above, two below.
+        SlotCase{VideoStandard::Ntsc,
+                 6,
+                 5,
+                 {{100, 100, 130, 110}, {291, 100, 130, 110}, {482, 100, 130, 110}, {100, 251, 130, 110},
+                  {291, 251, 130, 110}}},
+        SlotCase{VideoStandard::Pal, 6, 1, {{120, 130, 130, 100}}},
+        SlotCase{VideoStandard::Ntsc, 8, 2, {{80, 110, 110, 90}, {231, 110, 110, 90}}},
+        SlotCase{VideoStandard::Pal, 4, 0, {}}));
+
+TEST(MenuGeometry, ButtonLinesOfSlotsAndArrows)
+{
+    EXPECT_EQ(MenuGeometry::buttonLine(MenuGeometry::slotTable(1, 6, VideoStandard::Pal).at(0)),
+              QStringLiteral("<button x0=\"120\" y0=\"130\" x1=\"250\" y1=\"230\"/>"));
+    EXPECT_EQ(MenuGeometry::buttonLine(MenuGeometry::nextArrow(VideoStandard::Ntsc)),
+              QStringLiteral("<button x0=\"660\" y0=\"300\" x1=\"690\" y1=\"330\"/>"));
+    EXPECT_EQ(MenuGeometry::buttonLine(MenuGeometry::previousArrow(VideoStandard::Ntsc)),
+              QStringLiteral("<button x0=\"30\" y0=\"300\" x1=\"60\" y1=\"330\"/>"));
+    EXPECT_EQ(MenuGeometry::previousArrow(VideoStandard::Pal), QRect(30, 360, 30, 30));
+    EXPECT_EQ(MenuGeometry::nextArrow(VideoStandard::Pal), QRect(660, 360, 30, 30));
+}
+
+TEST(MenuGeometry, PasteRectanglesApplyTheSlotOffsets)
+{
+    struct Case
+    {
+        VideoStandard standard;
+        int perPage;
+        int slot;
+        QRect expected;
+    };
+    const Case cases[] = {
+        // Slot 3 of a full NTSC page: two pixels left and up from (405, 255).
+        {VideoStandard::Ntsc, 4, 3, QRect(403, 253, 160, 110)},
+        // Slot 0 of the 4 layouts is a column (NTSC) or two (PAL) wider.
+        {VideoStandard::Ntsc, 4, 0, QRect(160, 100, 161, 110)},
+        {VideoStandard::Pal, 4, 0, QRect(170, 140, 142, 110)},
+        {VideoStandard::Ntsc, 8, 4, QRect(76, 239, 111, 90)},
+        {VideoStandard::Pal, 6, 5, QRect(472, 275, 132, 100)},
+        {VideoStandard::Pal, 8, 7, QRect(515, 291, 109, 80)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MenuGeometry::pasteRect(c.standard, c.perPage, c.slot), c.expected)
+            << "perPage " << c.perPage << " slot " << c.slot;
+    EXPECT_TRUE(MenuGeometry::pasteRect(VideoStandard::Ntsc, 4, 4).isNull());
+}
+
+TEST(MenuGeometry, PagesAndVideosPerPage)
+{
+    struct Case
+    {
+        int videos, perPage, pages, last;
+    };
+    const Case cases[] = {{1, 4, 1, 1}, {4, 4, 1, 4}, {5, 4, 2, 1}, {13, 4, 4, 1}, {12, 6, 2, 6}, {17, 8, 3, 1}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(MenuGeometry::pageCount(c.videos, c.perPage), c.pages) << c.videos;
+        EXPECT_EQ(MenuGeometry::videosOnPage(c.pages, c.videos, c.perPage), c.last) << c.videos;
+        if (c.pages > 1) {
+            EXPECT_EQ(MenuGeometry::videosOnPage(1, c.videos, c.perPage), c.perPage);
+        }
+    }
+    EXPECT_EQ(MenuGeometry::pageCount(0, 4), 0);
+}
+
+TEST(MenuGeometry, LinesLieWhereThePictureKindSays)
+{
+    struct Case
+    {
+        MenuPicture picture;
+        VideoStandard standard;
+        int header, footer;
+    };
+    const Case cases[] = {{MenuPicture::Page, VideoStandard::Ntsc, 70, 400},
+                          {MenuPicture::Page, VideoStandard::Pal, 70, 460},
+                          {MenuPicture::Preview, VideoStandard::Ntsc, 70, 400},
+                          {MenuPicture::Preview, VideoStandard::Pal, 100, 460}};
+    for (const Case &c : cases) {
+        QImage image(MenuGeometry::frameSize(c.standard), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        MenuGeometry::drawLines(image, c.picture, c.standard, true, true);
+        for (int y : {c.header, c.footer}) {
+            for (int row = y - 1; row <= y + 1; ++row) {
+                EXPECT_EQ(image.pixel(100, row), qRgb(255, 255, 255)) << row;
+                EXPECT_EQ(image.pixel(619, row), qRgb(255, 255, 255)) << row;
+                EXPECT_EQ(image.pixel(99, row), qRgb(0, 0, 0)) << row;
+                EXPECT_EQ(image.pixel(620, row), qRgb(0, 0, 0)) << row;
+            }
+            EXPECT_EQ(image.pixel(300, y - 2), qRgb(0, 0, 0));
+            EXPECT_EQ(image.pixel(300, y + 2), qRgb(0, 0, 0));
+        }
+    }
+    // Flags off: nothing is drawn.
+    QImage image(720, 576, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    MenuGeometry::drawLines(image, MenuPicture::Page, VideoStandard::Pal, false, false);
+    EXPECT_EQ(image.pixel(300, 70), qRgb(0, 0, 0));
+    EXPECT_EQ(image.pixel(300, 460), qRgb(0, 0, 0));
+}
+
+TEST(MenuText, PlacementCentresTheScaledExtentInItsBand)
+{
+    // 142 x 31 screen pixels scale to 100 x 20.
+    EXPECT_EQ(MenuText::headerPosition(QSize(142, 31)), QPoint(310, 25));
+    EXPECT_EQ(MenuText::footerPosition(QSize(142, 31), VideoStandard::Ntsc), QPoint(310, 430));
+    EXPECT_EQ(MenuText::footerPosition(QSize(142, 31), VideoStandard::Pal), QPoint(310, 510));
+    // Integer steps truncate: 143 -> 100, 1000 -> 704 (x = 8); 0 x 0 sits mid-band.
+    EXPECT_EQ(MenuText::headerPosition(QSize(143, 0)), QPoint(310, 35));
+    EXPECT_EQ(MenuText::headerPosition(QSize(1000, 155)).x(), 8);
+    EXPECT_EQ(MenuText::footerPosition(QSize(0, 0), VideoStandard::Pal), QPoint(360, 520));
+}
+
+TEST(MenuText, MeasuresAsA96DpiScreen)
+{
+    MenuFont font;
+    font.name = QStringLiteral("DejaVu Sans");
+    font.size = 12;
+    EXPECT_EQ(MenuText::measure(QString(), font), QSize(0, 0));
+    const QSize one = MenuText::measure(QStringLiteral("Holiday"), font);
+    // 12 pt at 96 dpi is a 16 pixel em; at 72 dpi the line would be ~14 high.
+    EXPECT_GE(one.height(), 17);
+    EXPECT_LE(one.height(), 22);
+    const QSize two = MenuText::measure(QStringLiteral("HolidayHoliday"), font);
+    EXPECT_NEAR(two.width(), 2 * one.width(), 2);
+}
+
+TEST(MenuText, ColoursGoToTheRendererAsBgr)
+{
+    EXPECT_EQ(MenuText::rendererColor(QColor(0x12, 0x34, 0x56)), 0x563412u);
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "lumevora/menus/MenuPages.h"
+
+namespace {
+
+const QColor Back(40, 80, 120);
+const QColor Prev(200, 0, 200);
+const QColor Next(0, 200, 0);
+
+QString solid(const QString &file, QSize size, const QColor &color)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    EXPECT_TRUE(image.save(file));
+    return file;
+}
+
+bool near(QRgb pixel, const QColor &color)
+{
+    return qAbs(qRed(pixel) - color.red()) <= 2 && qAbs(qGreen(pixel) - color.green()) <= 2 &&
+           qAbs(qBlue(pixel) - color.blue()) <= 2;
+}
+
+class MenuPagesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        style.background = solid(path("back.bmp"), QSize(360, 288), Back);
+        style.previousArrow = solid(path("prev.bmp"), QSize(30, 30), Prev);
+        style.nextArrow = solid(path("next.bmp"), QSize(30, 30), Next);
+        for (int i = 0; i < 5; ++i) {
+            colours << QColor(250 - i * 30, 20 + i * 40, 90);
+            thumbnails << solid(path(QStringLiteral("t%1.bmp").arg(i)), QSize(64, 48), colours.last());
+        }
+    }
+    QString path(const QString &name) const { return dir.path() + QLatin1Char('/') + name; }
+
+    QTemporaryDir dir;
+    MenuStyle style;
+    QStringList thumbnails;
+    QList<QColor> colours;
+};
+
+TEST_F(MenuPagesTest, PagePicturePastesThumbnailsArrowsAndLines)
+{
+    const QImage page1 = MenuPages::pagePicture(1, thumbnails, style, VideoStandard::Ntsc);
+    ASSERT_EQ(page1.size(), QSize(720, 480));
+    struct Probe
+    {
+        int x, y;
+        QColor expected;
+    };
+    const Probe probes[] = {
+        {160, 100, colours[0]}, {319, 209, colours[0]},
+        {320, 150, Back}, // paste rectangle of slot 0 is a column wider than the thumbnail
+        {404, 100, colours[1]}, {563, 209, colours[1]}, {564, 150, Back},
+        {159, 254, colours[2]}, {318, 363, colours[2]},
+        // Slot 3 of a full page sits at (403, 253), two pixels left and up of its slot.
+        {403, 253, colours[3]}, {562, 362, colours[3]}, {402, 253, Back}, {403, 252, Back}, {563, 362, Back},
+        {660, 300, Next}, {689, 329, Next}, {690, 329, Back},
+        {45, 315, Back}, // page 1 has no previous arrow
+        {100, 69, Qt::white}, {619, 71, Qt::white}, {300, 400, Qt::white}, {300, 72, Back},
+    };
+    for (const Probe &p : probes)
+        EXPECT_TRUE(near(page1.pixel(p.x, p.y), p.expected)) << "page 1 at " << p.x << "," << p.y;
+
+    style.headerLine = false;
+    const QImage page2 = MenuPages::pagePicture(2, thumbnails, style, VideoStandard::Ntsc);
+    EXPECT_TRUE(near(page2.pixel(160, 100), colours[4]));
+    EXPECT_TRUE(near(page2.pixel(405, 150), Back)); // one video on the last page
+    EXPECT_TRUE(near(page2.pixel(30, 300), Prev));
+    EXPECT_TRUE(near(page2.pixel(675, 315), Back));
+    EXPECT_TRUE(near(page2.pixel(300, 70), Back));
+}
+
+TEST_F(MenuPagesTest, UnreadablePicturesLeaveTheBackground)
+{
+    thumbnails[0] = path("missing.bmp");
+    QFile::resize(thumbnails[1], 10); // a damaged file
+    style.nextArrow = path("missing-arrow.bmp");
+    const QImage page = MenuPages::pagePicture(1, thumbnails, style, VideoStandard::Pal);
+    ASSERT_EQ(page.size(), QSize(720, 576));
+    EXPECT_TRUE(near(page.pixel(200, 180), Back));
+    EXPECT_TRUE(near(page.pixel(430, 180), Back));
+    EXPECT_TRUE(near(page.pixel(675, 375), Back));
+    EXPECT_TRUE(near(page.pixel(200, 320), colours[2]));
+}
+
+TEST_F(MenuPagesTest, PreviewUsesPlainSlotsAndItsOwnLineRows)
+{
+    const QImage preview = MenuPages::previewPicture(thumbnails.mid(0, 4), style, VideoStandard::Pal);
+    EXPECT_TRUE(near(preview.pixel(405, 295), colours[3])); // slot 3 at (395, 295), no offset
+    EXPECT_TRUE(near(preview.pixel(394, 295), Back));
+    EXPECT_TRUE(near(preview.pixel(300, 100), Qt::white));  // PAL preview header line at 100
+    EXPECT_TRUE(near(preview.pixel(300, 70), Back));
+    EXPECT_TRUE(near(preview.pixel(675, 375), Back));       // no arrows in the preview
+
+    const QString file = path("tembackground.bmp");
+    style.dirty = false;
+    EXPECT_FALSE(MenuPages::regeneratePreview(style, thumbnails, VideoStandard::Pal, file));
+    EXPECT_FALSE(QFile::exists(file));
+    style.dirty = true;
+    style.background = path("gone.bmp");
+    EXPECT_TRUE(MenuPages::regeneratePreview(style, thumbnails, VideoStandard::Pal, file));
+    EXPECT_FALSE(style.dirty);
+    EXPECT_EQ(style.background, MenuStyle::defaultBackground());
+    EXPECT_EQ(QImage(file).size(), QSize(720, 576));
+}
+
+} // namespace
