@@ -98,10 +98,14 @@ ConversionJob::Result ConversionJob::run()
     ListPtr audioList(MclListAlloc());
     MclList *audio = audioList.get();
 
-    MclAssignVideoSource(handle, [&renderer](MclSource *source, intptr_t) {
+    MclAssignVideoSource(handle, [this, &renderer, handle](MclSource *source, intptr_t) {
         const QImage *frame = renderer.produce();
         if (!frame) {
             MclSrcFinished(source);
+            // The encoder asks for the next frame only once the last still has
+            // been written for its whole interval: end the output here.
+            if (m_settings.stopWhenPicturesEnd)
+                MclAbort(handle);
             return;
         }
         MclSrcSetDIB(source, *frame);
@@ -131,7 +135,9 @@ ConversionJob::Result ConversionJob::run()
             onProgress(int(qint64(delivered) * 100 / total));
         if (onEvents)
             onEvents();
-        if (delivered == total && m_settings.stopWhenPicturesEnd)
+        // Aborting as soon as the last frame is handed over would cut the last
+        // picture's interval; the video source ends the run once it is written.
+        if (renderer.finished() && m_settings.stopWhenPicturesEnd)
             MclAbort(h);
     });
     MclAssignError(handle, [](MclHandle, int, int *action) {

@@ -47,8 +47,10 @@ const QImage *FrameRenderer::produce()
         }
         return &m_firstFrame;
     }
-    if (m_delivered >= m_totalFrames)
+    if (m_delivered >= m_totalFrames) {
+        m_finished = true;
         return nullptr;
+    }
 
     if (m_delivered < m_segmentEnd) {
         const int length = m_segmentEnd - m_segmentStart;

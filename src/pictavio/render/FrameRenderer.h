@@ -43,6 +43,9 @@ public:
     int framesDelivered() const { return m_delivered; }
     /** Position of the picture being shown, -1 before the first. */
     int currentPicture() const { return m_current; }
+    /** True once a frame was asked for after the last one: the encoder has
+     *  then written the last still for its whole interval. */
+    bool finished() const { return m_finished; }
     /** False while a picture's still frame is being produced. */
     bool cancelEnabled() const { return m_cancelEnabled; }
 
@@ -86,4 +89,5 @@ private:
     bool m_firstPending = false;
     bool m_hold = false;
     bool m_cancelEnabled = true;
+    bool m_finished = false;
 };
