@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace effectraster {
 
@@ -175,11 +176,26 @@ void SpanMask::addRoundRect(int l, int t, int r, int b, int ew, int eh)
 
 void SpanMask::normalize()
 {
+    // Rows are mostly a few ascending runs (row bars, then column bars), so
+    // merging runs beats a full sort.
+    thread_local std::vector<std::pair<int, int>> merged;
     for (int y = 0; y < m_height; ++y) {
         auto &row = m_rows[size_t(y)];
         if (row.size() < 2)
             continue;
-        std::sort(row.begin(), row.end());
+        size_t runEnd = 1;
+        while (runEnd < row.size() && row[runEnd - 1] <= row[runEnd])
+            ++runEnd;
+        while (runEnd < row.size()) {
+            size_t next = runEnd + 1;
+            while (next < row.size() && row[next - 1] <= row[next])
+                ++next;
+            merged.clear();
+            std::merge(row.begin(), row.begin() + std::ptrdiff_t(runEnd), row.begin() + std::ptrdiff_t(runEnd),
+                       row.begin() + std::ptrdiff_t(next), std::back_inserter(merged));
+            std::copy(merged.begin(), merged.end(), row.begin());
+            runEnd = next;
+        }
         size_t out = 0;
         for (size_t i = 1; i < row.size(); ++i) {
             if (row[i].first <= row[out].second)

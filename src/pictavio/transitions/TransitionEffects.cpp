@@ -5,6 +5,10 @@
 #include <cstring>
 #include <numbers>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "pictavio/transitions/EffectRaster.h"
 #include "pictavio/transitions/TransitionRandom.h"
 
@@ -527,16 +531,19 @@ void speckleRegion(SpanMask &m, int XE, int YE, int W, int H, int HM, int VM)
         const int Z = XE < W ? W / 10 : 0;
         const int C = std::max(Z / 20, 2);
         const int near = (3 * Z / C) / 4;
+        // The solid bands of all rows overlap into one rectangle.
+        if (HM == 1)
+            m.addRect(W - XE, 0, W, H);
+        else if (HM == 2)
+            m.addRect(0, 0, XE, H);
         for (int t = 0; t < H; t += C / 2) {
             if (HM == 1) {
-                m.addRect(W - XE, t, W, t + C);
                 for (int k = Z / C; k >= 1; --k) {
                     const int x = W - XE - k * C;
                     if ((k <= near ? 1 : 0) >= TransitionRandom::next(k))
                         m.addRect(x, t, x + C, t + C);
                 }
             } else if (HM == 2) {
-                m.addRect(0, t, XE, t + C);
                 for (int k = Z / C; k >= 1; --k) {
                     const int x = XE + k * C;
                     if ((k <= near ? 1 : 0) >= TransitionRandom::next(k))
@@ -549,16 +556,18 @@ void speckleRegion(SpanMask &m, int XE, int YE, int W, int H, int HM, int VM)
         const int Z = YE < H ? H / 10 : 0;
         const int C = std::max(Z / 20, 2);
         const int near = (3 * Z / C) / 4;
+        if (VM == 1)
+            m.addRect(0, H - YE, W, H);
+        else if (VM == 2)
+            m.addRect(0, 0, W, YE);
         for (int t = 0; t < W; t += C / 2) {
             if (VM == 1) {
-                m.addRect(t, H - YE, t + C, H);
                 for (int k = Z / C; k >= 1; --k) {
                     const int y = H - YE - k * C;
                     if ((k <= near ? 1 : 0) >= TransitionRandom::next(k))
                         m.addRect(t, y, t + C, y + C);
                 }
             } else if (VM == 2) {
-                m.addRect(t, 0, t + C, YE);
                 for (int k = Z / C; k >= 1; --k) {
                     const int y = YE + k * C;
                     if ((k <= near ? 1 : 0) >= TransitionRandom::next(k))
@@ -837,19 +846,42 @@ EFFECT(e148)
 
 // ---- pixel effects (32-bit pixels) ---------------------------------------------------
 
+// frame := ((100 - P) * frame + P * new) div 100 for every byte. The sums fit
+// 16 bits, and x div 100 == (((x >> 2) * 5243) >> 17) for x up to 25500.
+void fadeRow(uint8_t *out, const uint8_t *in, int bytes, int P)
+{
+    const int keep = 100 - P;
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i keepV = _mm_set1_epi16(short(keep));
+    const __m128i newV = _mm_set1_epi16(short(P));
+    const __m128i magic = _mm_set1_epi16(short(5243));
+    auto mix = [&](__m128i o, __m128i n) {
+        __m128i sum = _mm_add_epi16(_mm_mullo_epi16(o, keepV), _mm_mullo_epi16(n, newV));
+        sum = _mm_srli_epi16(sum, 2);
+        return _mm_srli_epi16(_mm_mulhi_epu16(sum, magic), 1);
+    };
+    for (; i + 16 <= bytes; i += 16) {
+        const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i *>(out + i));
+        const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        const __m128i lo = mix(_mm_unpacklo_epi8(o, zero), _mm_unpacklo_epi8(n, zero));
+        const __m128i hi = mix(_mm_unpackhi_epi8(o, zero), _mm_unpackhi_epi8(n, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < bytes; ++i)
+        out[i] = uint8_t((keep * out[i] + P * in[i]) / 100);
+}
+
 EFFECT(e118)
 {
-    GEOMETRY const int keep = 100 - P;
-    const int w = std::min(W, std::min(f.width(), p.width()));
+    GEOMETRY const int w = std::min(W, std::min(f.width(), p.width()));
     const int h = std::min(H, std::min(f.height(), p.height()));
-    for (int y = 0; y < h; ++y) {
-        uint8_t *out = f.scanLine(y);
-        const uint8_t *in = p.constScanLine(y);
-        // All four bytes are mixed: the fourth is 0xff in both 32-bit pictures,
-        // so it stays unchanged, and the loop vectorises.
-        for (int i = 0, n = 4 * w; i < n; ++i)
-            out[i] = uint8_t((uint16_t(keep * out[i]) + uint16_t(P * in[i])) / 100);
-    }
+    // All four bytes are mixed: the fourth is 0xff in both 32-bit pictures, so
+    // it stays unchanged.
+    for (int y = 0; y < h; ++y)
+        fadeRow(f.scanLine(y), p.constScanLine(y), 4 * w, P);
 }
 
 void pivot(QImage &f, const QImage &p, int W, int H, int P, int ox, int oy)
