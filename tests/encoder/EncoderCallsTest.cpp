@@ -1,0 +1,282 @@
+// The library's quick calls: text, images, lists, time text, file facts,
+// GOP time codes, and the shipped resources.
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include "common/encoder/Mcl.h"
+#include "common/encoder/MpegTimecode.h"
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "encoder_calls_tests";
+        static char *argv[] = {name, nullptr};
+        m_app = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    std::unique_ptr<QGuiApplication> m_app;
+};
+::testing::Environment *const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+QString resource(const QString &name)
+{
+    return QDir(qEnvironmentVariable("ORVANTA_RESOURCES")).filePath(name);
+}
+
+int countPixels(const QImage &image, QRgb colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return n;
+}
+
+QRect boxOf(const QImage &image, QRgb colour)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// ---- text -------------------------------------------------------------------------
+
+TEST(MclTextCalls, DrawsTextWithShadowAtItsPlace)
+{
+    QImage frame(400, 120, QImage::Format_RGB32);
+    frame.fill(Qt::black);
+    MclText *text = MclTextCreate();
+    MclTextSetFont(text, QStringLiteral("DejaVu Sans"), 36, 1, 0);
+    // 0x00BBGGRR: pure red text, pure blue shadow three pixels right and down.
+    MclTextSetColor(text, 0x0000FF, 0xFF0000, 0x808080, -1);
+    MclTextShadow(text, 2, 3, 3);
+    MclTextOut(&frame, text, 50, 20, QStringLiteral("HIH"));
+    const QSize measured = MclTextMeasure(text, QStringLiteral("HIH"));
+    MclTextFree(text);
+
+    const QRect red = boxOf(frame, qRgb(255, 0, 0));
+    const QRect blue = boxOf(frame, qRgb(0, 0, 255));
+    ASSERT_GT(countPixels(frame, qRgb(255, 0, 0)), 50);
+    ASSERT_GT(countPixels(frame, qRgb(0, 0, 255)), 10);
+    // The text box's top-left is (50, 20): glyphs start at or right below it.
+    EXPECT_GE(red.left(), 50);
+    EXPECT_LE(red.left(), 56);
+    EXPECT_GE(red.top(), 20);
+    EXPECT_LE(red.bottom(), 20 + measured.height());
+    // The shadow lies under the text, shifted by the offsets.
+    EXPECT_EQ(blue.right() - red.right(), 3);
+    EXPECT_EQ(blue.bottom() - red.bottom(), 3);
+    // Transparent background: nothing outside the glyphs was painted.
+    EXPECT_EQ(frame.pixel(10, 10) & 0xFFFFFF, 0u);
+    EXPECT_EQ(frame.pixel(48, 30) & 0xFFFFFF, 0u);
+}
+
+TEST(MclTextCalls, SizeFollowsThePointSizeScaledForMenus)
+{
+    MclText *text = MclTextCreate();
+    MclTextSetFont(text, QStringLiteral("DejaVu Sans"), 18, 1, 0);
+    const QSize small = MclTextMeasure(text, QStringLiteral("Holiday 2024"));
+    MclTextSetFont(text, QStringLiteral("DejaVu Sans"), 36, 1, 0);
+    const QSize large = MclTextMeasure(text, QStringLiteral("Holiday 2024"));
+    MclTextFree(text);
+    ASSERT_GT(small.width(), 0);
+    EXPECT_NEAR(double(large.width()) / small.width(), 2.0, 0.15);
+    // 18 pt is 24 px on screen and 17 px after the 100/142 scale.
+    EXPECT_GE(small.height(), 17);
+    EXPECT_LE(small.height(), 24);
+}
+
+TEST(MclTextCalls, OpaqueBackgroundFillsTheTextBox)
+{
+    QImage frame(200, 60, QImage::Format_RGB32);
+    frame.fill(Qt::black);
+    MclText *text = MclTextCreate();
+    MclTextSetFont(text, QStringLiteral("DejaVu Sans"), 18, 1, 0);
+    MclTextSetColor(text, 0xFFFFFF, 0, 0x808080, 0x00FF00); // green background
+    MclTextOut(&frame, text, 10, 10, QStringLiteral("x"));
+    MclTextFree(text);
+    EXPECT_EQ(frame.pixel(10, 10) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(frame.pixel(5, 5) & 0xFFFFFF, 0u);
+}
+
+// ---- images -------------------------------------------------------------------------
+
+TEST(MclImageCalls, BmpRoundTripIs24Bit)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("pic.bmp"));
+    MclImage *image = MclImgCreate();
+    QImage picture(33, 17, QImage::Format_RGB32); // odd width: rows are padded
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 33; ++x)
+            picture.setPixel(x, y, qRgb(x * 7, y * 13, 200 - x));
+    *MclImgBits(image) = picture;
+    ASSERT_NE(MclSimpleWriteImage(image, file, 0xAF100D7C, 0xA1000000, 0xC1D43BFC), 0);
+    MclImgFree(image);
+
+    QFile raw(file);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray header = raw.read(54);
+    ASSERT_EQ(header.left(2), QByteArray("BM"));
+    EXPECT_EQ(uint8_t(header[28]), 24); // bits per pixel
+
+    MclImage *back = MclImgCreate();
+    ASSERT_NE(MclSimpleReadImage(back, file), 0);
+    const QImage read = *MclImgBits(back);
+    MclImgFree(back);
+    ASSERT_EQ(read.size(), picture.size());
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 33; ++x)
+            ASSERT_EQ(read.pixel(x, y) & 0xFFFFFF, picture.pixel(x, y) & 0xFFFFFF) << x << "," << y;
+}
+
+TEST(MclImageCalls, MissingFileIsNotRead)
+{
+    MclImage *image = MclImgCreate();
+    EXPECT_EQ(MclSimpleReadImage(image, QStringLiteral("/nonexistent/none.bmp")), 0);
+    EXPECT_EQ(MclSimpleWriteImage(image, QStringLiteral("/nonexistent/out.bmp"), 0, 0, 0), 0);
+    MclImgFree(image);
+}
+
+// ---- lists, time text, file facts ------------------------------------------------------
+
+TEST(MclListCalls, NamesComeBackInOrderAndTruncated)
+{
+    MclListHandle list = MclListCreate();
+    MclListAdd(list, QString(), MclListVideo, 0, 0);
+    MclListAdd(list, QStringLiteral("/music/é one.mp3"), MclListAudio, 0, 0);
+    char buffer[264];
+    ASSERT_NE(MclListGetName(list, 1, buffer, sizeof buffer), 0);
+    EXPECT_EQ(QString::fromUtf8(buffer), QStringLiteral("/music/é one.mp3"));
+    ASSERT_NE(MclListGetName(list, 0, buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "");
+    EXPECT_EQ(MclListGetName(list, 2, buffer, sizeof buffer), 0);
+    EXPECT_EQ(MclListGetName(list, -1, buffer, sizeof buffer), 0);
+    char tiny[5];
+    ASSERT_NE(MclListGetName(list, 1, tiny, sizeof tiny), 0);
+    EXPECT_STREQ(tiny, "/mus");
+    EXPECT_EQ(MclListGetFrameCount(list), 0);
+    MclListFree(list);
+}
+
+TEST(MclListCalls, SampleCountOfAudioFiles)
+{
+    MclListHandle list = MclListCreate();
+    MclListAdd(list, resource(QStringLiteral("nosound.mp3")), MclListAudio, 0, 0);
+    MclListAdd(list, resource(QStringLiteral("nosound.mp3")), MclListAudio, 0, 0);
+    MclListAdd(list, QStringLiteral("/nonexistent.mp3"), MclListAudio, 0, 0);
+    MclFileInfo info;
+    ASSERT_NE(MclGetFileInfo(resource(QStringLiteral("nosound.mp3")), 0, &info, 0, 0), 0);
+    EXPECT_NEAR(double(MclListGetSampleCount(list)), 2 * info.duration * 48000, 2.0);
+    MclListFree(list);
+}
+
+TEST(MclTimeCalls, TimeTextIsHoursMinutesSeconds)
+{
+    struct Case
+    {
+        double seconds;
+        const char *text;
+    };
+    for (const Case c : {Case{0, "00:00:00"}, Case{65, "00:01:05"}, Case{3661.9, "01:01:01"},
+                         Case{-5, "00:00:00"}, Case{36000, "10:00:00"}}) {
+        char buffer[16];
+        std::memset(buffer, 'x', sizeof buffer);
+        MclMakeTimeStr(c.seconds, buffer);
+        EXPECT_STREQ(buffer, c.text) << c.seconds;
+    }
+}
+
+TEST(MclFileInfoCalls, AudioFileDuration)
+{
+    MclFileInfo info;
+    ASSERT_NE(MclGetFileInfo(resource(QStringLiteral("nosound.mp3")), 0, &info, 0, 0), 0);
+    EXPECT_TRUE(info.hasAudio);
+    EXPECT_FALSE(info.hasVideo);
+    EXPECT_EQ(info.sampleRate, 48000);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_NEAR(info.duration, 0.95, 0.1); // about one second
+    EXPECT_EQ(MclGetFileInfo(QStringLiteral("/nonexistent.mpg"), 0, &info, 0, 0), 0);
+}
+
+// ---- GOP time codes --------------------------------------------------------------------
+
+TEST(GopTimecode, RewritesOnlyTheTimeCode)
+{
+    struct Case
+    {
+        int64_t frame;
+        AVRational rate;
+    };
+    for (const Case c : {Case{0, {25, 1}}, Case{15, {25, 1}}, Case{25 * 3600 + 7, {25, 1}},
+                         Case{30 * 61 + 29, {30000, 1001}}}) {
+        // sequence end code noise, then a GOP header with drop flag and closed_gop set
+        uint8_t packet[] = {0x00, 0x00, 0x01, 0xB3, 0x12, 0x00, 0x00, 0x01, 0xB8,
+                            0x80, 0x00, 0x00, 0x40, 0x00, 0x00, 0x01, 0x00};
+        mcl::patchGopTimecode(packet, int(sizeof packet), c.frame, c.rate);
+        EXPECT_EQ(mcl::readGopTimecode(packet, int(sizeof packet), c.rate), c.frame);
+        EXPECT_EQ(packet[9] & 0x80, 0x80);  // drop flag kept
+        EXPECT_EQ(packet[12] & 0x40, 0x40); // closed_gop kept
+        EXPECT_EQ(packet[4], 0x12);         // bytes outside the header untouched
+        EXPECT_EQ(packet[16], 0x00);
+    }
+}
+
+// ---- shipped resources -------------------------------------------------------------------
+
+TEST(ShippedResources, PicturesHaveTheirSizesAndColours)
+{
+    struct Case
+    {
+        QString file;
+        QSize size;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("background.bmp"), {720, 576}}, {QStringLiteral("first0.bmp"), {720, 576}},
+        {QStringLiteral("first1.bmp"), {720, 576}},     {QStringLiteral("menu/arrow1pre.bmp"), {30, 30}},
+        {QStringLiteral("menu/arrow1nex.bmp"), {30, 30}}, {QStringLiteral("menu/arrow2pre.bmp"), {30, 30}},
+        {QStringLiteral("menu/arrow2nex.bmp"), {30, 30}}, {QStringLiteral("menu/arrow3pre.bmp"), {30, 30}},
+        {QStringLiteral("menu/arrow3nex.bmp"), {30, 30}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        QFile raw(resource(c.file));
+        ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+        EXPECT_EQ(uint8_t(raw.read(54)[28]), 24);
+        const QImage image(resource(c.file));
+        ASSERT_EQ(image.size(), c.size);
+        if (c.file.startsWith(QLatin1String("menu/"))) {
+            EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, 0x010101u);
+            EXPECT_GT(30 * 30 - countPixels(image, qRgb(1, 1, 1)), 60); // an arrow is drawn
+        }
+    }
+    const QImage background(resource(QStringLiteral("background.bmp")));
+    EXPECT_EQ(countPixels(background, qRgb(1, 1, 1)), 720 * 576);
+    // Each pair points both ways.
+    for (int k = 1; k <= 3; ++k) {
+        const QImage pre(resource(QStringLiteral("menu/arrow%1pre.bmp").arg(k)));
+        const QImage next(resource(QStringLiteral("menu/arrow%1nex.bmp").arg(k)));
+        EXPECT_EQ(pre.convertToFormat(QImage::Format_RGB32),
+                  next.mirrored(true, false).convertToFormat(QImage::Format_RGB32));
+        EXPECT_NE(pre.convertToFormat(QImage::Format_RGB32), next.convertToFormat(QImage::Format_RGB32));
+    }
+}
+
+} // namespace

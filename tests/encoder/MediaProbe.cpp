@@ -1,0 +1,124 @@
+#include "MediaProbe.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "common/encoder/FfmpegPtr.h"
+#include "common/encoder/MpegTimecode.h"
+
+MediaProbe probeMedia(const QString &fileName, bool keepFrames, const FrameVisitor &visit)
+{
+    using namespace mcl;
+    MediaProbe probe;
+    int error = 0;
+    InputFormatPtr input = openInput(fileName, &error);
+    if (!input)
+        return probe;
+    probe.opened = true;
+    probe.formatName = QString::fromUtf8(input->iformat->name);
+    const int v = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const int a = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    CodecContextPtr vdec;
+    CodecContextPtr adec;
+    auto openDecoder = [&](int index, CodecContextPtr &dec) {
+        const AVCodecParameters *par = input->streams[index]->codecpar;
+        const AVCodec *codec = avcodec_find_decoder(par->codec_id);
+        dec.reset(avcodec_alloc_context3(codec));
+        avcodec_parameters_to_context(dec.get(), par);
+        return avcodec_open2(dec.get(), codec, nullptr) >= 0;
+    };
+    AVRational videoRate{0, 1};
+    AVRational videoTimeBase{1, 1};
+    if (v >= 0 && openDecoder(v, vdec)) {
+        const AVStream *st = input->streams[v];
+        probe.videoCodec = QString::fromUtf8(avcodec_get_name(st->codecpar->codec_id));
+        probe.width = st->codecpar->width;
+        probe.height = st->codecpar->height;
+        videoRate = st->avg_frame_rate.num ? st->avg_frame_rate : st->r_frame_rate;
+        videoTimeBase = st->time_base;
+        probe.frameRate = av_q2d(videoRate);
+        probe.sarNum = st->codecpar->sample_aspect_ratio.num;
+        probe.sarDen = st->codecpar->sample_aspect_ratio.den;
+        if (probe.sarNum > 0 && probe.sarDen > 0)
+            probe.displayAspect = double(probe.width) * probe.sarNum / (double(probe.height) * probe.sarDen);
+    }
+    if (a >= 0 && openDecoder(a, adec)) {
+        probe.audioCodec = QString::fromUtf8(avcodec_get_name(input->streams[a]->codecpar->codec_id));
+        probe.sampleRate = adec->sample_rate;
+        probe.channels = adec->ch_layout.nb_channels;
+    }
+    PacketPtr packet(av_packet_alloc());
+    FramePtr frame(av_frame_alloc());
+    SwsContext *sws = nullptr; // cached across frames, freed below
+    int64_t firstVideoPts = AV_NOPTS_VALUE;
+    auto drain = [&](AVCodecContext *dec, bool video) {
+        while (avcodec_receive_frame(dec, frame.get()) >= 0) {
+            if (video) {
+                if (keepFrames || visit) {
+                    QImage image(frame->width, frame->height, QImage::Format_RGB32);
+                    sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format),
+                                               frame->width, frame->height, AV_PIX_FMT_RGB32, SWS_BILINEAR,
+                                               nullptr, nullptr, nullptr);
+                    uint8_t *dst[1] = {image.bits()};
+                    const int stride[1] = {int(image.bytesPerLine())};
+                    sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
+                    if (visit)
+                        visit(probe.videoFrames, image);
+                    if (keepFrames)
+                        probe.frames.push_back(image);
+                }
+                ++probe.videoFrames;
+            } else {
+                probe.audioSamples += frame->nb_samples;
+            }
+            av_frame_unref(frame.get());
+        }
+    };
+    while (av_read_frame(input.get(), packet.get()) >= 0) {
+        if (packet->stream_index == v && vdec) {
+            if (firstVideoPts == AV_NOPTS_VALUE && packet->pts != AV_NOPTS_VALUE)
+                firstVideoPts = packet->pts;
+            const int64_t code = readGopTimecode(packet->data, packet->size, videoRate);
+            if (code >= 0 && packet->pts != AV_NOPTS_VALUE) {
+                probe.gopTimecodes.push_back(code);
+                probe.gopPacketFrames.push_back(
+                    av_rescale_q(packet->pts - firstVideoPts, videoTimeBase, av_inv_q(videoRate)));
+            }
+            if (avcodec_send_packet(vdec.get(), packet.get()) < 0)
+                ++probe.decodeErrors;
+            drain(vdec.get(), true);
+        } else if (packet->stream_index == a && adec) {
+            if (avcodec_send_packet(adec.get(), packet.get()) < 0)
+                ++probe.decodeErrors;
+            drain(adec.get(), false);
+        }
+        av_packet_unref(packet.get());
+    }
+    if (vdec) {
+        avcodec_send_packet(vdec.get(), nullptr);
+        drain(vdec.get(), true);
+    }
+    if (adec) {
+        avcodec_send_packet(adec.get(), nullptr);
+        drain(adec.get(), false);
+    }
+    sws_freeContext(sws);
+    return probe;
+}
+
+double meanAbsDiff(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return 255.0;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const uchar *p = x.constScanLine(row);
+        const uchar *q = y.constScanLine(row);
+        for (int i = 0; i < x.width() * 4; ++i)
+            if (i % 4 != 3)
+                sum += std::abs(int(p[i]) - int(q[i]));
+    }
+    return sum / (double(x.width()) * x.height() * 3);
+}
