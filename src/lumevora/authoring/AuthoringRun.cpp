@@ -125,9 +125,9 @@ bool AuthoringRun::run()
     if (!problem.isEmpty())
         return fail(problem);
 
-    const QString spumux = m_options.spumux.isEmpty() ? findTool(QStringLiteral("spumux")) : m_options.spumux;
+    const QString spumux = findTool(m_options.spumux.isEmpty() ? QStringLiteral("spumux") : m_options.spumux);
     const QString dvdauthor =
-        m_options.dvdauthor.isEmpty() ? findTool(QStringLiteral("dvdauthor")) : m_options.dvdauthor;
+        findTool(m_options.dvdauthor.isEmpty() ? QStringLiteral("dvdauthor") : m_options.dvdauthor);
     if (spumux.isEmpty() || dvdauthor.isEmpty())
         return fail(QStringLiteral("The DVD tools spumux and dvdauthor were not found (package dvdauthor)."));
 

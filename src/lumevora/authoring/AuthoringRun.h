@@ -24,13 +24,14 @@ public:
     struct Options
     {
         MenuBuilder::Input menus;
-        QString spumux;     ///< program path; empty: findTool("spumux")
-        QString dvdauthor;  ///< program path; empty: findTool("dvdauthor")
+        QString spumux;     ///< program name or path; empty: "spumux"
+        QString dvdauthor;  ///< program name or path; empty: "dvdauthor"
     };
 
     explicit AuthoringRun(Options options, QObject *parent = nullptr);
 
-    /** A copy in the program's own folder wins over the PATH; empty when none. */
+    /** A copy in the program's own folder wins over the PATH; a path is
+     *  taken as it is. Empty when there is no such program. */
     static QString findTool(const QString &name);
     /** Steps of the "DVD Menu:" counter: (videos - 1) / perPage * 2 + 7. */
     static int menuStepTotal(int videos, int perPage);

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "QtAppEnvironment.h"
+#include "lumevora/authoring/AuthoringRun.h"
+#include "lumevora/menus/MenuDocuments.h"
+
+namespace {
+
+[[maybe_unused]] auto *const qtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+// Stand-ins for the outside tools: they record how they were run and act as
+// the real ones do on success, or as told through FAKE_* variables.
+const char *FakeSpumux = R"sh(#!/bin/sh
+echo "$VIDEO_FORMAT $*" >> "$(dirname "$0")/spumux.calls"
+cat
+echo "INFO: PNG had 3 colors" >&2
+if [ -n "$FAKE_SKIP" ]; then
+  echo "ERR:  File x isn't a png" >&2
+  echo "INFO: 0 subtitles added, 1 subtitles skipped, stream: 32, offset: 0.00" >&2
+else
+  echo "INFO: 1 subtitles added, 0 subtitles skipped, stream: 32, offset: 0.54" >&2
+fi
+)sh";
+
+const char *FakeDvdauthor = R"sh(#!/bin/sh
+echo "$VIDEO_FORMAT $*" >> "$(dirname "$0")/dvdauthor.calls"
+dest=$(sed -n 's/.*dest="\([^"]*\)".*/\1/p' "$2" | head -n 1)
+mkdir -p "$dest/VIDEO_TS"
+echo "INFO: Scanning $dest/VIDEO_TS/VTS_01_0.IFO"
+if [ -n "$FAKE_NO_VMGM" ]; then
+  echo "ERR:  no video format specified for VMGM"
+else
+  touch "$dest/VIDEO_TS/VIDEO_TS.IFO"
+fi
+)sh";
+
+class AuthoringRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        tools = dir.path() + QStringLiteral("/tools/");
+        QDir().mkpath(tools);
+        writeTool(QStringLiteral("spumux"), FakeSpumux);
+        writeTool(QStringLiteral("dvdauthor"), FakeDvdauthor);
+        qunsetenv("FAKE_SKIP");
+        qunsetenv("FAKE_NO_VMGM");
+    }
+    void TearDown() override
+    {
+        qunsetenv("FAKE_SKIP");
+        qunsetenv("FAKE_NO_VMGM");
+    }
+    void writeTool(const QString &name, const char *script)
+    {
+        QFile file(tools + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(script);
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    AuthoringRun::Options options(int videos, VideoStandard standard = VideoStandard::Ntsc)
+    {
+        AuthoringRun::Options o;
+        for (int i = 0; i < videos; ++i) {
+            o.menus.thumbnails << dir.path() + QStringLiteral("/thumb%1.bmp").arg(i);
+            o.menus.ready << dir.path() + QStringLiteral("/title%1.mpg").arg(i);
+        }
+        o.menus.standard = standard;
+        o.menus.style.perPage = 4;
+        o.menus.style.headerText = QStringLiteral("Holidays & more");
+        o.menus.style.headerFont.size = 20;
+        o.menus.workFolder = dir.path() + QStringLiteral("/lumevora/");
+        o.menus.maskFolder = dir.path() + QStringLiteral("/temp/");
+        o.menus.dvdFolder = o.menus.workFolder + QStringLiteral("dvd");
+        o.menus.silentAudio = QString::fromLocal8Bit(qgetenv("ORVANTA_RESOURCES")) + QStringLiteral("/nosound.mp3");
+        o.spumux = tools + QStringLiteral("spumux");
+        o.dvdauthor = tools + QStringLiteral("dvdauthor");
+        return o;
+    }
+    QStringList calls(const QString &tool)
+    {
+        QFile file(tools + tool + QStringLiteral(".calls"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    static QByteArray contents(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+    QString tools;
+};
+
+TEST_F(AuthoringRunTest, RunsTheStepsAndToolsInOrder)
+{
+    const AuthoringRun::Options o = options(5);
+    const QString work = o.menus.workFolder;
+    // An older disc in the output folder must not survive the run.
+    ASSERT_TRUE(QDir().mkpath(o.menus.dvdFolder + QStringLiteral("/VIDEO_TS")));
+    QFile stale(o.menus.dvdFolder + QStringLiteral("/VIDEO_TS/VTS_09_0.IFO"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+
+    AuthoringRun run(o);
+    QList<int> menuBar;
+    QObject::connect(&run, &AuthoringRun::menuProgress, [&](int p) { menuBar << p; });
+    ASSERT_TRUE(run.run()) << run.log().lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(run.succeeded());
+    EXPECT_EQ(run.menuStep(), 9);
+    EXPECT_EQ(run.menuStepTotal(), 9);
+    EXPECT_EQ(menuBar.last(), 100);
+    EXPECT_FALSE(stale.exists());
+
+    const QStringList lines = run.log().lines();
+    const QStringList expectedStart{
+        QStringLiteral("Creating menu picture highlight"),
+        QStringLiteral("Creating menu picture select"),
+        QStringLiteral("Creating menu data"),
+        QStringLiteral("Creating dvd data."),
+        QStringLiteral("Creating menu picture"),
+        QStringLiteral("Creating menu mpeg ") + work + QStringLiteral("m1.mpg"),
+        QStringLiteral("Creating menu mpeg ") + work + QStringLiteral("m2.mpg"),
+        QStringLiteral("menu 1"),
+    };
+    ASSERT_GE(lines.size(), expectedStart.size());
+    EXPECT_EQ(lines.mid(0, expectedStart.size()), expectedStart);
+    const int menu2 = int(lines.indexOf(QStringLiteral("menu 2")));
+    const int authoring = int(lines.indexOf(QStringLiteral("Authoring DVD...")));
+    ASSERT_GT(menu2, 0);
+    ASSERT_GT(authoring, menu2);
+    EXPECT_TRUE(lines.at(menu2 + 1).contains(QStringLiteral("spu2.xml")));
+    EXPECT_TRUE(lines.at(authoring - 1).contains(QStringLiteral("dvdauthor")));
+    EXPECT_TRUE(lines.at(authoring - 1).contains(QStringLiteral("-x")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("INFO: 1 subtitles added, 0 subtitles skipped, stream: 32, offset: 0.54")));
+    EXPECT_EQ(lines.at(lines.size() - 2), QStringLiteral("Completed"));
+    EXPECT_EQ(lines.last(), QStringLiteral("Completed successfully!"));
+
+    // spumux once per page with the description as argument, the menu video
+    // on its input and the muxed video from its output; dvdauthor once.
+    EXPECT_EQ(calls(QStringLiteral("spumux")),
+              (QStringList{QStringLiteral("NTSC ") + work + QStringLiteral("spu1.xml"),
+                           QStringLiteral("NTSC ") + work + QStringLiteral("spu2.xml")}));
+    EXPECT_EQ(calls(QStringLiteral("dvdauthor")), QStringList{QStringLiteral("NTSC -x ") + work + QStringLiteral("dvd.xml")});
+    for (int k = 1; k <= 2; ++k) {
+        const QByteArray menu = contents(MenuDocuments::menuVideoFile(work, k));
+        EXPECT_GT(menu.size(), 2048) << k;
+        EXPECT_EQ(contents(MenuDocuments::muxedMenuFile(work, k)), menu) << k;
+    }
+}
+
+TEST_F(AuthoringRunTest, SkippedButtonsStopTheRunBeforeAuthoring)
+{
+    qputenv("FAKE_SKIP", "1");
+    AuthoringRun run(options(1, VideoStandard::Pal));
+    bool finishedOk = true;
+    QObject::connect(&run, &AuthoringRun::finished, [&](bool ok) { finishedOk = ok; });
+    EXPECT_FALSE(run.run());
+    EXPECT_FALSE(finishedOk);
+    EXPECT_EQ(calls(QStringLiteral("spumux")).size(), 1);
+    EXPECT_EQ(calls(QStringLiteral("spumux")).at(0).left(4), QStringLiteral("PAL "));
+    EXPECT_TRUE(calls(QStringLiteral("dvdauthor")).isEmpty());
+    const QStringList lines = run.log().lines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("ERR:  File x isn't a png")));
+    EXPECT_EQ(lines.last(), QStringLiteral("DVD authoring failed!"));
+}
+
+TEST_F(AuthoringRunTest, IfoLineWithoutTableOfContentsIsAFailure)
+{
+    qputenv("FAKE_NO_VMGM", "1");
+    AuthoringRun run(options(2));
+    EXPECT_FALSE(run.run());
+    EXPECT_EQ(run.log().lines().last(), QStringLiteral("DVD authoring failed!"));
+    EXPECT_TRUE(run.log().lines().join(QLatin1Char('\n')).contains(QStringLiteral(".IFO")));
+}
+
+TEST_F(AuthoringRunTest, BadInputEndsBeforeAnyTool)
+{
+    struct Case
+    {
+        const char *what;
+        AuthoringRun::Options options;
+    };
+    AuthoringRun::Options tooMany = options(401);
+    AuthoringRun::Options shortList = options(3);
+    shortList.menus.ready.removeLast();
+    AuthoringRun::Options noTool = options(1);
+    noTool.spumux = tools + QStringLiteral("missing-spumux");
+    const Case cases[] = {{"101 pages", tooMany}, {"short ready list", shortList}, {"missing tool", noTool}};
+    for (const Case &c : cases) {
+        AuthoringRun run(c.options);
+        EXPECT_FALSE(run.run()) << c.what;
+        EXPECT_EQ(run.log().lines().last(), QStringLiteral("DVD authoring failed!")) << c.what;
+        EXPECT_TRUE(calls(QStringLiteral("spumux")).isEmpty()) << c.what;
+        EXPECT_FALSE(QFile::exists(MenuDocuments::dvdXmlFile(c.options.menus.workFolder))) << c.what;
+    }
+}
+
+} // namespace
