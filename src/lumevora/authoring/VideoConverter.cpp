@@ -1,5 +1,7 @@
 #include "lumevora/authoring/VideoConverter.h"
 
+#include <cstring>
+
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -151,6 +153,7 @@ private:
         check(avcodec_parameters_from_context(m_videoStream->codecpar, v), "bad video parameters");
         m_videoStream->time_base = v->time_base;
         m_videoStream->sample_aspect_ratio = v->sample_aspect_ratio;
+        copySideData(v, m_videoStream); // the muxer takes the VBV buffer size from here
 
         // Audio
         const AVCodec *ac3 = need(avcodec_find_encoder(AV_CODEC_ID_AC3), "no AC-3 encoder");
@@ -178,6 +181,15 @@ private:
 
         check(avio_open(&m_out->pb, path.constData(), AVIO_FLAG_WRITE), "cannot create the output file");
         check(avformat_write_header(m_out.get(), nullptr), "cannot write the output header");
+    }
+
+    static void copySideData(const AVCodecContext *enc, AVStream *stream)
+    {
+        for (int i = 0; i < enc->nb_coded_side_data; ++i) {
+            const AVPacketSideData &sd = enc->coded_side_data[i];
+            uint8_t *copy = need(av_stream_new_side_data(stream, sd.type, sd.size), "out of memory");
+            memcpy(copy, sd.data, sd.size);
+        }
     }
 
     void decodeVideo(const AVPacket *packet)

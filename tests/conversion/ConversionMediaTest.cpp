@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "common/platform/DialogService.h"
+#include "lumevora/authoring/DvdConversionJob.h"
+#include "lumevora/authoring/DvdProbe.h"
+#include "lumevora/project/DvdProject.h"
+#include "lumevora/project/FfmpegOwners.h"
+
+namespace {
+
+// The job delivers its reports through the event loop.
+class QtEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "conversion_media_tests";
+        static char *argv[] = {name, nullptr};
+        m_app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    std::unique_ptr<QCoreApplication> m_app;
+};
+const auto *const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// Clips made once for the whole suite with the command-line encoder.
+class Clips
+{
+public:
+    static Clips &get()
+    {
+        static Clips clips;
+        return clips;
+    }
+    QString folder() const { return m_dir.path() + QLatin1Char('/'); }
+
+private:
+    QTemporaryDir m_dir; // first: the clips below are made in it
+
+public:
+    QString h264 = make(QStringLiteral("h264 aac.mp4"),
+                        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i",
+                         "sine=frequency=440:duration=2", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"});
+    QString mpeg4 = make(QStringLiteral("mpeg4 mp3.avi"),
+                         {"-f", "lavfi", "-i", "testsrc=size=640x480:rate=30:duration=2", "-f", "lavfi", "-i",
+                          "sine=frequency=880:duration=2:sample_rate=44100", "-c:v", "mpeg4", "-c:a", "libmp3lame"});
+    QString silent = make(QStringLiteral("silent.mkv"),
+                          {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=15:duration=2", "-c:v", "mpeg4"});
+    QString dvdWide = make(QStringLiteral("ready.mpg"),
+                           {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1", "-f", "lavfi", "-i",
+                            "sine=duration=1", "-target", "pal-dvd", "-aspect", "16:9"});
+    QString soundOnly = make(QStringLiteral("sound.mp3"),
+                             {"-f", "lavfi", "-i", "sine=duration=1", "-c:a", "libmp3lame"});
+
+private:
+    Clips() = default;
+    QString make(const QString &name, const QStringList &arguments)
+    {
+        const QString file = folder() + name;
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/ffmpeg"),
+                QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                            QStringLiteral("-y")}
+                    + arguments + QStringList{file});
+        p.waitForFinished(60000);
+        EXPECT_EQ(p.exitCode(), 0) << qPrintable(QString::fromLocal8Bit(p.readAllStandardError()));
+        return file;
+    }
+};
+
+struct StreamFacts
+{
+    QString format;
+    QString videoCodec;
+    int width = 0;
+    int height = 0;
+    AVRational rate{0, 1};
+    AVRational dar{0, 1};
+    QString audioCodec;
+    int sampleRate = 0;
+    int channels = 0;
+    double seconds = 0;
+};
+
+StreamFacts facts(const QString &file)
+{
+    StreamFacts f;
+    QString error;
+    Ff::Input in = Ff::openInput(file, &error);
+    if (!in)
+        return f;
+    f.format = QString::fromUtf8(in->iformat->name);
+    f.seconds = double(in->duration) / AV_TIME_BASE;
+    for (unsigned i = 0; i < in->nb_streams; ++i) {
+        const AVStream *st = in->streams[i];
+        const AVCodecParameters *par = st->codecpar;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+            f.videoCodec = QString::fromUtf8(avcodec_get_name(par->codec_id));
+            f.width = par->width;
+            f.height = par->height;
+            f.rate = st->avg_frame_rate;
+            av_reduce(&f.dar.num, &f.dar.den, int64_t(par->width) * par->sample_aspect_ratio.num,
+                      int64_t(par->height) * par->sample_aspect_ratio.den, 1024);
+        } else if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+            f.audioCodec = QString::fromUtf8(avcodec_get_name(par->codec_id));
+            f.sampleRate = par->sample_rate;
+            f.channels = par->ch_layout.nb_channels;
+        }
+    }
+    return f;
+}
+
+class ConversionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(out.isValid());
+        recorder = std::make_shared<RecordingDialogService>();
+        setDialogService(recorder);
+    }
+    void TearDown() override { setDialogService(nullptr); }
+
+    DvdConversionJob::Options options(const QStringList &videos, bool ntsc, const char *aspect) const
+    {
+        DvdConversionJob::Options o;
+        o.videos = videos;
+        o.ntsc = ntsc;
+        o.aspectText = QString::fromLatin1(aspect);
+        o.outputFolder = out.path();
+        return o;
+    }
+    QStringList outputs() const { return QDir(out.path()).entryList(QDir::Files); }
+
+    QTemporaryDir out;
+    std::shared_ptr<RecordingDialogService> recorder;
+};
+
+TEST_F(ConversionTest, ProbeDescribesStreamsLikeTheLibraryDump)
+{
+    const Clips &c = Clips::get();
+    const VideoProbe probe = probeVideo(c.dvdWide);
+    ASSERT_TRUE(probe.ok) << qPrintable(probe.error);
+    EXPECT_EQ(probe.formatName, QStringLiteral("mpeg"));
+    EXPECT_EQ(probe.formatLongName, QStringLiteral("MPEG-PS (MPEG-2 Program Stream)"));
+    EXPECT_EQ(probe.fileSize, QFileInfo(c.dvdWide).size());
+    EXPECT_NEAR(double(probe.durationUs) / 1e6, 1.0, 0.2);
+    EXPECT_TRUE(isDvdCompliant(probe, false, QStringLiteral("16:9"))) << qPrintable(probe.info);
+    EXPECT_FALSE(isDvdCompliant(probe, false, QStringLiteral("4:3")));
+
+    // Every stream line reads as the command-line tool prints it.
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/ffprobe"), {QStringLiteral("-hide_banner"), c.dvdWide});
+    p.waitForFinished(30000);
+    const QString reference = QString::fromUtf8(p.readAllStandardError());
+    int streams = 0;
+    for (const QString &line : probe.info.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1String("  Stream #0:")))
+            continue;
+        ++streams;
+        EXPECT_TRUE(reference.contains(line)) << qPrintable(line) << "\n" << qPrintable(reference);
+    }
+    EXPECT_EQ(streams, 3);
+}
+
+TEST_F(ConversionTest, ConvertsOthersAndKeepsCompliantVideosInProjectOrder)
+{
+    const Clips &c = Clips::get();
+    DvdConversionJob job(options({c.h264, c.dvdWide, c.mpeg4}, false, "16:9"));
+    QSignalSpy finished(&job, &DvdConversionJob::finished);
+    QSignalSpy overall(&job, &DvdConversionJob::progress);
+    ASSERT_TRUE(job.runAndWait()) << qPrintable(job.errorText());
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(overall.last().at(0).toInt(), 100);
+
+    const QStringList ready = job.readyList();
+    ASSERT_EQ(ready.size(), 3);
+    EXPECT_EQ(ready.at(1), c.dvdWide);
+    ASSERT_EQ(job.tasks().size(), 2u);
+    EXPECT_EQ(job.tasks().at(0).input, c.h264);
+    EXPECT_EQ(job.tasks().at(1).input, c.mpeg4);
+    EXPECT_NE(ready.at(0), ready.at(2));
+    for (const int i : {0, 2}) {
+        const QString file = ready.at(i);
+        EXPECT_TRUE(file.startsWith(out.path())) << qPrintable(file);
+        EXPECT_TRUE(file.endsWith(QLatin1String(".mpg")));
+        EXPECT_EQ(QFileInfo(file).size() % 2048, 0) << "whole 2048-byte packs";
+        const StreamFacts f = facts(file);
+        EXPECT_EQ(f.format, QStringLiteral("mpeg"));
+        EXPECT_EQ(f.videoCodec, QStringLiteral("mpeg2video"));
+        EXPECT_EQ(f.width, 720);
+        EXPECT_EQ(f.height, 576);
+        EXPECT_EQ(av_cmp_q(f.rate, AVRational{25, 1}), 0);
+        EXPECT_EQ(f.dar.num, 16);
+        EXPECT_EQ(f.dar.den, 9);
+        EXPECT_EQ(f.audioCodec, QStringLiteral("ac3"));
+        EXPECT_EQ(f.sampleRate, 48000);
+        EXPECT_EQ(f.channels, 2);
+        EXPECT_NEAR(f.seconds, 2.0, 0.3);
+        // What we write passes our own test and is used as it is next time.
+        EXPECT_TRUE(isDvdCompliant(probeVideo(file), false, QStringLiteral("16:9")));
+        EXPECT_EQ(job.tasks().at(i / 2).progressText, QStringLiteral("Completed"));
+    }
+}
+
+TEST_F(ConversionTest, NtscWithoutSoundGetsSilentAc3)
+{
+    const Clips &c = Clips::get();
+    DvdConversionJob job(options({c.silent}, true, "4:3"));
+    ASSERT_TRUE(job.runAndWait()) << qPrintable(job.errorText());
+    const StreamFacts f = facts(job.readyList().value(0));
+    EXPECT_EQ(f.videoCodec, QStringLiteral("mpeg2video"));
+    EXPECT_EQ(f.height, 480);
+    EXPECT_EQ(av_cmp_q(f.rate, AVRational{30000, 1001}), 0);
+    EXPECT_EQ(f.dar.num, 4);
+    EXPECT_EQ(f.dar.den, 3);
+    EXPECT_EQ(f.audioCodec, QStringLiteral("ac3"));
+    EXPECT_EQ(f.sampleRate, 48000);
+    EXPECT_NEAR(f.seconds, 2.0, 0.3);
+}
+
+TEST_F(ConversionTest, VideoThatCannotBeUsedStopsTheJobNamingIt)
+{
+    const Clips &c = Clips::get();
+    const QString notVideo = Clips::get().folder() + QStringLiteral("notes.mpg");
+    QFile f(notVideo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("these are my notes, not a film");
+    f.close();
+    // Opens fine but holds no picture: fails only in the conversion,
+    // after the other video may already be done.
+    for (const QString &bad : {notVideo, c.soundOnly}) {
+        DvdConversionJob job(options({c.h264, bad}, false, "4:3"));
+        QSignalSpy finished(&job, &DvdConversionJob::finished);
+        EXPECT_FALSE(job.runAndWait());
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_FALSE(finished.at(0).at(0).toBool());
+        EXPECT_TRUE(finished.at(0).at(1).toString().contains(bad)) << qPrintable(finished.at(0).at(1).toString());
+        EXPECT_TRUE(job.readyList().isEmpty());
+        EXPECT_TRUE(outputs().isEmpty()) << qPrintable(outputs().join(QLatin1Char(' ')));
+    }
+}
+
+TEST_F(ConversionTest, CancelStopsAndRemovesOutputs)
+{
+    const Clips &c = Clips::get();
+    DvdConversionJob job(options({c.h264, c.mpeg4}, false, "4:3"));
+    QSignalSpy finished(&job, &DvdConversionJob::finished);
+    job.start();
+    job.cancel();
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_FALSE(finished.at(0).at(0).toBool());
+    EXPECT_EQ(finished.at(0).at(1).toString(), QStringLiteral("Cancelled"));
+    EXPECT_TRUE(outputs().isEmpty());
+}
+
+TEST_F(ConversionTest, ProjectEntryFromAVideo)
+{
+    const Clips &c = Clips::get();
+    DvdProject project;
+    ASSERT_TRUE(project.addVideo(c.h264));
+    ASSERT_TRUE(project.addVideo(c.h264));
+    ASSERT_EQ(project.count(), 2);
+    const DvdVideoEntry &e = project.entry(0);
+    EXPECT_EQ(e.videoFile, c.h264);
+    EXPECT_EQ(e.sizeText, QString::number(QFileInfo(c.h264).size() / 1024) + QLatin1Char('k'));
+    EXPECT_EQ(e.durationText, QStringLiteral("00:00:02"));
+    EXPECT_NE(project.thumbnailFile(0), project.thumbnailFile(1));
+    EXPECT_TRUE(e.thumbnailFile.startsWith(DvdProject::thumbnailFolder()));
+    const QImage thumb(e.thumbnailFile);
+    ASSERT_FALSE(thumb.isNull());
+    EXPECT_EQ(thumb.size(), QSize(320, 240));
+
+    QString error;
+    EXPECT_FALSE(project.addVideo(c.soundOnly, &error));
+    EXPECT_TRUE(error.contains(c.soundOnly));
+    EXPECT_EQ(project.count(), 2);
+}
+
+} // namespace
