@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int kWeightBits = 14;
@@ -116,23 +120,57 @@ inline uint8_t toByte(int32_t acc)
     return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
+#if defined(__SSE2__)
+// Two taps at a time: the 16-bit channel values of two pixels (or two rows)
+// are interleaved so that one multiply-add applies both weights. Normalised
+// weights stay well inside (-2, 2), so they fit 16 bits at this precision.
+inline __m128i weightPair(int32_t w0, int32_t w1)
+{
+    return _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(w1) << 16) | (static_cast<uint32_t>(w0) & 0xFFFF)));
+}
+
+inline uint32_t packPixel(__m128i acc)
+{
+    acc = _mm_srai_epi32(_mm_add_epi32(acc, _mm_set1_epi32(kWeightOne >> 1)), kWeightBits);
+    const __m128i words = _mm_packs_epi32(acc, acc);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+}
+#endif
+
 // Rows of @p src (width srcW) to rows of width dstW.
 void horizontalPass(const uint32_t *src, int srcW, int height, uint32_t *dst, int dstW, const WeightTable &table)
 {
     const int taps = table.taps;
     for (int y = 0; y < height; ++y) {
-        const auto *row = reinterpret_cast<const uint8_t *>(src + static_cast<size_t>(y) * srcW);
+        const uint32_t *row = src + static_cast<size_t>(y) * srcW;
         uint32_t *out = dst + static_cast<size_t>(y) * dstW;
         const int32_t *w = table.weights.data();
         for (int x = 0; x < dstW; ++x, w += taps) {
-            const uint8_t *p = row + 4 * table.first[x];
+            const uint32_t *p = row + table.first[x];
+#if defined(__SSE2__)
+            const __m128i zero = _mm_setzero_si128();
+            __m128i acc = _mm_setzero_si128();
+            int t = 0;
+            for (; t + 1 < taps; t += 2) {
+                const __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p[t])), zero);
+                const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p[t + 1])), zero);
+                acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), weightPair(w[t], w[t + 1])));
+            }
+            if (t < taps) {
+                const __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p[t])), zero);
+                acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(a, zero), weightPair(w[t], 0)));
+            }
+            out[x] = 0xFF000000u | packPixel(acc);
+#else
+            const auto *bytes = reinterpret_cast<const uint8_t *>(p);
             int32_t b = 0, g = 0, r = 0;
             for (int t = 0; t < taps; ++t) {
-                b += w[t] * p[4 * t];
-                g += w[t] * p[4 * t + 1];
-                r += w[t] * p[4 * t + 2];
+                b += w[t] * bytes[4 * t];
+                g += w[t] * bytes[4 * t + 1];
+                r += w[t] * bytes[4 * t + 2];
             }
             out[x] = 0xFF000000u | (uint32_t(toByte(r)) << 16) | (uint32_t(toByte(g)) << 8) | toByte(b);
+#endif
         }
     }
 }
@@ -143,22 +181,45 @@ void verticalPass(const uint32_t *src, int width, uint32_t *dst, int dstH, const
 {
     const int taps = table.taps;
     const int bytes = width * 4;
-    std::vector<int32_t> acc(bytes);
+    std::vector<const uint8_t *> rows(taps);
     for (int y = 0; y < dstH; ++y) {
-        std::fill(acc.begin(), acc.end(), 0);
         const int32_t *w = table.weights.data() + static_cast<size_t>(y) * taps;
-        for (int t = 0; t < taps; ++t) {
-            const int32_t weight = w[t];
-            if (weight == 0)
-                continue;
-            const auto *row = reinterpret_cast<const uint8_t *>(src + static_cast<size_t>(table.first[y] + t) * width);
-            int32_t *a = acc.data();
-            for (int i = 0; i < bytes; ++i)
-                a[i] += weight * row[i];
-        }
+        for (int t = 0; t < taps; ++t)
+            rows[t] = reinterpret_cast<const uint8_t *>(src + static_cast<size_t>(table.first[y] + t) * width);
         auto *out = reinterpret_cast<uint8_t *>(dst + static_cast<size_t>(y) * width);
-        for (int i = 0; i < bytes; ++i)
-            out[i] = toByte(acc[i]);
+        int i = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i half = _mm_set1_epi32(kWeightOne >> 1);
+        for (; i + 16 <= bytes; i += 16) {
+            __m128i acc0 = _mm_setzero_si128(), acc1 = acc0, acc2 = acc0, acc3 = acc0;
+            for (int t = 0; t < taps; t += 2) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(rows[t] + i));
+                // An odd last tap pairs with itself at weight 0.
+                const bool pair = t + 1 < taps;
+                const __m128i b = pair ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(rows[t + 1] + i)) : a;
+                const __m128i weights = weightPair(w[t], pair ? w[t + 1] : 0);
+                const __m128i aLo = _mm_unpacklo_epi8(a, zero), aHi = _mm_unpackhi_epi8(a, zero);
+                const __m128i bLo = _mm_unpacklo_epi8(b, zero), bHi = _mm_unpackhi_epi8(b, zero);
+                acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_unpacklo_epi16(aLo, bLo), weights));
+                acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(_mm_unpackhi_epi16(aLo, bLo), weights));
+                acc2 = _mm_add_epi32(acc2, _mm_madd_epi16(_mm_unpacklo_epi16(aHi, bHi), weights));
+                acc3 = _mm_add_epi32(acc3, _mm_madd_epi16(_mm_unpackhi_epi16(aHi, bHi), weights));
+            }
+            acc0 = _mm_srai_epi32(_mm_add_epi32(acc0, half), kWeightBits);
+            acc1 = _mm_srai_epi32(_mm_add_epi32(acc1, half), kWeightBits);
+            acc2 = _mm_srai_epi32(_mm_add_epi32(acc2, half), kWeightBits);
+            acc3 = _mm_srai_epi32(_mm_add_epi32(acc3, half), kWeightBits);
+            const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(acc0, acc1), _mm_packs_epi32(acc2, acc3));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), packed);
+        }
+#endif
+        for (; i < bytes; ++i) {
+            int32_t acc = 0;
+            for (int t = 0; t < taps; ++t)
+                acc += w[t] * rows[t][i];
+            out[i] = toByte(acc);
+        }
         uint32_t *px = dst + static_cast<size_t>(y) * width;
         for (int x = 0; x < width; ++x)
             px[x] |= 0xFF000000u;
@@ -250,43 +311,44 @@ QImage resample(const QImage &source, int width, int height, ResampleFilter filt
 {
     if (source.isNull() || width <= 0 || height <= 0)
         return QImage();
-    const QImage src = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
-                           ? source
-                           : source.convertToFormat(QImage::Format_RGB32);
+    QImage src = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
+                     ? source
+                     : source.convertToFormat(QImage::Format_RGB32);
+    if (src.bytesPerLine() != src.width() * 4) {
+        // A picture over an outside buffer may pad its lines; the passes want none.
+        QImage packed(src.width(), src.height(), src.format());
+        for (int y = 0; y < src.height(); ++y)
+            std::copy_n(src.constScanLine(y), src.width() * 4, packed.scanLine(y));
+        src = packed;
+    }
     if (filter == ResampleFilter::None || static_cast<int>(filter) < 0 || static_cast<int>(filter) > 9)
         return cropOrExtend(src, width, height);
 
     const int srcW = src.width();
     const int srcH = src.height();
-    // Work on a packed copy (no line padding) so both passes can index freely.
-    std::vector<uint32_t> input(static_cast<size_t>(srcW) * srcH);
-    for (int y = 0; y < srcH; ++y)
-        std::copy_n(reinterpret_cast<const uint32_t *>(src.constScanLine(y)), srcW,
-                    input.data() + static_cast<size_t>(y) * srcW);
+    // Lines carry no padding now, so the pixels can be read as one array.
+    const auto *input = reinterpret_cast<const uint32_t *>(src.constBits());
 
     // A direction whose size does not change is left alone rather than filtered.
     std::vector<uint32_t> across;
+    const uint32_t *acrossRows = input;
     if (width != srcW) {
         across.resize(static_cast<size_t>(width) * srcH);
-        horizontalPass(input.data(), srcW, srcH, across.data(), width, buildTable(srcW, width, filter));
-    } else {
-        across = std::move(input);
-        for (uint32_t &p : across)
-            p |= 0xFF000000u;
+        horizontalPass(input, srcW, srcH, across.data(), width, buildTable(srcW, width, filter));
+        acrossRows = across.data();
     }
 
     QImage result(width, height, QImage::Format_RGB32);
     if (result.isNull())
         return result;
-    std::vector<uint32_t> down;
-    const uint32_t *rows = across.data();
+    auto *output = reinterpret_cast<uint32_t *>(result.bits());
     if (height != srcH) {
-        down.resize(static_cast<size_t>(width) * height);
-        verticalPass(across.data(), width, down.data(), height, buildTable(srcH, height, filter));
-        rows = down.data();
+        verticalPass(acrossRows, width, output, height, buildTable(srcH, height, filter));
+    } else {
+        std::copy_n(acrossRows, static_cast<size_t>(width) * height, output);
+        for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i)
+            output[i] |= 0xFF000000u;
     }
-    for (int y = 0; y < height; ++y)
-        std::copy_n(rows + static_cast<size_t>(y) * width, width, reinterpret_cast<uint32_t *>(result.scanLine(y)));
     return result;
 }
 
