@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+#include <QStringList>
+
+/** @brief What a `lumevora` command line asks for. */
+struct CommandLine
+{
+    enum class Mode { Usage, Build, SaveProject };
+
+    Mode mode = Mode::Usage;
+    QString project;          ///< --project FILE.lvp (build) or the archive to write (save)
+    QStringList videos;
+    std::optional<QString> standard; ///< "NTSC" or "PAL"
+    std::optional<QString> aspect;   ///< "4:3" or "16:9"
+    std::optional<int> perPage;      ///< 4, 6 or 8
+    std::optional<QString> header;
+    std::optional<QString> footer;
+    std::optional<QString> background;
+
+    /** Parses the arguments after the program name; nullopt with @p error
+     *  set when they make no sense. */
+    static std::optional<CommandLine> parse(const QStringList &arguments, QString *error);
+    static QString usage();
+};
