@@ -109,6 +109,8 @@ ConversionJob::Result ConversionJob::run()
             return;
         }
         MclSrcSetDIB(source, *frame);
+        if (onFrame)
+            onFrame(*frame, renderer.cancelEnabled());
         if (const std::optional<double> rate = renderer.rateAfterFrame())
             MclSrcSetFrameRate(source, *rate);
     });

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QImage>
 #include <QString>
 
 #include "pictavio/render/ConversionSettings.h"
@@ -49,6 +50,9 @@ public:
     std::function<void(const QString &)> onStatus;
     /** A picture that cannot be read (it is shown black) and similar notes. */
     std::function<void(const QString &)> onWarning;
+    /** Every frame handed to the encoder, with whether Cancel is allowed now
+     *  (not while a picture's still frame is produced). */
+    std::function<void(const QImage &frame, bool cancelEnabled)> onFrame;
 
     static QString completedText() { return QStringLiteral("Conversion completed."); }
     static QString noAudioText() { return QStringLiteral("You must add at least 1 music or sound track."); }
