@@ -38,6 +38,11 @@ TransitionEngine::TransitionEngine() = default;
 
 TransitionEngine::~TransitionEngine()
 {
+    shutdown();
+}
+
+void TransitionEngine::shutdown()
+{
     m_destroying = true;
     try {
         stop();

@@ -92,6 +92,10 @@ public:
      *  onComplete (unless stopping) and onStop. For animation drivers. */
     void finishTransition();
 
+    /** For an owner being destroyed: stops a running transition without
+     *  raising events; later finishing raises none either. */
+    void shutdown();
+
     /** Guards progress writes and frame composition (recursive: handlers may
      *  read the frame under it). */
     std::recursive_mutex &frameMutex() const { return m_mutex; }
