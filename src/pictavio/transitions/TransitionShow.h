@@ -166,7 +166,7 @@ private:
     bool m_center = false;
     bool m_stretch = false;
     bool m_stretchFine = false;
-    int m_delay = 40;
+    std::atomic<int> m_delay{40};
     bool m_threaded = true;
     QThread::Priority m_threadPriority = QThread::NormalPriority;
     bool m_painting = false;
