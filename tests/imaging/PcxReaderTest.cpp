@@ -90,13 +90,17 @@ TEST(PcxReader, DecodesOneAndFourBitPictures)
         std::vector<QRgb> row;
     } cases[] = {
         // 1 bit: 1010 0101, set bits white
-        {"mono", pcxHeader(1, 1, 8, 1, 1) + bytes({0xA5}),
+        {"mono",
+         pcxHeader(1, 1, 8, 1, 1) + bytes({0xA5}),
          {0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF, 0xFF000000, 0xFF000000, 0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF}},
         // 4 planes of 1 bit, odd bytes per line: pixel 0 = 1|4, pixel 1 = 2|4
-        {"planar", pcxHeader(1, 4, 2, 1, 1, true, palette) + bytes({0x80, 0x40, 0xC1, 0xC0, 0x00}),
+        {"planar",
+         pcxHeader(1, 4, 2, 1, 1, true, palette) + bytes({0x80, 0x40, 0xC1, 0xC0, 0x00}),
          {entry(5), entry(6)}},
         // 1 plane of 4 bits, uncompressed
-        {"nibbles", pcxHeader(4, 1, 3, 1, 2, false, palette) + bytes({0x1F, 0x30}), {entry(1), entry(15), entry(3)}},
+        {"nibbles",
+         pcxHeader(4, 1, 3, 1, 2, false, palette) + bytes({0x1F, 0x30}),
+         {entry(1), entry(15), entry(3)}},
     };
     for (const auto &c : cases) {
         const QImage image = PcxReader::decode(c.data);

@@ -42,10 +42,22 @@ QByteArray twoBytes(int first, int second)
     return out;
 }
 
-QByteArray le16(int v) { return twoBytes(v, v >> 8); }
-QByteArray le32(qint32 v) { return le16(v & 0xFFFF) + le16((v >> 16) & 0xFFFF); }
-QByteArray be16(int v) { return twoBytes(v >> 8, v); }
-QByteArray be32(quint32 v) { return be16(v >> 16) + be16(v & 0xFFFF); }
+QByteArray le16(int v)
+{
+    return twoBytes(v, v >> 8);
+}
+QByteArray le32(qint32 v)
+{
+    return le16(v & 0xFFFF) + le16((v >> 16) & 0xFFFF);
+}
+QByteArray be16(int v)
+{
+    return twoBytes(v >> 8, v);
+}
+QByteArray be32(quint32 v)
+{
+    return be16(v >> 16) + be16(v & 0xFFFF);
+}
 
 // 2 x 1 picture with a 4-colour global table.
 QByteArray gifFile(int width, int height)
@@ -83,8 +95,8 @@ QByteArray bigEndianTiff(int width, int height)
         int tag, type;
         quint32 count, value;
     } entries[] = {
-        {256, 4, 1, quint32(width)},          // LONG
-        {257, 3, 1, quint32(height) << 16},   // SHORT, left-justified in the field
+        {256, 4, 1, quint32(width)},        // LONG
+        {257, 3, 1, quint32(height) << 16}, // SHORT, left-justified in the field
         {258, 3, 3, bitsAt},
         {262, 3, 1, 2u << 16},
         {273, 4, 1, 8},
@@ -117,13 +129,19 @@ std::vector<Sample> samples()
     return {
         {"jpg", jpeg, {Type::Jpeg, 37, 21, 24}},
         {"exif.jpg", jpegWithBigExif(jpeg), {Type::Jpeg, 37, 21, 24}},
-        {"grey.jpg", encoded(pattern(9, 4).convertToFormat(QImage::Format_Grayscale8), "jpg"), {Type::Jpeg, 9, 4, 8}},
+        {"grey.jpg",
+         encoded(pattern(9, 4).convertToFormat(QImage::Format_Grayscale8), "jpg"),
+         {Type::Jpeg, 9, 4, 8}},
         {"rgb.png", encoded(pattern(40, 30), "png"), {Type::Png, 40, 30, 24}},
         {"rgba.png", encoded(pattern(3, 50, QImage::Format_ARGB32), "png"), {Type::Png, 3, 50, 32}},
-        {"bmp", encoded(pattern(13, 11).convertToFormat(QImage::Format_RGB888), "bmp"), {Type::Bmp, 13, 11, 24}},
+        {"bmp",
+         encoded(pattern(13, 11).convertToFormat(QImage::Format_RGB888), "bmp"),
+         {Type::Bmp, 13, 11, 24}},
         {"topdown.bmp", topDownBmp(5, 7), {Type::Bmp, 5, 7, 24}},
         {"gif", gifFile(300, 2), {Type::Gif, 300, 2, 2}},
-        {"tif", encoded(pattern(17, 19).convertToFormat(QImage::Format_RGB888), "tiff"), {Type::Tiff, 17, 19, 24}},
+        {"tif",
+         encoded(pattern(17, 19).convertToFormat(QImage::Format_RGB888), "tiff"),
+         {Type::Tiff, 17, 19, 24}},
         {"mm.tif", bigEndianTiff(6, 4), {Type::Tiff, 6, 4, 24}},
         {"pcx", fixtures::pcxHeader(8, 3, 640, 480, 640) + QByteArray(50, '\0'), {Type::Pcx, 640, 480, 24}},
         {"pcx4", fixtures::pcxHeader(1, 4, 33, 2, 5), {Type::Pcx, 33, 2, 4}},
@@ -185,8 +203,13 @@ TEST(PictureInfo, GarbageAndMissingFilesAreNotPictures)
 
     // Known magic numbers followed by noise: whatever is read must stay sane.
     std::mt19937 random(7);
-    const QByteArray magics[] = {QByteArray("\xFF\xD8\xFF", 3), "GIF89a", "BM", "\x89PNG\r\n\x1a\n",
-                                 QByteArray("II*\0", 4), QByteArray("MM\0*", 4), QByteArray("\x0A\x05\x01", 3)};
+    const QByteArray magics[] = {QByteArray("\xFF\xD8\xFF", 3),
+                                 "GIF89a",
+                                 "BM",
+                                 "\x89PNG\r\n\x1a\n",
+                                 QByteArray("II*\0", 4),
+                                 QByteArray("MM\0*", 4),
+                                 QByteArray("\x0A\x05\x01", 3)};
     for (const QByteArray &magic : magics) {
         for (int round = 0; round < 500; ++round) {
             QByteArray bytes = magic;

@@ -8,7 +8,7 @@ namespace {
 
 using F = ResampleFilter;
 
-const F kScalingFilters[] = {F::Triangle, F::Hermite, F::Bell,    F::BSpline, F::Lanczos3,
+const F kScalingFilters[] = {F::Triangle, F::Hermite, F::Bell,   F::BSpline,   F::Lanczos3,
                              F::Mitchell, F::Nearest, F::Linear, F::FastLinear};
 
 const char *name(F filter)
@@ -22,7 +22,9 @@ QImage gradient(int width, int height)
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgb(10 + 230 * x / std::max(1, width - 1), 10 + 230 * y / std::max(1, height - 1), 77));
+            image.setPixel(
+                x, y,
+                qRgb(10 + 230 * x / std::max(1, width - 1), 10 + 230 * y / std::max(1, height - 1), 77));
     return image;
 }
 
@@ -47,15 +49,22 @@ TEST(Resampler, KernelValuesAtKnownPoints)
         F filter;
         double x, value;
     } cases[] = {
-        {F::Triangle, 0, 1},       {F::Triangle, 0.5, 0.5},      {F::Triangle, -0.25, 0.75}, {F::Triangle, 1, 0},
-        {F::Linear, 0.5, 0.5},     {F::FastLinear, 0.5, 0.5},
-        {F::Hermite, 0, 1},        {F::Hermite, 0.5, 0.5},       {F::Hermite, 0.25, 0.84375}, {F::Hermite, 1, 0},
-        {F::Bell, 0, 0.75},        {F::Bell, 0.5, 0.5},          {F::Bell, 1, 0.125},       {F::Bell, 1.5, 0},
-        {F::BSpline, 0, 2.0 / 3},  {F::BSpline, 1, 1.0 / 6},     {F::BSpline, -1.5, 1.0 / 48}, {F::BSpline, 2, 0},
-        {F::Lanczos3, 0, 1},       {F::Lanczos3, 1, 0},          {F::Lanczos3, 2, 0},       {F::Lanczos3, 0.5, lanczosHalf},
-        {F::Lanczos3, 3, 0},       {F::Lanczos3, 3.5, 0},
-        {F::Mitchell, 0, 8.0 / 9}, {F::Mitchell, 1, 1.0 / 18},   {F::Mitchell, 2, 0},       {F::Mitchell, -1, 1.0 / 18},
-        {F::Nearest, 0, 1},        {F::Nearest, -0.5, 1},        {F::Nearest, 0.49, 1},     {F::Nearest, 0.5, 0},
+        {F::Triangle, 0, 1},          {F::Triangle, 0.5, 0.5},
+        {F::Triangle, -0.25, 0.75},   {F::Triangle, 1, 0},
+        {F::Linear, 0.5, 0.5},        {F::FastLinear, 0.5, 0.5},
+        {F::Hermite, 0, 1},           {F::Hermite, 0.5, 0.5},
+        {F::Hermite, 0.25, 0.84375},  {F::Hermite, 1, 0},
+        {F::Bell, 0, 0.75},           {F::Bell, 0.5, 0.5},
+        {F::Bell, 1, 0.125},          {F::Bell, 1.5, 0},
+        {F::BSpline, 0, 2.0 / 3},     {F::BSpline, 1, 1.0 / 6},
+        {F::BSpline, -1.5, 1.0 / 48}, {F::BSpline, 2, 0},
+        {F::Lanczos3, 0, 1},          {F::Lanczos3, 1, 0},
+        {F::Lanczos3, 2, 0},          {F::Lanczos3, 0.5, lanczosHalf},
+        {F::Lanczos3, 3, 0},          {F::Lanczos3, 3.5, 0},
+        {F::Mitchell, 0, 8.0 / 9},    {F::Mitchell, 1, 1.0 / 18},
+        {F::Mitchell, 2, 0},          {F::Mitchell, -1, 1.0 / 18},
+        {F::Nearest, 0, 1},           {F::Nearest, -0.5, 1},
+        {F::Nearest, 0.49, 1},        {F::Nearest, 0.5, 0},
     };
     for (const auto &c : cases)
         EXPECT_NEAR(Resampler::kernel(c.filter, c.x), c.value, 1e-9) << name(c.filter) << " at " << c.x;
@@ -64,7 +73,7 @@ TEST(Resampler, KernelValuesAtKnownPoints)
     {
         F filter;
         double support;
-    } supports[] = {{F::Triangle, 1}, {F::Hermite, 1}, {F::Bell, 1.5},  {F::BSpline, 2},   {F::Lanczos3, 3},
+    } supports[] = {{F::Triangle, 1}, {F::Hermite, 1},   {F::Bell, 1.5}, {F::BSpline, 2},   {F::Lanczos3, 3},
                     {F::Mitchell, 2}, {F::Nearest, 0.5}, {F::Linear, 1}, {F::FastLinear, 1}};
     for (const auto &s : supports) {
         EXPECT_DOUBLE_EQ(Resampler::support(s.filter), s.support) << name(s.filter);
@@ -72,7 +81,8 @@ TEST(Resampler, KernelValuesAtKnownPoints)
         EXPECT_EQ(Resampler::kernel(s.filter, s.support + 0.01), 0.0) << name(s.filter);
         if (s.filter != F::Nearest) {
             for (double x = 0.05; x < s.support; x += 0.1)
-                EXPECT_DOUBLE_EQ(Resampler::kernel(s.filter, x), Resampler::kernel(s.filter, -x)) << name(s.filter);
+                EXPECT_DOUBLE_EQ(Resampler::kernel(s.filter, x), Resampler::kernel(s.filter, -x))
+                    << name(s.filter);
         }
     }
 }
@@ -104,16 +114,22 @@ TEST(Resampler, GradientStaysMonotonicAndInRangeUpAndDown)
         for (const QSize &size : sizes) {
             const QImage out = Resampler::resample(source, size.width(), size.height(), filter);
             ASSERT_EQ(out.size(), size);
-            const QString where = QStringLiteral("%1 to %2x%3").arg(QLatin1String(name(filter))).arg(size.width()).arg(size.height());
+            const QString where = QStringLiteral("%1 to %2x%3")
+                                      .arg(QLatin1String(name(filter)))
+                                      .arg(size.width())
+                                      .arg(size.height());
             int faults = 0;
             for (int y = 0; y < out.height(); ++y) {
                 for (int x = 0; x < out.width(); ++x) {
                     const QRgb p = out.pixel(x, y);
-                    faults += qRed(p) < 10 || qRed(p) > 240 || qGreen(p) < 10 || qGreen(p) > 240 || qBlue(p) != 77;
+                    faults +=
+                        qRed(p) < 10 || qRed(p) > 240 || qGreen(p) < 10 || qGreen(p) > 240 || qBlue(p) != 77;
                     if (x > 0)
-                        faults += qRed(p) < qRed(out.pixel(x - 1, y)) || qGreen(p) != qGreen(out.pixel(x - 1, y));
+                        faults +=
+                            qRed(p) < qRed(out.pixel(x - 1, y)) || qGreen(p) != qGreen(out.pixel(x - 1, y));
                     if (y > 0)
-                        faults += qGreen(p) < qGreen(out.pixel(x, y - 1)) || qRed(p) != qRed(out.pixel(x, y - 1));
+                        faults +=
+                            qGreen(p) < qGreen(out.pixel(x, y - 1)) || qRed(p) != qRed(out.pixel(x, y - 1));
                 }
             }
             EXPECT_EQ(faults, 0) << qPrintable(where);

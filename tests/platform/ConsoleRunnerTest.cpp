@@ -153,9 +153,11 @@ TEST(ConsoleRunner, FindProgramPrefersTheProgramFolder)
 
     const QByteArray savedPath = qgetenv("PATH");
     qputenv("PATH", onPath.toUtf8() + ":/usr/bin:/bin");
-    EXPECT_EQ(ConsoleRunner::findProgram(QStringLiteral("orvtool"), preferred), preferred + QStringLiteral("/orvtool"));
+    EXPECT_EQ(ConsoleRunner::findProgram(QStringLiteral("orvtool"), preferred),
+              preferred + QStringLiteral("/orvtool"));
     EXPECT_EQ(ConsoleRunner::findProgram(QStringLiteral("orvtool")), onPath + QStringLiteral("/orvtool"));
-    EXPECT_EQ(ConsoleRunner::findProgram(QStringLiteral("orvtool"), plain), onPath + QStringLiteral("/orvtool"));
+    EXPECT_EQ(ConsoleRunner::findProgram(QStringLiteral("orvtool"), plain),
+              onPath + QStringLiteral("/orvtool"));
     EXPECT_TRUE(ConsoleRunner::findProgram(QStringLiteral("no-such-tool-here"), preferred).isEmpty());
 
     ConsoleRun run;

@@ -25,7 +25,8 @@ TEST(DialogService, RecordingServiceAnswersFromItsQueuesThenDefaults)
               QStringLiteral("/out.mpg"));
     EXPECT_TRUE(dialogs().folder(QStringLiteral("Folder"), QString()).isEmpty());
 
-    EXPECT_EQ(recorder->messages(), QStringList{QStringLiteral("You have to choose the music/sound file to play!")});
+    EXPECT_EQ(recorder->messages(),
+              QStringList{QStringLiteral("You have to choose the music/sound file to play!")});
     ASSERT_EQ(recorder->calls.size(), 9u);
     EXPECT_EQ(recorder->calls[5].kind, QStringLiteral("openFiles"));
 

@@ -13,7 +13,8 @@ namespace {
 
 QString settingsFile()
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Zembrik"), QStringLiteral("Orvanta"))
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Zembrik"),
+                     QStringLiteral("Orvanta"))
         .fileName();
 }
 
@@ -22,7 +23,8 @@ class SettingsStoreTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QSettings raw(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Zembrik"), QStringLiteral("Orvanta"));
+        QSettings raw(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Zembrik"),
+                      QStringLiteral("Orvanta"));
         raw.clear();
         raw.sync();
     }
@@ -38,7 +40,8 @@ TEST_F(SettingsStoreTest, ReadingAMissingOrEmptyValueWritesItsDefault)
         EXPECT_FALSE(store.contains(QStringLiteral("otype")));
         EXPECT_EQ(store.value(QStringLiteral("otype"), QStringLiteral("1")), QStringLiteral("1"));
         EXPECT_EQ(store.intValue(QStringLiteral("tstep"), 6), 6);
-        EXPECT_EQ(store.value(QStringLiteral("VideoOutputMode"), QStringLiteral("NTSC")), QStringLiteral("NTSC"));
+        EXPECT_EQ(store.value(QStringLiteral("VideoOutputMode"), QStringLiteral("NTSC")),
+                  QStringLiteral("NTSC"));
         store.setValue(QStringLiteral("AspectRate"), 3);
         store.sync();
     }
@@ -114,9 +117,11 @@ TEST(AppFolders, ResourceFolderSearchOrder)
     // (no application object here, so the running executable is asked),
     // otherwise the installed share folder.
     qunsetenv("ORVANTA_RESOURCES");
-    const QString exeFolder = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+    const QString exeFolder =
+        QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
     const QString nextToProgram = exeFolder + QStringLiteral("/resources/");
-    ASSERT_FALSE(QFileInfo::exists(nextToProgram)) << "test executables have no resources folder of their own";
+    ASSERT_FALSE(QFileInfo::exists(nextToProgram))
+        << "test executables have no resources folder of their own";
     EXPECT_TRUE(AppFolders::resourceFolder().endsWith(QStringLiteral("/share/orvanta/")))
         << qPrintable(AppFolders::resourceFolder());
     ASSERT_TRUE(QDir().mkpath(nextToProgram));

@@ -12,8 +12,8 @@ TEST(TimeText, HmsPadsEveryPartAndLetsHoursGrow)
         qint64 seconds;
         const char *text;
     } cases[] = {
-        {0, "00:00:00"},     {5, "00:00:05"},     {65, "00:01:05"},       {3599, "00:59:59"},
-        {3600, "01:00:00"},  {86399, "23:59:59"}, {360000, "100:00:00"}, {-65, "-00:01:05"},
+        {0, "00:00:00"},    {5, "00:00:05"},     {65, "00:01:05"},      {3599, "00:59:59"},
+        {3600, "01:00:00"}, {86399, "23:59:59"}, {360000, "100:00:00"}, {-65, "-00:01:05"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(TimeText::hms(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
@@ -30,10 +30,19 @@ TEST(TimeText, ParseHmsAcceptsShortFormsAndRejectsNonTimes)
         const char *text;
         std::optional<qint64> seconds;
     } cases[] = {
-        {"01:02:03", 3723}, {"2:03", 123},        {"45", 45},           {" 00:01:05 ", 65},
+        {"01:02:03", 3723},
+        {"2:03", 123},
+        {"45", 45},
+        {" 00:01:05 ", 65},
         {"100:00:00", 360000},
-        {"", std::nullopt}, {"1:60", std::nullopt}, {"1:2:3:4", std::nullopt}, {"aa:bb", std::nullopt},
-        {"1::2", std::nullopt}, {"-1:00", std::nullopt}, {"1:+5", std::nullopt}, {"1.5", std::nullopt},
+        {"", std::nullopt},
+        {"1:60", std::nullopt},
+        {"1:2:3:4", std::nullopt},
+        {"aa:bb", std::nullopt},
+        {"1::2", std::nullopt},
+        {"-1:00", std::nullopt},
+        {"1:+5", std::nullopt},
+        {"1.5", std::nullopt},
         {"99999999999999999999:00:00", std::nullopt},
     };
     for (const auto &c : cases)
@@ -47,15 +56,26 @@ TEST(DecimalText, IntegersAreStrict)
         const char *text;
         std::optional<int> value;
     } cases[] = {
-        {"12", 12},          {" 12 ", 12},        {"+7", 7},           {"-0", 0},
-        {"-2147483648", INT_MIN}, {"2147483647", INT_MAX},
-        {"2147483648", std::nullopt}, {"", std::nullopt}, {"  ", std::nullopt}, {"1.0", std::nullopt},
-        {"12a", std::nullopt}, {"0x10", std::nullopt}, {"1 2", std::nullopt}, {"-", std::nullopt},
+        {"12", 12},
+        {" 12 ", 12},
+        {"+7", 7},
+        {"-0", 0},
+        {"-2147483648", INT_MIN},
+        {"2147483647", INT_MAX},
+        {"2147483648", std::nullopt},
+        {"", std::nullopt},
+        {"  ", std::nullopt},
+        {"1.0", std::nullopt},
+        {"12a", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1 2", std::nullopt},
+        {"-", std::nullopt},
         {"\xd9\xa3", std::nullopt}, // an Arabic-Indic digit is no decimal digit here
     };
     for (const auto &c : cases)
         EXPECT_EQ(DecimalText::toInt(QString::fromUtf8(c.text)), c.value) << c.text;
-    EXPECT_EQ(DecimalText::toInt64(QStringLiteral("-9223372036854775808")), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(DecimalText::toInt64(QStringLiteral("-9223372036854775808")),
+              std::numeric_limits<qint64>::min());
     EXPECT_EQ(DecimalText::toInt64(QStringLiteral("9223372036854775808")), std::nullopt);
     EXPECT_EQ(DecimalText::toInt64(QStringLiteral("5000000000")), 5000000000LL);
 }
@@ -67,9 +87,20 @@ TEST(DecimalText, DoublesUseTheDotAndRoundTrip)
         const char *text;
         std::optional<double> value;
     } cases[] = {
-        {"1.5", 1.5},  {" -0.25 ", -0.25}, {"+3", 3.0},  {"1e3", 1000.0}, {".5", 0.5}, {"7.", 7.0},
-        {"1,5", std::nullopt}, {"nan", std::nullopt}, {"inf", std::nullopt}, {"", std::nullopt},
-        {".", std::nullopt},   {"+-1", std::nullopt}, {"0x1p3", std::nullopt}, {"1e999", std::nullopt},
+        {"1.5", 1.5},
+        {" -0.25 ", -0.25},
+        {"+3", 3.0},
+        {"1e3", 1000.0},
+        {".5", 0.5},
+        {"7.", 7.0},
+        {"1,5", std::nullopt},
+        {"nan", std::nullopt},
+        {"inf", std::nullopt},
+        {"", std::nullopt},
+        {".", std::nullopt},
+        {"+-1", std::nullopt},
+        {"0x1p3", std::nullopt},
+        {"1e999", std::nullopt},
     };
     for (const auto &c : cases)
         EXPECT_EQ(DecimalText::toDouble(QString::fromLatin1(c.text)), c.value) << c.text;

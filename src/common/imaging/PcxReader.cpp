@@ -73,16 +73,16 @@ QImage decode(const QByteArray &data)
     if (!parseHeader(data, &h))
         return QImage();
     const int bpp = h.bitsPerPlane * h.planes;
-    const bool supported = (h.bitsPerPlane == 1 && (h.planes == 1 || h.planes == 4))
-                           || (h.bitsPerPlane == 4 && h.planes == 1)
-                           || (h.bitsPerPlane == 8 && (h.planes == 1 || h.planes == 3));
+    const bool supported = (h.bitsPerPlane == 1 && (h.planes == 1 || h.planes == 4)) ||
+                           (h.bitsPerPlane == 4 && h.planes == 1) ||
+                           (h.bitsPerPlane == 8 && (h.planes == 1 || h.planes == 3));
     if (!supported)
         return QImage();
 
     const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
     qsizetype end = data.size();
-    const bool tailPalette = bpp == 8 && data.size() >= kHeaderSize + kPaletteTailSize
-                             && bytes[data.size() - kPaletteTailSize] == 0x0C;
+    const bool tailPalette = bpp == 8 && data.size() >= kHeaderSize + kPaletteTailSize &&
+                             bytes[data.size() - kPaletteTailSize] == 0x0C;
     if (tailPalette)
         end -= kPaletteTailSize; // the palette is not picture data
 

@@ -12,10 +12,7 @@ namespace {
 class HeaderReader
 {
 public:
-    explicit HeaderReader(QIODevice &device)
-        : m_file(device)
-    {
-    }
+    explicit HeaderReader(QIODevice &device) : m_file(device) {}
 
     /** Fills @p out with @p size bytes at @p offset; false past the end. */
     bool read(qint64 offset, qint64 size, QByteArray *out)
@@ -37,10 +34,22 @@ const uchar *u(const QByteArray &bytes)
     return reinterpret_cast<const uchar *>(bytes.constData());
 }
 
-quint32 be16(const uchar *p) { return (p[0] << 8) | p[1]; }
-quint32 le16(const uchar *p) { return p[0] | (p[1] << 8); }
-quint32 be32(const uchar *p) { return (quint32(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
-quint32 le32(const uchar *p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (quint32(p[3]) << 24); }
+quint32 be16(const uchar *p)
+{
+    return (p[0] << 8) | p[1];
+}
+quint32 le16(const uchar *p)
+{
+    return p[0] | (p[1] << 8);
+}
+quint32 be32(const uchar *p)
+{
+    return (quint32(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+}
+quint32 le32(const uchar *p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (quint32(p[3]) << 24);
+}
 
 bool readJpeg(HeaderReader &reader, PictureInfo *info)
 {
@@ -65,8 +74,8 @@ bool readJpeg(HeaderReader &reader, PictureInfo *info)
         const quint32 length = be16(u(bytes));
         if (length < 2)
             return false;
-        const bool frameHeader = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8
-                                 && marker != 0xCC;
+        const bool frameHeader =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frameHeader) {
             if (length < 8 || !reader.read(pos + 2, 6, &bytes))
                 return false;
@@ -132,12 +141,23 @@ bool readPng(const QByteArray &head, PictureInfo *info)
         return false;
     int channels = 0;
     switch (p[25]) {
-    case 0: channels = 1; break; // grey
-    case 2: channels = 3; break; // RGB
-    case 3: channels = 1; break; // palette
-    case 4: channels = 2; break; // grey + alpha
-    case 6: channels = 4; break; // RGBA
-    default: return false;
+    case 0:
+        channels = 1;
+        break; // grey
+    case 2:
+        channels = 3;
+        break; // RGB
+    case 3:
+        channels = 1;
+        break; // palette
+    case 4:
+        channels = 2;
+        break; // grey + alpha
+    case 6:
+        channels = 4;
+        break; // RGBA
+    default:
+        return false;
     }
     info->type = PictureInfo::Type::Png;
     info->width = static_cast<int>(width);
@@ -172,9 +192,15 @@ bool readTiff(HeaderReader &reader, bool bigEndian, PictureInfo *info)
         // SHORT (3) values sit in the first half of the value field, LONG (4) fill it.
         auto inlineValue = [&]() -> quint32 { return type == 3 ? get16(e + 8) : get32(e + 8); };
         switch (tag) {
-        case 256: width = inlineValue(); break;
-        case 257: height = inlineValue(); break;
-        case 277: samples = inlineValue(); break;
+        case 256:
+            width = inlineValue();
+            break;
+        case 257:
+            height = inlineValue();
+            break;
+        case 277:
+            samples = inlineValue();
+            break;
         case 258:
             if (type == 3 && count > 2) {
                 // Several samples' sizes do not fit inline: read the first one.
@@ -186,11 +212,12 @@ bool readTiff(HeaderReader &reader, bool bigEndian, PictureInfo *info)
                 bitsPerSample = inlineValue();
             }
             break;
-        default: break;
+        default:
+            break;
         }
     }
-    if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX || samples > 64
-        || bitsPerSample > 64)
+    if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX || samples > 64 ||
+        bitsPerSample > 64)
         return false;
     info->type = PictureInfo::Type::Tiff;
     info->width = static_cast<int>(width);

@@ -126,7 +126,8 @@ inline uint8_t toByte(int32_t acc)
 // weights stay well inside (-2, 2), so they fit 16 bits at this precision.
 inline __m128i weightPair(int32_t w0, int32_t w1)
 {
-    return _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(w1) << 16) | (static_cast<uint32_t>(w0) & 0xFFFF)));
+    return _mm_set1_epi32(
+        static_cast<int32_t>((static_cast<uint32_t>(w1) << 16) | (static_cast<uint32_t>(w0) & 0xFFFF)));
 }
 
 inline uint32_t packPixel(__m128i acc)
@@ -138,7 +139,8 @@ inline uint32_t packPixel(__m128i acc)
 #endif
 
 // Rows of @p src (width srcW) to rows of width dstW.
-void horizontalPass(const uint32_t *src, int srcW, int height, uint32_t *dst, int dstW, const WeightTable &table)
+void horizontalPass(const uint32_t *src, int srcW, int height, uint32_t *dst, int dstW,
+                    const WeightTable &table)
 {
     const int taps = table.taps;
     for (int y = 0; y < height; ++y) {
@@ -154,7 +156,8 @@ void horizontalPass(const uint32_t *src, int srcW, int height, uint32_t *dst, in
             for (; t + 1 < taps; t += 2) {
                 const __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p[t])), zero);
                 const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p[t + 1])), zero);
-                acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), weightPair(w[t], w[t + 1])));
+                acc =
+                    _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), weightPair(w[t], w[t + 1])));
             }
             if (t < taps) {
                 const __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p[t])), zero);
@@ -185,7 +188,8 @@ void verticalPass(const uint32_t *src, int width, uint32_t *dst, int dstH, const
     for (int y = 0; y < dstH; ++y) {
         const int32_t *w = table.weights.data() + static_cast<size_t>(y) * taps;
         for (int t = 0; t < taps; ++t)
-            rows[t] = reinterpret_cast<const uint8_t *>(src + static_cast<size_t>(table.first[y] + t) * width);
+            rows[t] =
+                reinterpret_cast<const uint8_t *>(src + static_cast<size_t>(table.first[y] + t) * width);
         auto *out = reinterpret_cast<uint8_t *>(dst + static_cast<size_t>(y) * width);
         int i = 0;
 #if defined(__SSE2__)
@@ -197,7 +201,8 @@ void verticalPass(const uint32_t *src, int width, uint32_t *dst, int dstH, const
                 const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(rows[t] + i));
                 // An odd last tap pairs with itself at weight 0.
                 const bool pair = t + 1 < taps;
-                const __m128i b = pair ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(rows[t + 1] + i)) : a;
+                const __m128i b =
+                    pair ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(rows[t + 1] + i)) : a;
                 const __m128i weights = weightPair(w[t], pair ? w[t + 1] : 0);
                 const __m128i aLo = _mm_unpacklo_epi8(a, zero), aHi = _mm_unpackhi_epi8(a, zero);
                 const __m128i bLo = _mm_unpacklo_epi8(b, zero), bHi = _mm_unpackhi_epi8(b, zero);
@@ -280,8 +285,9 @@ double kernel(ResampleFilter filter, double x)
         if (x < 1.0)
             return ((12 - 9 * B - 6 * C) * x * x * x + (-18 + 12 * B + 6 * C) * x * x + (6 - 2 * B)) / 6.0;
         if (x < 2.0)
-            return ((-B - 6 * C) * x * x * x + (6 * B + 30 * C) * x * x + (-12 * B - 48 * C) * x + (8 * B + 24 * C))
-                   / 6.0;
+            return ((-B - 6 * C) * x * x * x + (6 * B + 30 * C) * x * x + (-12 * B - 48 * C) * x +
+                    (8 * B + 24 * C)) /
+                   6.0;
         return 0.0;
     }
     case ResampleFilter::Nearest:
@@ -293,16 +299,22 @@ double kernel(ResampleFilter filter, double x)
 double support(ResampleFilter filter)
 {
     switch (filter) {
-    case ResampleFilter::None: return 0.0;
+    case ResampleFilter::None:
+        return 0.0;
     case ResampleFilter::Triangle:
     case ResampleFilter::Hermite:
     case ResampleFilter::Linear:
-    case ResampleFilter::FastLinear: return 1.0;
-    case ResampleFilter::Bell: return 1.5;
+    case ResampleFilter::FastLinear:
+        return 1.0;
+    case ResampleFilter::Bell:
+        return 1.5;
     case ResampleFilter::BSpline:
-    case ResampleFilter::Mitchell: return 2.0;
-    case ResampleFilter::Lanczos3: return 3.0;
-    case ResampleFilter::Nearest: return 0.5;
+    case ResampleFilter::Mitchell:
+        return 2.0;
+    case ResampleFilter::Lanczos3:
+        return 3.0;
+    case ResampleFilter::Nearest:
+        return 0.5;
     }
     return 0.0;
 }
@@ -354,7 +366,7 @@ QImage resample(const QImage &source, int width, int height, ResampleFilter filt
 
 const char *filterName(int value)
 {
-    static const char *const names[] = {"rfNone",     "rfTriangle", "rfHermite", "rfBell",    "rfBSpline",
+    static const char *const names[] = {"rfNone",     "rfTriangle", "rfHermite", "rfBell",   "rfBSpline",
                                         "rfLanczos3", "rfMitchell", "rfNearest", "rfLinear", "rfFastLinear"};
     if (value < 0 || value >= 10)
         return "";

@@ -14,8 +14,8 @@ bool needsQuotes(const QString &argument)
     if (argument.isEmpty())
         return true;
     for (QChar c : argument) {
-        if (c.isSpace() || c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('<')
-            || c == QLatin1Char('>') || c == QLatin1Char('|') || c == QLatin1Char('&') || c == QLatin1Char(';'))
+        if (c.isSpace() || c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('<') ||
+            c == QLatin1Char('>') || c == QLatin1Char('|') || c == QLatin1Char('&') || c == QLatin1Char(';'))
             return true;
     }
     return false;
@@ -82,7 +82,8 @@ ConsoleResult run(const ConsoleRun &run)
 
     QByteArray captured;
     const auto drain = [&] {
-        captured += run.stdoutFile.isEmpty() ? process.readAllStandardOutput() : process.readAllStandardError();
+        captured +=
+            run.stdoutFile.isEmpty() ? process.readAllStandardOutput() : process.readAllStandardError();
     };
 
     const bool finished = process.waitForFinished(run.timeLimitMs < 0 ? -1 : run.timeLimitMs);

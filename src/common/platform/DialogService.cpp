@@ -12,8 +12,7 @@ std::shared_ptr<DialogService> &current()
     return service;
 }
 
-template<typename T>
-T takeFront(std::vector<T> &queue, T fallback)
+template <typename T> T takeFront(std::vector<T> &queue, T fallback)
 {
     if (queue.empty())
         return fallback;

@@ -5,7 +5,8 @@
 #include "common/platform/TimeText.h"
 
 SettingsStore::SettingsStore()
-    : m_settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Zembrik"), QStringLiteral("Orvanta"))
+    : m_settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Zembrik"),
+                 QStringLiteral("Orvanta"))
 {
 }
 

@@ -97,8 +97,7 @@ namespace DecimalText {
 
 std::optional<int> toInt(const QString &text)
 {
-    const auto value =
-        strictInteger(text, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    const auto value = strictInteger(text, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     if (!value)
         return std::nullopt;
     return static_cast<int>(*value);
