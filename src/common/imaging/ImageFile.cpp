@@ -37,6 +37,10 @@ QImage load(const QString &fileName)
             return QImage();
         return PcxReader::decode(file.readAll());
     }
+    // Qt's default memory limit per picture refuses large camera photos,
+    // which are still ours to fit into a frame.
+    if (QImageReader::allocationLimit() < 1024)
+        QImageReader::setAllocationLimit(1024);
     QImageReader reader(fileName);
     reader.setDecideFormatFromContent(true);
     return normalised(reader.read());

@@ -56,7 +56,8 @@ bool readJpeg(HeaderReader &reader, PictureInfo *info)
     qint64 pos = 2;
     QByteArray bytes;
     // Walk the segments up to the frame header; a big EXIF block is skipped, not read.
-    while (reader.read(pos, 2, &bytes)) {
+    // A damaged file full of fill bytes or tiny segments gives up after a while.
+    for (int step = 0; step < 100000 && reader.read(pos, 2, &bytes); ++step) {
         if (u(bytes)[0] != 0xFF)
             return false;
         const uchar marker = u(bytes)[1];
