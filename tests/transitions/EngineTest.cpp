@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -282,4 +284,30 @@ TEST(TransitionEngine, RendererDrivingPattern)
         engine.setProgress(100);
         EXPECT_EQ(last, picture);
     }
+}
+
+TEST(TransitionEngine, AFailingFrameReachesTheCallerAndReleasesTheEngine)
+{
+    TransitionEngine engine;
+    engine.setManual(true);
+    engine.setPicture(solid(8, 8, qRgb(7, 7, 7)));
+    engine.start();
+    bool fail = true;
+    engine.onAfterNewFrame = [&fail](const QImage &) {
+        if (fail)
+            throw std::runtime_error("handler failed");
+    };
+    EXPECT_THROW(engine.setProgress(40), std::runtime_error);
+    fail = false;
+    // The guard was released: the next write renders normally.
+    engine.setProgress(100);
+    EXPECT_EQ(engine.frame(), solid(8, 8, qRgb(7, 7, 7)));
+    bool free = false;
+    std::thread other([&] {
+        free = engine.frameMutex().try_lock();
+        if (free)
+            engine.frameMutex().unlock();
+    });
+    other.join();
+    EXPECT_TRUE(free);
 }
