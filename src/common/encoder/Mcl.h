@@ -127,7 +127,8 @@ struct MclFileInfo
 int MclGetFileInfo(const QString &fileName, int reserved, MclFileInfo *info, int reserved2, int reserved3);
 
 // ---- callback helpers ------------------------------------------------------
-/** Hands one frame (copied; scaled when its size differs from the output). */
+/** Hands one frame (copied, or shared copy-on-write when it already has the
+ *  output size and format; scaled when its size differs from the output). */
 void MclSrcSetDIB(MclSource *source, const QImage &frame);
 /** Frames per second of the source from the next frame on. */
 void MclSrcSetFrameRate(MclSource *source, double fps);

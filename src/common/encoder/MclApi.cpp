@@ -407,8 +407,7 @@ void MclSrcSetDIB(MclSource *source, const QImage &frame)
     QImage copy = frame.convertToFormat(QImage::Format_RGB32);
     if (source->targetSize.isValid() && copy.size() != source->targetSize)
         copy = copy.scaled(source->targetSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (copy.constBits() == frame.constBits())
-        copy.detach(); // the caller may free or reuse its bitmap right away
+    // Shared until either side draws on it: the caller may reuse its bitmap at once.
     source->frame = copy;
     source->hasFrame = true;
 }

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include <QFile>
 
 #include "common/encoder/FfmpegPtr.h"
 #include "common/encoder/MpegTimecode.h"
+#include "common/encoder/YuvConvert.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -169,9 +171,11 @@ private:
     AVStream *m_audioStream = nullptr;
     CodecContextPtr m_videoEnc;
     CodecContextPtr m_audioEnc;
-    FramePtr m_yuv;
+    AVFrame *freeVideoFrame();
+    /** Picture buffers for the encoder; it keeps a reference to the frame it
+     *  holds back, so a free one is picked instead of copying. */
+    std::vector<FramePtr> m_yuvFrames;
     FramePtr m_audioFrame;
-    SwsPtr m_sws;
     PacketPtr m_packet;
     AudioFifoPtr m_fifo;
 
@@ -187,11 +191,23 @@ private:
     int64_t m_dtsLag = -1;
 
     // held-still state
+    /** A GOP being encoded; its packets may arrive after its frames were sent. */
+    struct GopRecord
+    {
+        int64_t start = 0; ///< pts of its first frame (its frames have consecutive pts)
+        QImage image;      ///< its first frame
+        bool same = true;  ///< every frame so far equals the first
+        std::vector<PacketPtr> packets;
+    };
+    void collectGopPacket(const AVPacket *packet);
+    bool queueVideoPacket(PacketPtr packet);
+    /** Video packets wait here until every earlier frame's packet is known:
+     *  the encoder hands a frame's packet out one frame late, after copies of
+     *  later GOPs may already exist. Ordered by pts. */
+    std::deque<PacketPtr> m_videoQueue;
+    std::deque<int64_t> m_sentPts; ///< frames inside the encoder, in order
     int64_t m_encoded = 0;     ///< frames handed to the video encoder
-    std::vector<PacketPtr> m_gopPackets;
-    QImage m_gopImage;
-    bool m_gopSame = false;
-    int64_t m_gopStart = 0;
+    std::deque<GopRecord> m_openGops;
     std::vector<PacketPtr> m_cachePackets;
     QImage m_cacheImage;
     int64_t m_cacheStart = 0;
@@ -308,6 +324,9 @@ bool Conversion::openMuxer(Muxer &muxer, const QString &path, const char *format
         return fail(ret, QStringLiteral("Cannot write %1: %2").arg(path, avErrorText(ret)));
     muxer.fileCreated = true;
     raw->max_delay = 700000; // keeps the packs within what DVD players buffer
+    // Video of a held still can arrive in one burst after its audio; wait for it
+    // rather than interleaving out of order.
+    raw->max_interleave_delta = 0;
     return true;
 }
 
@@ -373,19 +392,6 @@ bool Conversion::openVideoEncoder(AVFormatContext *ctx)
             std::memcpy(dst, side.data, side.size);
     }
 
-    m_yuv.reset(av_frame_alloc());
-    if (!m_yuv)
-        return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
-    m_yuv->format = c->pix_fmt;
-    m_yuv->width = m_width;
-    m_yuv->height = m_height;
-    ret = av_frame_get_buffer(m_yuv.get(), 0);
-    if (ret < 0)
-        return fail(ret, QStringLiteral("Out of memory"));
-    m_sws.reset(sws_getContext(m_width, m_height, AV_PIX_FMT_RGB32, m_width, m_height, AV_PIX_FMT_YUV420P,
-                               SWS_BILINEAR, nullptr, nullptr, nullptr));
-    if (!m_sws)
-        return fail(AVERROR(EINVAL), QStringLiteral("Cannot set up the colour conversion"));
     return true;
 }
 
@@ -452,6 +458,9 @@ bool Conversion::writeHeaders()
 bool Conversion::finish()
 {
     if (!flushPendingStill() || !sendVideo(nullptr) || !sendAudio(nullptr))
+        return false;
+    m_sentPts.clear(); // the encoder is drained: whatever waits can go out
+    if (!queueVideoPacket(nullptr))
         return false;
     for (Muxer &muxer : m_muxers) {
         const int ret = av_write_trailer(muxer.ctx.get());
@@ -577,31 +586,66 @@ bool Conversion::flushPendingStill()
 bool Conversion::encodeFrame(const QImage &image, int64_t pts)
 {
     if (m_encoded % m_gop == 0) {
-        m_gopPackets.clear();
-        m_gopImage = image;
-        m_gopSame = true;
-        m_gopStart = pts;
-    } else if (m_gopSame) {
-        m_gopSame = sameImage(image, m_gopImage);
+        GopRecord record;
+        record.start = pts;
+        record.image = image;
+        m_openGops.push_back(std::move(record));
+    } else if (!m_openGops.empty() && m_openGops.back().same) {
+        m_openGops.back().same = sameImage(image, m_openGops.back().image);
     }
-    int ret = av_frame_make_writable(m_yuv.get());
-    if (ret < 0)
-        return fail(ret, QStringLiteral("Out of memory"));
-    const uint8_t *src[1] = {image.constBits()};
-    const int srcStride[1] = {int(image.bytesPerLine())};
-    sws_scale(m_sws.get(), src, srcStride, 0, m_height, m_yuv->data, m_yuv->linesize);
-    m_yuv->pts = pts;
-    if (!sendVideo(m_yuv.get()))
+    AVFrame *yuv = freeVideoFrame();
+    if (!yuv)
+        return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
+    rgb32ToYuv420(image.constBits(), int(image.bytesPerLine()), m_width, m_height, yuv->data[0], yuv->linesize[0],
+                  yuv->data[1], yuv->linesize[1], yuv->data[2], yuv->linesize[2]);
+    yuv->pts = pts;
+    m_sentPts.push_back(pts);
+    if (!sendVideo(yuv))
         return false;
     ++m_encoded;
-    if (m_encoded % m_gop == 0 && m_gopSame && m_gopPackets.size() == size_t(m_gop)) {
-        m_cachePackets.swap(m_gopPackets);
-        m_gopPackets.clear();
-        m_cacheImage = m_gopImage;
-        m_cacheStart = m_gopStart;
-        m_cacheValid = true;
-    }
     return true;
+}
+
+AVFrame *Conversion::freeVideoFrame()
+{
+    for (const FramePtr &frame : m_yuvFrames)
+        if (av_frame_is_writable(frame.get()))
+            return frame.get();
+    FramePtr frame(av_frame_alloc());
+    if (!frame)
+        return nullptr;
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = m_width;
+    frame->height = m_height;
+    if (av_frame_get_buffer(frame.get(), 0) < 0)
+        return nullptr;
+    m_yuvFrames.push_back(std::move(frame));
+    return m_yuvFrames.back().get();
+}
+
+void Conversion::collectGopPacket(const AVPacket *packet)
+{
+    while (!m_openGops.empty() && packet->pts >= m_openGops.front().start + m_gop)
+        m_openGops.pop_front(); // a GOP whose packets did not all come back is never copied
+    if (m_openGops.empty() || packet->pts < m_openGops.front().start)
+        return;
+    GopRecord &record = m_openGops.front();
+    if (!record.same)
+        return;
+    PacketPtr copy(av_packet_clone(packet));
+    if (!copy || copy->pts != record.start + int64_t(record.packets.size())) {
+        record.same = false;
+        return;
+    }
+    record.packets.push_back(std::move(copy));
+    if (record.packets.size() == size_t(m_gop)) {
+        // A whole GOP of one picture: later whole GOPs of it are copies.
+        m_cachePackets = std::move(record.packets);
+        m_cacheImage = record.image;
+        m_cacheStart = record.start;
+        m_cacheValid = true;
+        m_openGops.pop_front();
+    }
 }
 
 bool Conversion::sendVideo(const AVFrame *frame)
@@ -619,16 +663,33 @@ bool Conversion::sendVideo(const AVFrame *frame)
             m_dtsLag = m_packet->dts != AV_NOPTS_VALUE ? std::max<int64_t>(0, m_packet->pts - m_packet->dts) : 0;
         // Copied GOPs interleave with encoded ones; one fixed lag keeps dts rising.
         m_packet->dts = m_packet->pts - m_dtsLag;
-        if (m_gopSame && frame) {
-            PacketPtr copy(av_packet_clone(m_packet.get()));
-            if (copy && copy->pts >= m_gopStart && copy->pts < m_gopStart + m_gop)
-                m_gopPackets.push_back(std::move(copy));
-            else
-                m_gopSame = false;
-        }
-        if (!writeVideoPacket(m_packet.get()))
+        collectGopPacket(m_packet.get());
+        while (!m_sentPts.empty() && m_sentPts.front() <= m_packet->pts)
+            m_sentPts.pop_front();
+        PacketPtr packet(av_packet_alloc());
+        if (!packet)
+            return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
+        av_packet_move_ref(packet.get(), m_packet.get());
+        if (!queueVideoPacket(std::move(packet)))
             return false;
     }
+}
+
+bool Conversion::queueVideoPacket(PacketPtr packet)
+{
+    if (packet) {
+        auto at = m_videoQueue.end();
+        while (at != m_videoQueue.begin() && (*(at - 1))->pts > packet->pts)
+            --at;
+        m_videoQueue.insert(at, std::move(packet));
+    }
+    while (!m_videoQueue.empty() && (m_sentPts.empty() || m_videoQueue.front()->pts < m_sentPts.front())) {
+        PacketPtr next = std::move(m_videoQueue.front());
+        m_videoQueue.pop_front();
+        if (!writeVideoPacket(next.get()))
+            return false;
+    }
+    return true;
 }
 
 bool Conversion::emitCopiedGop(int64_t firstPts)
@@ -640,7 +701,7 @@ bool Conversion::emitCopiedGop(int64_t firstPts)
             return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
         copy->pts += shift;
         copy->dts += shift;
-        if (!writeVideoPacket(copy.get()))
+        if (!queueVideoPacket(std::move(copy)))
             return false;
     }
     return true;
