@@ -46,9 +46,10 @@ std::optional<global_font> parse(const QString &record)
 QString format(const global_font &font)
 {
     const QChar bar = QLatin1Char('|');
+    // Colours go out as the signed 32-bit numbers the parser reads back.
     return QString::number(font.charset) + bar + QStringLiteral("0|") + QString::number(font.size) + bar
-           + QString::number(font.color) + bar + bar + bar + QString::number(font.shadowX) + bar
-           + QString::number(font.shadowY) + bar + QString::number(font.shadowColor) + bar
+           + QString::number(int32_t(font.color)) + bar + bar + bar + QString::number(font.shadowX) + bar
+           + QString::number(font.shadowY) + bar + QString::number(int32_t(font.shadowColor)) + bar
            + QString::number(font.flag) + bar + font.text + bar + QStringLiteral("0|0|") + font.fontName
            + QStringLiteral("||");
 }

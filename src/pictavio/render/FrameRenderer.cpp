@@ -78,6 +78,7 @@ void FrameRenderer::startPicture()
     const int H = m_options.height;
     const int F = m_options.framesPerSecond;
     m_cancelEnabled = true;
+    m_stillDone = false;
     ++m_current;
     const int transition = seconds(m_pictures.transitionSeconds(m_current));
     m_segmentStart = m_segmentEnd;
@@ -116,13 +117,16 @@ std::optional<double> FrameRenderer::rateAfterFrame()
     if (m_current < 0)
         return std::nullopt;
     std::optional<double> rate;
-    if (m_progress == 100 && !m_hold) {
+    // The picture's still: held for its interval. Tracking "still done" per
+    // picture (rather than only the hold flag) lets a cut right after another
+    // still be held for its own interval too.
+    if (m_progress == 100 && !m_stillDone) {
+        m_stillDone = true;
         const int interval = seconds(m_pictures.intervalSeconds(m_current));
         if (interval != 0)
             rate = 1.0 / interval;
         m_hold = true;
-    }
-    if (m_progress != 100 && m_hold) {
+    } else if (m_progress != 100 && m_hold) {
         rate = double(m_options.framesPerSecond);
         m_hold = false;
     }

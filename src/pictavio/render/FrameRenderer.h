@@ -88,6 +88,7 @@ private:
     int m_progress = 0;
     bool m_firstPending = false;
     bool m_hold = false;
+    bool m_stillDone = false;
     bool m_cancelEnabled = true;
     bool m_finished = false;
 };

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+class TTransitionShow;
+
+/** @brief Plays a picture's transition in a display, as the quick views of
+ *  the timing panel and the preview window do. */
+namespace PreviewTransition {
+/** Brings @p file into @p display through effect @p effect within about
+ *  @p durationMs, fitted to the display on black; effect 0 shows it at once.
+ *  A file that cannot be read shows black. Returns at once (the display
+ *  animates by itself). */
+void run(TTransitionShow *display, const QString &file, int effect, int durationMs);
+} // namespace PreviewTransition

@@ -1,0 +1,124 @@
+#include "pictavio/render/ui/TForm4.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QThread>
+#include <QTimer>
+
+#include "pictavio/project/Slideshow.h"
+#include "pictavio/render/ui/PreviewTransition.h"
+#include "pictavio/transitions/TransitionShow.h"
+#include "ui_TForm4.h"
+
+TForm4::TForm4(const Slideshow &show, bool stopWhenPicturesEnd, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TForm4>()), m_show(show), m_stopWhenPicturesEnd(stopWhenPicturesEnd)
+{
+    ui->setupUi(this);
+    // Minimise and maximise, but no close box: "&Close" ends the show.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
+    ui->ImageEnView1->setColor(Qt::black);
+    ui->ImageEnView1->installEventFilter(this);
+    connect(ui->Button1, &QPushButton::clicked, this, &TForm4::requestClose);
+}
+
+TForm4::~TForm4()
+{
+    ui->ImageEnView1->stop();
+}
+
+TTransitionShow *TForm4::display() const
+{
+    return ui->ImageEnView1;
+}
+
+void TForm4::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_started) {
+        m_started = true;
+        QTimer::singleShot(1, this, &TForm4::runShow);
+    }
+}
+
+void TForm4::startTrack()
+{
+    if (playTrack && m_track >= 0 && m_track < m_show.audio.size())
+        playTrack(m_show.audio.at(m_track).fileName);
+}
+
+void TForm4::runShow()
+{
+    m_closing = false;
+    m_running = true;
+    m_track = 0;
+    startTrack();
+    const PictureList &pictures = m_show.pictures;
+    for (int i = 0; i < pictures.count() && !m_closing; ++i) {
+        m_picture = i;
+        const int transition = std::max(0, pictures.transitionSeconds(i).value_or(0));
+        const int interval = std::max(0, pictures.intervalSeconds(i).value_or(0));
+        PreviewTransition::run(ui->ImageEnView1, pictures.files().at(i), pictures.effectNumber(i).value_or(0),
+                               transition * 1000);
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 wait = qint64(transition + interval) * 1000;
+        while (clock.elapsed() < wait && !m_closing) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(2);
+        }
+    }
+    m_running = false;
+    if (!m_closing && m_stopWhenPicturesEnd && stopTrack)
+        stopTrack();
+    ui->ImageEnView1->stop();
+    done(QDialog::Accepted);
+}
+
+void TForm4::trackEnded()
+{
+    if (m_closing || m_musicDone)
+        return;
+    if (m_track + 1 >= m_show.audio.size()) {
+        // The last track is over: the pictures go on in silence.
+        m_musicDone = true;
+        if (stopTrack)
+            stopTrack();
+        return;
+    }
+    ++m_track;
+    startTrack();
+}
+
+void TForm4::requestClose()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    ui->ImageEnView1->stop();
+    if (stopTrack)
+        stopTrack();
+    // A running show leaves its loop at once and closes the window itself.
+    if (!m_running)
+        done(QDialog::Rejected);
+}
+
+void TForm4::reject()
+{
+    requestClose();
+}
+
+void TForm4::keyPressEvent(QKeyEvent *event)
+{
+    event->accept();
+    requestClose();
+}
+
+bool TForm4::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->ImageEnView1 && event->type() == QEvent::MouseButtonPress) {
+        requestClose();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,50 @@
+#include "pictavio/render/ui/Tfirstframeform.h"
+
+#include <QImageReader>
+
+#include "common/platform/DialogService.h"
+#include "ui_Tfirstframeform.h"
+
+Tfirstframeform::Tfirstframeform(const QString &current, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::Tfirstframeform>()), m_choice(current)
+{
+    ui->setupUi(this);
+    connect(ui->Button1, &QPushButton::clicked, this, &Tfirstframeform::load);
+    connect(ui->Button2, &QPushButton::clicked, this, &Tfirstframeform::clearChoice);
+    showChoice();
+}
+
+Tfirstframeform::~Tfirstframeform() = default;
+
+QString Tfirstframeform::pictureFilter()
+{
+    return QStringLiteral("Image Files(*.jpg,*.gif,*.bmp,*.pcx, *.png,*.tiff) (*.jpg *.gif *.bmp *.pcx *.png *.tiff)");
+}
+
+void Tfirstframeform::load()
+{
+    const QStringList files = dialogs().openFiles(QString(), pictureFilter(), false);
+    if (files.isEmpty())
+        return;
+    m_choice = files.first();
+    showChoice();
+}
+
+void Tfirstframeform::clearChoice()
+{
+    m_choice.clear();
+    showChoice();
+}
+
+void Tfirstframeform::showChoice()
+{
+    ui->ImageEnView1->clear();
+    if (m_choice.isEmpty())
+        return;
+    QImageReader reader(m_choice);
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    if (!image.isNull())
+        ui->ImageEnView1->setPixmap(QPixmap::fromImage(
+            image.scaled(ui->ImageEnView1->minimumSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}

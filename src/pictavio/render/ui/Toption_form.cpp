@@ -1,0 +1,100 @@
+#include "pictavio/render/ui/Toption_form.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "common/platform/DialogService.h"
+#include "ui_Toption_form.h"
+
+Toption_form::Toption_form(const ConversionSettings &current, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::Toption_form>()), m_settings(current)
+{
+    ui->setupUi(this);
+    ui->ComboBox1->setCurrentIndex(std::clamp(current.resampleFilter, 0, ui->ComboBox1->count() - 1));
+    ui->ComboBox2->setCurrentIndex(std::clamp(current.aspect - 1, 0, ui->ComboBox2->count() - 1));
+    ui->CheckBox1->setChecked(current.fadeFromPrevious);
+    ui->CheckBox2->setChecked(current.stopWhenPicturesEnd);
+    ui->CheckBox3->setChecked(current.separateStreams);
+    ui->SpinEdit1->setValue(current.dvdBitRate);
+    ui->SpinEdit2->setValue(current.dvdMinimum);
+    ui->SpinEdit3->setValue(current.dvdMaximum);
+    ui->SpinEdit4->setValue(current.defaultTransitionSeconds);
+    ui->SpinEdit5->setValue(current.defaultIntervalSeconds);
+    ui->Edit1->setText(current.outputFile);
+    QRadioButton *const radios[] = {ui->RadioButton1, ui->RadioButton2, ui->RadioButton3,
+                                    ui->RadioButton4, ui->RadioButton5, ui->RadioButton6};
+    radios[std::clamp(current.kind, 1, 6) - 1]->setChecked(true);
+    for (QRadioButton *radio : radios)
+        connect(radio, &QRadioButton::toggled, this, &Toption_form::kindChanged);
+    connect(ui->Button3, &QPushButton::clicked, this, [this] {
+        ui->SpinEdit1->setValue(6000);
+        ui->SpinEdit2->setValue(2500);
+        ui->SpinEdit3->setValue(8000);
+    });
+    connect(ui->Button4, &QPushButton::clicked, this, &Toption_form::browse);
+    kindChanged();
+    setFixedSize(sizeHint().expandedTo(QSize(426, 381)));
+}
+
+Toption_form::~Toption_form() = default;
+
+int Toption_form::checkedKind() const
+{
+    const QRadioButton *const radios[] = {ui->RadioButton1, ui->RadioButton2, ui->RadioButton3,
+                                          ui->RadioButton4, ui->RadioButton5, ui->RadioButton6};
+    for (int i = 0; i < 6; ++i)
+        if (radios[i]->isChecked())
+            return i + 1;
+    return 1;
+}
+
+void Toption_form::kindChanged()
+{
+    const int kind = checkedKind();
+    const bool dvd = kind == 1 || kind == 4;
+    ui->CheckBox3->setEnabled(dvd);
+    ui->Label7->setEnabled(dvd);
+    ui->GroupBox1->setEnabled(dvd);
+}
+
+void Toption_form::browse()
+{
+    QString name = dialogs().saveFile(QString(), QStringLiteral("Mpeg file (*.mpg)"), ui->Edit1->text());
+    if (name.isEmpty())
+        return;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".mpg");
+    ui->Edit1->setText(name);
+}
+
+void Toption_form::accept()
+{
+    ConversionSettings s = m_settings;
+    s.dvdBitRate = ui->SpinEdit1->value();
+    s.dvdMinimum = ui->SpinEdit2->value();
+    s.dvdMaximum = ui->SpinEdit3->value();
+    s.separateStreams = ui->CheckBox3->isChecked();
+
+    const QString name = ui->Edit1->text().trimmed();
+    ui->Edit1->setText(name);
+    const QString refusal = ConversionSettings::checkOutputName(name);
+    if (!refusal.isEmpty()) {
+        dialogs().message(refusal);
+        return;
+    }
+
+    s.fadeFromPrevious = ui->CheckBox1->isChecked();
+    s.stopWhenPicturesEnd = ui->CheckBox2->isChecked();
+    s.defaultTransitionSeconds = ui->SpinEdit4->value();
+    s.defaultIntervalSeconds = ui->SpinEdit5->value();
+    s.kind = checkedKind();
+    s.outputFile = name;
+    // The lists offer only their own entries, so both values stay within them.
+    s.resampleFilter = ui->ComboBox1->currentIndex();
+    s.aspect = ui->ComboBox2->currentIndex() + 1;
+
+    if (QFile::exists(name))
+        QFile::remove(name);
+    m_settings = s;
+    QDialog::accept();
+}

@@ -1,0 +1,101 @@
+#include "pictavio/render/ui/TprocessForm.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "common/platform/TimeText.h"
+#include "ui_TprocessForm.h"
+
+TprocessForm::TprocessForm(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TprocessForm>())
+{
+    ui->setupUi(this);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setModal(false);
+    m_clock.setInterval(1000);
+    connect(&m_clock, &QTimer::timeout, this, &TprocessForm::tick);
+    connect(ui->Button1, &QPushButton::clicked, this, &TprocessForm::cancelRequested);
+}
+
+TprocessForm::~TprocessForm() = default;
+
+void TprocessForm::prepare(int width, int height)
+{
+    // Large outputs are shown at half size so the window stays on the screen.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    QSize frame(width, height);
+    if (screen && (frame.width() > screen->availableSize().width() - 40
+                   || frame.height() > screen->availableSize().height() - 120))
+        frame /= 2;
+    ui->TransitionShow1->clear();
+    ui->TransitionShow1->setVisible(true);
+    ui->TransitionShow1->setMinimumSize(frame);
+    ui->ProgressBar1->setValue(0);
+    ui->Label2->setText(TimeText::hms(0));
+    ui->Button1->setEnabled(true);
+    resize(frame.width() + 8, frame.height() + 33 + 30);
+    if (screen)
+        move(screen->availableGeometry().center() - rect().center());
+    show();
+}
+
+void TprocessForm::startClock()
+{
+    m_elapsed = 0;
+    ui->Label2->setText(TimeText::hms(0));
+    m_clock.start();
+}
+
+void TprocessForm::stopClock()
+{
+    m_clock.stop();
+}
+
+void TprocessForm::tick()
+{
+    ++m_elapsed;
+    ui->Label2->setText(TimeText::hms(m_elapsed));
+    const int progress = ui->ProgressBar1->value();
+    if (progress > 0)
+        ui->Label4->setText(TimeText::hms((100 / progress - 1) * m_elapsed));
+}
+
+QString TprocessForm::timeUsedText() const
+{
+    return ui->Label2->text();
+}
+
+void TprocessForm::setProgress(int percent)
+{
+    ui->ProgressBar1->setValue(std::clamp(percent, 0, 100));
+}
+
+void TprocessForm::showFrame(const QImage &frame, bool cancelEnabled)
+{
+    ui->Button1->setEnabled(cancelEnabled);
+    if (!isVisible())
+        return;
+    const QSize box = ui->TransitionShow1->size();
+    ui->TransitionShow1->setPixmap(
+        QPixmap::fromImage(frame.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation)));
+}
+
+void TprocessForm::closeEvent(QCloseEvent *event)
+{
+    // Closing the window is a Cancel while a conversion runs.
+    if (m_clock.isActive()) {
+        emit cancelRequested();
+        event->ignore();
+        return;
+    }
+    ui->TransitionShow1->clear();
+    QDialog::closeEvent(event);
+}
+
+void TprocessForm::reject()
+{
+    if (m_clock.isActive())
+        emit cancelRequested();
+    else
+        QDialog::reject();
+}

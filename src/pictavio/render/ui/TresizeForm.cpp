@@ -1,0 +1,32 @@
+#include "pictavio/render/ui/TresizeForm.h"
+
+#include <QCoreApplication>
+
+#include "ui_TresizeForm.h"
+
+TresizeForm::TresizeForm(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TresizeForm>())
+{
+    ui->setupUi(this);
+    // No system buttons: the pass ends by itself.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+}
+
+TresizeForm::~TresizeForm() = default;
+
+void TresizeForm::begin(int count)
+{
+    ui->ProgressBar1->setRange(0, std::max(0, count - 1));
+    ui->ProgressBar1->setValue(0);
+    show();
+}
+
+void TresizeForm::advance(int position)
+{
+    ui->ProgressBar1->setValue(position);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TresizeForm::end()
+{
+    hide();
+}

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include "QtPrinters.h"
+
+#include <cmath>
+#include <memory>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "MediaProbe.h"
+#include "pictavio/pictures/CaptionRecord.h"
+#include "pictavio/project/ProjectWriter.h"
+#include "pictavio/project/Slideshow.h"
+#include "pictavio/render/ConversionJob.h"
+
+namespace {
+QString writeWav(const QString &path, double seconds)
+{
+    const int rate = 44100;
+    const quint32 frames = quint32(seconds * rate);
+    QByteArray data;
+    auto put32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) data.append(char((v >> (8 * i)) & 0xff)); };
+    auto put16 = [&](quint16 v) { data.append(char(v & 0xff)); data.append(char(v >> 8)); };
+    data.append("RIFF");
+    put32(36 + frames * 4);
+    data.append("WAVEfmt ");
+    put32(16); put16(1); put16(2); put32(rate); put32(rate * 4); put16(4); put16(16);
+    data.append("data");
+    put32(frames * 4);
+    for (quint32 i = 0; i < frames; ++i) {
+        const quint16 v = quint16(qint16(2000 * std::sin(2 * M_PI * 330.0 * i / rate)));
+        put16(v);
+        put16(v);
+    }
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(data);
+    return path;
+}
+
+class Conversion : public ::testing::Test
+{
+protected:
+    // Captions are drawn with fonts, which need a GUI application.
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "pvconvert_tests";
+        static char *argv[] = {name, nullptr};
+        if (!QGuiApplication::instance())
+            app = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    static inline std::unique_ptr<QGuiApplication> app;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        QImage image(320, 240, QImage::Format_RGB32);
+        image.fill(qRgb(40, 90, 200));
+        QPainter(&image).fillRect(0, 0, 160, 240, QColor(220, 200, 40));
+        pictureA = dir.filePath(QStringLiteral("a.jpg"));
+        image.save(pictureA, "JPG", 95);
+        QImage dark(300, 300, QImage::Format_RGB32);
+        dark.fill(qRgb(0, 0, 0));
+        pictureB = dir.filePath(QStringLiteral("b.png"));
+        dark.save(pictureB);
+        music = writeWav(dir.filePath(QStringLiteral("music.wav")), 8.0);
+    }
+
+    Slideshow twoPictures()
+    {
+        Slideshow show;
+        show.pictures.append(PictureList::Entry{pictureA, {}, QStringLiteral("118"), QStringLiteral("1"),
+                                                QStringLiteral("2"), {}});
+        show.pictures.append(PictureList::Entry{pictureB, {}, QStringLiteral("61"), QStringLiteral("1"),
+                                                QStringLiteral("1"), {}});
+        show.audio.append(AudioTrack::probe(music));
+        return show;
+    }
+
+    ConversionSettings settings(int kind, const QString &output)
+    {
+        ConversionSettings s;
+        s.kind = kind;
+        s.outputFile = output;
+        return s;
+    }
+
+    QTemporaryDir dir;
+    QString pictureA, pictureB, music;
+};
+} // namespace
+
+TEST_F(Conversion, DecodedOutputMatchesTheKindAndTheTimeline)
+{
+    struct Case
+    {
+        int kind;
+        int width, height;
+        double fps;
+        int sampleRate;
+    };
+    const Case cases[] = {
+        {4, 720, 576, 25.0, 48000},
+        {3, 352, 240, 30000.0 / 1001.0, 44100},
+    };
+    const Slideshow show = twoPictures();
+    for (const Case &c : cases) {
+        const QString output = dir.filePath(QStringLiteral("show%1.mpg").arg(c.kind));
+        ConversionJob job(show, settings(c.kind, output));
+        QList<int> percents;
+        job.onProgress = [&](int p) { percents.append(p); };
+        const ConversionJob::Result result = job.run();
+        ASSERT_EQ(result.outcome, ConversionJob::Outcome::Completed) << result.message.toStdString();
+        EXPECT_EQ(result.message, QStringLiteral("Conversion completed."));
+        ASSERT_FALSE(percents.isEmpty());
+        EXPECT_EQ(percents.last(), 100);
+
+        const MediaFacts facts = MediaProbe::probe(output);
+        ASSERT_TRUE(facts.hasVideo && facts.hasAudio);
+        EXPECT_EQ(facts.width, c.width);
+        EXPECT_EQ(facts.height, c.height);
+        EXPECT_NEAR(facts.frameRate, c.fps, 0.01);
+        EXPECT_NEAR(facts.displayAspect, 4.0 / 3.0, 0.01);
+        EXPECT_EQ(facts.sampleRate, c.sampleRate);
+        // (1 + 2) + (1 + 1) seconds, and the longer music is cut with the pictures.
+        // NTSC counts 29 frames a second while the encoder runs at 29.97, as
+        // the renderer always has: the first transition runs a little short.
+        const double expected = c.kind == 4 ? 5.0 : 5.0 - 26.0 / 29.0 + 26.0 / (30000.0 / 1001.0);
+        EXPECT_NEAR(facts.videoDuration, expected, 1.0 / c.fps + 1e-6) << c.kind;
+        EXPECT_LT(facts.duration, expected + 0.2);
+    }
+}
+
+TEST_F(Conversion, KeepAudioRunsOnAndAspectIsPassed)
+{
+    const Slideshow show = twoPictures();
+    ConversionSettings s = settings(4, dir.filePath(QStringLiteral("long.mpg")));
+    s.stopWhenPicturesEnd = false;
+    s.aspect = 3;
+    const ConversionJob::Result result = ConversionJob(show, s).run();
+    ASSERT_EQ(result.outcome, ConversionJob::Outcome::Completed) << result.message.toStdString();
+    const MediaFacts facts = MediaProbe::probe(s.outputFile);
+    EXPECT_NEAR(facts.duration, 8.0, 0.3);
+    EXPECT_NEAR(facts.displayAspect, 16.0 / 9.0, 0.01);
+}
+
+TEST_F(Conversion, CaptionIsDrawnOnTheFrames)
+{
+    Slideshow show;
+    global_font font;
+    font.text = QStringLiteral("WWWWWW");
+    font.size = 36;
+    font.color = 0xffffff;
+    font.shadowColor = 0;
+    show.pictures.append(PictureList::Entry{pictureB, {}, QStringLiteral("0"), QStringLiteral("0"),
+                                            QStringLiteral("2"), CaptionRecord::format(font)});
+    show.pictures.append(PictureList::Entry{pictureB, {}, QStringLiteral("0"), QStringLiteral("0"),
+                                            QStringLiteral("2"), {}});
+    show.audio.append(AudioTrack::probe(music));
+    const QString output = dir.filePath(QStringLiteral("caption.mpg"));
+    ASSERT_EQ(ConversionJob(show, settings(4, output)).run().outcome, ConversionJob::Outcome::Completed);
+
+    auto brightPixels = [](const QImage &frame) {
+        int bright = 0;
+        for (int y = 8; y < 70; ++y)
+            for (int x = 20; x < 300; ++x)
+                bright += qGray(frame.pixel(x, y)) > 160;
+        return bright;
+    };
+    const QImage captioned = MediaProbe::frameAt(output, 1.0);
+    const QImage plain = MediaProbe::frameAt(output, 3.0);
+    ASSERT_FALSE(captioned.isNull());
+    ASSERT_FALSE(plain.isNull());
+    EXPECT_GT(brightPixels(captioned), 500);
+    EXPECT_LT(brightPixels(plain), 20);   // the default caption has no text
+}
+
+TEST_F(Conversion, SeparateStreamsStayInADottedFolder)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("my.photos"));
+    const QString output = dir.filePath(QStringLiteral("my.photos/show.mpg"));
+    ConversionSettings s = settings(4, output);
+    s.separateStreams = true;
+    const ConversionJob::Result result = ConversionJob(twoPictures(), s).run();
+    ASSERT_EQ(result.outcome, ConversionJob::Outcome::Completed) << result.message.toStdString();
+    const MediaFacts video = MediaProbe::probe(dir.filePath(QStringLiteral("my.photos/show.m2v")));
+    const MediaFacts audio = MediaProbe::probe(dir.filePath(QStringLiteral("my.photos/show.mp2")));
+    EXPECT_TRUE(video.hasVideo && !video.hasAudio);
+    EXPECT_EQ(video.width, 720);
+    EXPECT_TRUE(audio.hasAudio && !audio.hasVideo);
+    EXPECT_EQ(audio.sampleRate, 48000);
+    EXPECT_FALSE(QFile::exists(output));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("my.m2v"))));
+}
+
+TEST_F(Conversion, EncoderErrorsAreReportedNotCompleted)
+{
+    Slideshow show = twoPictures();
+    ConversionSettings s = settings(4, dir.filePath(QStringLiteral("no/such/folder/show.mpg")));
+    ConversionJob::Result result = ConversionJob(show, s).run();
+    EXPECT_EQ(result.outcome, ConversionJob::Outcome::Failed);
+    EXPECT_FALSE(result.message.isEmpty());
+    EXPECT_NE(result.message, QStringLiteral("Conversion completed."));
+
+    QFile broken(dir.filePath(QStringLiteral("broken.mp3")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray(4000, 'x'));
+    broken.close();
+    show.audio = {AudioTrack{broken.fileName(), 0}};
+    result = ConversionJob(show, settings(4, dir.filePath(QStringLiteral("b.mpg")))).run();
+    EXPECT_EQ(result.outcome, ConversionJob::Outcome::Failed);
+    EXPECT_NE(result.message, QStringLiteral("Conversion completed."));
+
+    show.audio.clear();
+    result = ConversionJob(show, settings(4, dir.filePath(QStringLiteral("c.mpg")))).run();
+    EXPECT_EQ(result.message, QStringLiteral("You must add at least 1 music or sound track."));
+}
+
+TEST_F(Conversion, StopEndsTheRunAsCompleted)
+{
+    Slideshow show = twoPictures();
+    show.pictures.setTransition(0, QStringLiteral("20"));
+    const QString output = dir.filePath(QStringLiteral("stopped.mpg"));
+    ConversionJob job(show, settings(4, output));
+    job.onProgress = [&](int percent) {
+        if (percent >= 10)
+            job.stop();
+    };
+    const ConversionJob::Result result = job.run();
+    EXPECT_EQ(result.outcome, ConversionJob::Outcome::Stopped);
+    EXPECT_EQ(result.message, QStringLiteral("Conversion completed."));
+    EXPECT_LT(result.framesDelivered, result.totalFrames);
+    EXPECT_LT(MediaProbe::probe(output).videoDuration, 10.0);
+}
+
+TEST_F(Conversion, CommandLine)
+{
+    const QString exe = QStringLiteral(PICTAVIO_EXE);
+    Slideshow show = twoPictures();
+    const QString project = dir.filePath(QStringLiteral("show.psp"));
+    ASSERT_EQ(ProjectWriter::write(show, project), QString());
+    Slideshow silent = twoPictures();
+    silent.audio.clear();
+    const QString silentProject = dir.filePath(QStringLiteral("silent.psp"));
+    ASSERT_EQ(ProjectWriter::write(silent, silentProject), QString());
+
+    struct Case
+    {
+        QStringList args;
+        int exitCode;
+        QString stderrHas;
+    };
+    const Case cases[] = {
+        {{"--convert", project, "--output", dir.filePath("x.mp2")}, 1,
+         "You have to type the .mpeg extension after the file name that you want to save after the conversion. Such "
+         "as abc.mpg or abc.mpeg"},
+        {{"--convert", project, "--output", "abc"}, 1, "Output file name error."},
+        {{"--convert", silentProject, "--output", dir.filePath("x.mpg")}, 1,
+         "You must add at least 1 music or sound track."},
+        {{"--convert", dir.filePath("missing.psp"), "--output", dir.filePath("x.mpg")}, 3, "missing.psp"},
+        {{"--convert", project, "--output", dir.filePath("x.mpg"), "--kind", "9"}, 2, "--kind"},
+        {{"--convert", project, "--output", dir.filePath("cli.mpg"), "--kind", "6", "--no-fade"}, 0, ""},
+    };
+    for (const Case &c : cases) {
+        QProcess process;
+        process.start(exe, c.args);
+        ASSERT_TRUE(process.waitForFinished(120000));
+        const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        EXPECT_EQ(process.exitCode(), c.exitCode) << c.args.join(' ').toStdString() << "\n" << err.toStdString();
+        EXPECT_TRUE(err.contains(c.stderrHas)) << err.toStdString();
+        EXPECT_EQ(out.contains(QStringLiteral("Conversion completed.")), c.exitCode == 0);
+        if (c.exitCode == 0) {
+            EXPECT_TRUE(out.contains(QStringLiteral("100%\n")));   // plain lines when not on a terminal
+            EXPECT_EQ(MediaProbe::probe(dir.filePath("cli.mpg")).width, 352);
+        }
+    }
+}

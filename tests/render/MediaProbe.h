@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+/** What the tests read back from a file we wrote, through FFmpeg. */
+struct MediaFacts
+{
+    bool opened = false;
+    bool hasVideo = false;
+    bool hasAudio = false;
+    int width = 0;
+    int height = 0;
+    double frameRate = 0;
+    double displayAspect = 0;
+    int sampleRate = 0;
+    double duration = 0;       ///< container duration, seconds
+    double videoDuration = 0;  ///< last video frame end, seconds (decoded)
+    int videoFrames = 0;
+};
+
+namespace MediaProbe {
+MediaFacts probe(const QString &fileName);
+/** The decoded video frame shown at @p seconds, as RGB32. */
+QImage frameAt(const QString &fileName, double seconds);
+} // namespace MediaProbe

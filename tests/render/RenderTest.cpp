@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include "QtPrinters.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include "pictavio/pictures/PictureList.h"
+#include "pictavio/render/ConversionSettings.h"
+#include "pictavio/render/FrameRenderer.h"
+#include "pictavio/render/PicturePreprocess.h"
+
+namespace {
+QString picture(const QTemporaryDir &dir, const char *name, int w, int h, QRgb color)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(color);
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    image.save(path);
+    return path;
+}
+
+PictureList pictures(const QList<QStringList> &entries)
+{
+    PictureList list;
+    for (const QStringList &e : entries)
+        list.append(PictureList::Entry{e.at(0), {}, e.at(1), e.at(2), e.at(3), {}});
+    return list;
+}
+
+struct Produced
+{
+    int frames = 0;
+    QList<std::pair<int, double>> rates;   // frame index (1-based, first frame counted) and rate set after it
+    QList<QImage> images;
+};
+
+Produced runAll(FrameRenderer &renderer, bool keepImages = false)
+{
+    Produced run;
+    while (const QImage *frame = renderer.produce()) {
+        ++run.frames;
+        if (keepImages)
+            run.images.append(frame->copy());
+        if (const auto rate = renderer.rateAfterFrame())
+            run.rates.append({run.frames, *rate});
+        if (run.frames > 100000)
+            break;
+    }
+    return run;
+}
+
+bool near(QRgb a, QRgb b, int tolerance = 12)
+{
+    return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance
+           && qAbs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+} // namespace
+
+TEST(FrameRenderer, FrameCountsFollowTheTimeline)
+{
+    QTemporaryDir dir;
+    const QString a = picture(dir, "a.png", 64, 48, 0xffff0000);
+    const QString b = picture(dir, "b.png", 48, 64, 0xff0000ff);
+    struct Case
+    {
+        QList<QStringList> show;
+        int fps;
+        bool firstFrame;
+        int total;     // counted frames
+        int produced;  // frames handed over, first frame included
+    };
+    const Case cases[] = {
+        {{{a, "118", "2", "3"}, {b, "61", "4", "3"}}, 25, false, 152, 152},
+        {{{a, "118", "2", "3"}, {b, "61", "4", "3"}}, 25, true, 152, 153},
+        {{{a, "51", "3", "3"}}, 29, false, 88, 88},
+        {{{a, "0", "0", "5"}, {b, "0", "0", "0"}}, 25, false, 2, 2},
+        {{{a, "7", "junk", "3"}, {b, "7", "-4", "3"}}, 25, false, 2, 2},
+    };
+    for (const Case &c : cases) {
+        const PictureList list = pictures(c.show);
+        FrameRenderer::Options options;
+        options.framesPerSecond = c.fps;
+        options.firstFrame = c.firstFrame ? a : QString();
+        FrameRenderer renderer(list, options);
+        EXPECT_EQ(renderer.totalFrames(), c.total);
+        EXPECT_EQ(runAll(renderer).frames, c.produced);
+        EXPECT_TRUE(renderer.finished());
+    }
+}
+
+TEST(FrameRenderer, StillFramesAreHeldThroughTheFrameRate)
+{
+    QTemporaryDir dir;
+    const QString a = picture(dir, "a.png", 64, 48, 0xffff0000);
+    const QString b = picture(dir, "b.png", 64, 48, 0xff00ff00);
+    const QString c = picture(dir, "c.png", 64, 48, 0xff0000ff);
+    // 1 s transition + 4 s, 2 s + 0 s (one frame period), a cut + 2 s.
+    const PictureList list = pictures({{a, "118", "1", "4"}, {b, "118", "2", "0"}, {c, "118", "0", "2"}});
+    FrameRenderer::Options options;
+    options.framesPerSecond = 25;
+    FrameRenderer renderer(list, options);
+    const Produced run = runAll(renderer, true);
+    ASSERT_EQ(run.frames, 26 + 51 + 1);
+    const QList<std::pair<int, double>> expected = {{26, 0.25}, {27, 25.0}, {78, 0.5}};
+    EXPECT_EQ(run.rates, expected);
+
+    // Source timeline: frames at 1/25 s plus each still's interval.
+    double seconds = 0;
+    double rate = 25.0;   // the encoder's own rate until the first still
+    int next = 0;
+    for (int i = 1; i <= run.frames; ++i) {
+        if (next < run.rates.size() && run.rates.at(next).first == i)
+            rate = run.rates.at(next++).second;
+        seconds += 1.0 / rate;
+    }
+    EXPECT_NEAR(seconds, (1 + 4) + (2 + 0.04) + (0 + 2), 1e-9);
+
+    const QPoint middle(360, 288);
+    EXPECT_TRUE(near(run.images.at(0).pixel(middle), qRgb(0, 0, 0)));      // the start: blank display
+    EXPECT_TRUE(near(run.images.at(25).pixel(middle), qRgb(255, 0, 0)));   // a's still
+    EXPECT_TRUE(near(run.images.at(26).pixel(middle), qRgb(255, 0, 0)));   // b's first frame: still a
+    EXPECT_TRUE(near(run.images.at(76).pixel(middle), qRgb(0, 255, 0)));   // b's still
+    EXPECT_TRUE(near(run.images.at(77).pixel(middle), qRgb(0, 0, 255)));   // the cut shows c itself
+}
+
+TEST(FrameRenderer, FitGeometry)
+{
+    struct Case
+    {
+        int w, h, W, H;
+        QRect fit;
+    };
+    const Case cases[] = {
+        {400, 300, 720, 480, QRect(40, 0, 640, 480)},
+        {1600, 1200, 720, 576, QRect(0, 18, 720, 540)},
+        {600, 800, 720, 576, QRect(144, 0, 432, 576)},
+        {720, 576, 720, 576, QRect(0, 0, 720, 576)},
+        {10, 1000, 352, 240, QRect(175, 0, 2, 240)},
+        {0, 100, 720, 576, QRect(0, 0, 0, 0)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FrameRenderer::fitRect(c.w, c.h, c.W, c.H), c.fit) << c.w << "x" << c.h;
+}
+
+TEST(FrameRenderer, NoneFilterCropsOthersScale)
+{
+    // Left half red, right half blue: scaling keeps blue on the right, the
+    // "rfNone" crop keeps only the picture's top-left corner (all red).
+    QImage image(1600, 1200, QImage::Format_RGB32);
+    image.fill(qRgb(255, 0, 0));
+    QPainter(&image).fillRect(800, 0, 800, 1200, QColor(0, 0, 255));
+    for (int filter : {0, 10}) {
+        const QImage canvas = FrameRenderer::compose(image, 720, 576, filter);
+        EXPECT_TRUE(near(canvas.pixel(700, 300), qRgb(255, 0, 0))) << filter;
+        EXPECT_TRUE(near(canvas.pixel(10, 10), qRgb(0, 0, 0))) << filter;   // the bar above the picture
+    }
+    for (int filter = 1; filter <= 9; ++filter) {
+        const QImage canvas = FrameRenderer::compose(image, 720, 576, filter);
+        EXPECT_TRUE(near(canvas.pixel(700, 300), qRgb(0, 0, 255), 40)) << filter;
+        EXPECT_TRUE(near(canvas.pixel(20, 300), qRgb(255, 0, 0), 40)) << filter;
+        EXPECT_TRUE(near(canvas.pixel(360, 10), qRgb(0, 0, 0))) << filter;
+    }
+    // A picture smaller than the output with "rfNone" is extended with black.
+    const QImage small = FrameRenderer::compose(image.copy(0, 0, 400, 300), 720, 480, 0);
+    EXPECT_TRUE(near(small.pixel(45, 5), qRgb(255, 0, 0)));
+    EXPECT_TRUE(near(small.pixel(600, 400), qRgb(0, 0, 0)));
+}
+
+TEST(FrameRenderer, LargeJpegDecodedSmallerGivesTheSameFrame)
+{
+    QTemporaryDir dir;
+    QImage image(1600, 1200, QImage::Format_RGB32);
+    image.fill(qRgb(30, 160, 60));
+    QPainter(&image).fillRect(0, 0, 800, 1200, QColor(200, 40, 40));
+    const QString jpeg = dir.filePath(QStringLiteral("big.jpg"));
+    ASSERT_TRUE(image.save(jpeg, "JPG", 95));
+    const QImage loaded = FrameRenderer::loadComposed(jpeg, 720, 576, 2);
+    ASSERT_EQ(loaded.size(), QSize(720, 576));
+    EXPECT_TRUE(near(loaded.pixel(100, 300), qRgb(200, 40, 40), 20));
+    EXPECT_TRUE(near(loaded.pixel(600, 300), qRgb(30, 160, 60), 20));
+    EXPECT_TRUE(near(loaded.pixel(360, 10), qRgb(0, 0, 0)));
+    EXPECT_TRUE(near(loaded.pixel(360, 570), qRgb(0, 0, 0)));
+    EXPECT_FALSE(near(loaded.pixel(360, 20), qRgb(0, 0, 0)));
+}
+
+TEST(FrameRenderer, UnreadablePictureIsBlackForItsTimeAndReported)
+{
+    QTemporaryDir dir;
+    const QString a = picture(dir, "a.png", 64, 48, 0xffffffff);
+    const PictureList list = pictures({{dir.filePath(QStringLiteral("gone.png")), "118", "1", "2"}, {a, "0", "0", "1"}});
+    FrameRenderer::Options options;
+    options.firstFrame = dir.filePath(QStringLiteral("gone-too.png"));
+    FrameRenderer renderer(list, options);
+    QStringList warnings;
+    renderer.onWarning = [&](const QString &text) { warnings.append(text); };
+    const Produced run = runAll(renderer, true);
+    EXPECT_EQ(run.frames, 1 + 26 + 1);
+    EXPECT_EQ(warnings.size(), 2);
+    EXPECT_TRUE(warnings.at(1).contains(QStringLiteral("gone.png")));
+    EXPECT_TRUE(near(run.images.at(26).pixel(360, 288), qRgb(0, 0, 0)));
+    EXPECT_TRUE(near(run.images.at(27).pixel(360, 288), qRgb(255, 255, 255)));
+}
+
+TEST(FrameRenderer, FirstFrameFillsTheWholeOutput)
+{
+    QTemporaryDir dir;
+    const QString wide = picture(dir, "wide.png", 100, 20, 0xff10e020);
+    const QImage first = FrameRenderer::loadFirstFrame(wide, 352, 288);
+    ASSERT_EQ(first.size(), QSize(352, 288));
+    EXPECT_TRUE(near(first.pixel(0, 0), qRgb(16, 224, 32)));
+    EXPECT_TRUE(near(first.pixel(351, 287), qRgb(16, 224, 32)));
+}
+
+TEST(ConversionSettings, OutputNameChecks)
+{
+    const QString extension = QStringLiteral(
+        "You have to type the .mpeg extension after the file name that you want to save after the conversion. "
+        "Such as abc.mpg or abc.mpeg");
+    const QString tooShort = QStringLiteral("Output file name error.");
+    struct Case
+    {
+        const char *name;
+        QString message;
+    };
+    const Case cases[] = {
+        {"show.MPEG", {}},       {"/tmp/show.mpg", {}}, {"  x.mpg  ", {}}, {"show.mp2", extension},
+        {"/tmp/a.b", extension}, {"abc", tooShort},     {"  ab  ", tooShort}, {".mpg", {}},
+        {"show.mpg.txt", extension}, {"a.b", tooShort},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ConversionSettings::checkOutputName(QString::fromUtf8(c.name)), c.message) << c.name;
+}
+
+TEST(ConversionSettings, SeparateStreamNamesCutTheFileNameOnly)
+{
+    struct Case
+    {
+        const char *output, *video, *audio;
+    };
+    const Case cases[] = {
+        {"/out/show.mpg", "/out/show.m2v", "/out/show.mp2"},
+        {"/home/me/my.photos/show.mpg", "/home/me/my.photos/show.m2v", "/home/me/my.photos/show.mp2"},
+        {"/out/show.final.mpeg", "/out/show.m2v", "/out/show.mp2"},
+        {"C:\\out\\show.mpg", "C:\\out\\show.m2v", "C:\\out\\show.mp2"},
+        {"show.mpg", "show.m2v", "show.mp2"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ConversionSettings::streamName(QString::fromUtf8(c.output), QStringLiteral(".m2v")),
+                  QString::fromUtf8(c.video));
+        EXPECT_EQ(ConversionSettings::streamName(QString::fromUtf8(c.output), QStringLiteral(".mp2")),
+                  QString::fromUtf8(c.audio));
+    }
+}
+
+TEST(ConversionSettings, OutputKinds)
+{
+    ConversionSettings settings;
+    settings.dvdBitRate = 5000;
+    settings.dvdMinimum = 2000;
+    settings.dvdMaximum = 7000;
+    settings.kind = 1;
+    const OutputKind ntscDvd = settings.outputKind();
+    EXPECT_EQ(QSize(ntscDvd.width, ntscDvd.height), QSize(720, 480));
+    EXPECT_EQ(ntscDvd.framesPerSecond, 29);
+    EXPECT_DOUBLE_EQ(ntscDvd.encoderFrameRate, 29.97002997002997);
+    EXPECT_EQ((std::array<int, 4>{ntscDvd.bitRate[0], ntscDvd.bitRate[1], ntscDvd.bitRate[2], ntscDvd.bitRate[3]}),
+              (std::array<int, 4>{5000, 7000, 2000, 0}));
+    settings.kind = 6;
+    const OutputKind palVcd = settings.outputKind();
+    EXPECT_EQ(QSize(palVcd.width, palVcd.height), QSize(352, 288));
+    EXPECT_FALSE(palVcd.mpeg2);
+    EXPECT_EQ(palVcd.bitRate[3], -1);
+    EXPECT_EQ(palVcd.audioSampleRate, 44100);
+    EXPECT_FALSE(OutputKind::byNumber(0));
+    EXPECT_FALSE(OutputKind::byNumber(7));
+}
+
+TEST(PicturePreprocess, LargePictureRules)
+{
+    using PicturePreprocess::LargePicture;
+    EXPECT_EQ(PicturePreprocess::classify(QStringLiteral("801x600x24b"), QStringLiteral("a.jpg")), LargePicture::Reduce);
+    EXPECT_EQ(PicturePreprocess::classify(QStringLiteral("800x601x24b"), QStringLiteral("a.tif")), LargePicture::Reduce);
+    EXPECT_EQ(PicturePreprocess::classify(QStringLiteral("800x600x24b"), QStringLiteral("a.TIFF")),
+              LargePicture::SetApart);
+    EXPECT_EQ(PicturePreprocess::classify(QStringLiteral("800x600x24b"), QStringLiteral("a.Tif")), LargePicture::SetApart);
+    EXPECT_EQ(PicturePreprocess::classify(QStringLiteral("800x600x24b"), QStringLiteral("a.jpg")), LargePicture::UseAsIs);
+    EXPECT_EQ(PicturePreprocess::classify(QStringLiteral("garbage"), QStringLiteral("a.jpg")), LargePicture::UseAsIs);
+
+    EXPECT_EQ(PicturePreprocess::reducedSize(1600, 1200), QSize(800, 600));
+    EXPECT_EQ(PicturePreprocess::reducedSize(1000, 1000), QSize(600, 600));
+    EXPECT_EQ(PicturePreprocess::reducedSize(3000, 1000), QSize(800, 266));
+
+    EXPECT_EQ(PicturePreprocess::reducedCopyName(QStringLiteral("C:\\Photos\\2024\\Summer holidays\\img:01?.jpg")),
+              QStringLiteral("24-Summer holidays-img-01-.jpg"));
+    EXPECT_EQ(PicturePreprocess::reducedCopyName(QStringLiteral("/a/\"b\"*<x>|\x01.png")),
+              QStringLiteral("-a--b---x---.png"));
+}
