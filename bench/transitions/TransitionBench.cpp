@@ -134,7 +134,8 @@ int main(int argc, char **argv)
         std::sort(means.begin(), means.end());
         results.push_back({style, means[means.size() / 2], worst});
     }
-    std::sort(results.begin(), results.end(), [](const Result &a, const Result &b) { return a.meanMs > b.meanMs; });
+    std::sort(results.begin(), results.end(),
+              [](const Result &a, const Result &b) { return a.meanMs > b.meanMs; });
 
     double encodeMs = -1;
 #ifdef TRANSITIONS_BENCH_HAS_ENCODER
@@ -145,7 +146,8 @@ int main(int argc, char **argv)
     encodeMs = encodes[encodes.size() / 2];
 #endif
 
-    std::printf("Transition frame time at %dx%d, step %d, progress 1..99, %d run(s)\n", Width, Height, step, runs);
+    std::printf("Transition frame time at %dx%d, step %d, progress 1..99, %d run(s)\n", Width, Height, step,
+                runs);
     if (encodeMs > 0)
         std::printf("Encoding one PAL DVD frame: %.3f ms (median of %d runs); goal: every mean <= %.3f ms\n",
                     encodeMs, runs, encodeMs / 2);

@@ -25,8 +25,7 @@ QImage runEffect(int number, int w, int h, int progress, int step = 4)
 
 // Checks the frame against a predicate "pixel (x, y) shows the new picture
 // unmoved"; every other pixel must be the old picture unmoved.
-template<typename Pred>
-void expectRevealed(const QImage &frame, Pred showsNew, const char *what)
+template <typename Pred> void expectRevealed(const QImage &frame, Pred showsNew, const char *what)
 {
     int wrong = 0;
     for (int y = 0; y < frame.height(); ++y)
@@ -43,9 +42,14 @@ void expectRevealed(const QImage &frame, Pred showsNew, const char *what)
 
 TEST(EffectGeometry, MulDivRoundsHalvesAwayFromZero)
 {
-    struct Case { int64_t a, b, c; int expected; };
-    const Case cases[] = {{5, 1, 2, 3}, {-5, 1, 2, -3}, {7, 50, 100, 4}, {100, 50, 100, 50},
-                          {720, 4, 90, 32}, {16, 4, 90, 1}, {1, 1, 3, 0}, {2, 1, 3, 1}, {1, 1, 0, -1}};
+    struct Case
+    {
+        int64_t a, b, c;
+        int expected;
+    };
+    const Case cases[] = {{5, 1, 2, 3},       {-5, 1, 2, -3},   {7, 50, 100, 4},
+                          {100, 50, 100, 50}, {720, 4, 90, 32}, {16, 4, 90, 1},
+                          {1, 1, 3, 0},       {2, 1, 3, 1},     {1, 1, 0, -1}};
     for (const Case &c : cases)
         EXPECT_EQ(effectraster::mulDiv(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
 }
@@ -68,7 +72,8 @@ TEST(EffectTable, HasEveryNameWithTheDuplicatedPairs)
 TEST(RectangleEffects, RevealAndSlideFromLeftAtHalfway)
 {
     // 100 x 80 at 50: X = 50.
-    expectRevealed(runEffect(5, 100, 80, 50), [](int x, int) { return x < 50; }, "Reveal from left");
+    expectRevealed(
+        runEffect(5, 100, 80, 50), [](int x, int) { return x < 50; }, "Reveal from left");
 
     const QImage slid = runEffect(4, 100, 80, 50);
     for (int y = 0; y < 80; y += 7)
@@ -123,8 +128,10 @@ TEST(RectangleEffects, PushesMoveTheOldPicture)
 
 TEST(RegionEffects, BarsInFromRightHalfwayThenGapsFromTheRight)
 {
-    expectRevealed(runEffect(60, 100, 80, 50), [](int, int y) { return y % 10 < 5; }, "bars at 50");
-    expectRevealed(runEffect(60, 100, 80, 75), [](int x, int y) { return y % 10 < 5 || x >= 50; }, "bars at 75");
+    expectRevealed(
+        runEffect(60, 100, 80, 50), [](int, int y) { return y % 10 < 5; }, "bars at 50");
+    expectRevealed(
+        runEffect(60, 100, 80, 75), [](int x, int y) { return y % 10 < 5 || x >= 50; }, "bars at 75");
 }
 
 TEST(RegionEffects, CrissCrossIntersectionIsInsideBothBarSets)
@@ -171,7 +178,8 @@ TEST(RegionEffects, ShredsChangeFromFrameToFrame)
 TEST(RegionEffects, ShapesCoverTheExpectedSide)
 {
     // Reveal diagonal from top left at 25 on 100 x 100: triangle (0,0) (50,0) (0,50).
-    expectRevealed(runEffect(110, 100, 100, 25), [](int x, int y) { return x + y < 49; }, "diagonal inside");
+    expectRevealed(
+        runEffect(110, 100, 100, 25), [](int x, int y) { return x + y < 49; }, "diagonal inside");
     const QImage diag = runEffect(110, 100, 100, 25);
     EXPECT_TRUE(isTagged(diag.pixel(60, 60), OldTag, 60, 60));
     // Sweep clockwise at 26 covers the top right quarter (angles -90..0 degrees).
@@ -211,7 +219,11 @@ TEST(PixelEffects, FadeAtQuarterMixesThreeQuartersOld)
 TEST(PixelEffects, PivotsAtNinetyNineAreTheNewPictureTurnedSlightly)
 {
     const int w = 120, h = 90;
-    struct Pivot { int number; double ox, oy; };
+    struct Pivot
+    {
+        int number;
+        double ox, oy;
+    };
     const Pivot pivots[] = {{119, -1, -1}, {120, -1, h}, {121, w, -1}, {122, w, h}};
     const double a = std::numbers::pi / 200; // 0.9 degrees
     for (const Pivot &pv : pivots) {

@@ -80,10 +80,20 @@ TEST(TransitionEngine, DefaultsAndSetterRules)
 TEST(TransitionEngine, StyleNameLookup)
 {
     TransitionEngine engine;
-    struct Case { const char *text; int expected; };
+    struct Case
+    {
+        const char *text;
+        int expected;
+    };
     const Case cases[] = {
-        {"custom", 0},          {"FADE", 118},          {"Ken Burn", 154},   {"expand from BOTTOM", 18},
-        {"Expand in from top", 25}, {"no such effect", 25}, {"CuStOm", 0},   {"n3", 153},
+        {"custom", 0},
+        {"FADE", 118},
+        {"Ken Burn", 154},
+        {"expand from BOTTOM", 18},
+        {"Expand in from top", 25},
+        {"no such effect", 25},
+        {"CuStOm", 0},
+        {"n3", 153},
     };
     for (const Case &c : cases) {
         engine.setStyleName(QString::fromLatin1(c.text));
@@ -171,13 +181,13 @@ TEST(TransitionEngine, ManualEventOrderAndRepeatedWrites)
     engine.start();
     engine.start(); // ignored while busy
     engine.setProgress(30);
-    engine.setProgress(30); // same value renders once
+    engine.setProgress(30);  // same value renders once
     engine.setProgress(250); // taken as 100, shows the new picture, does not complete
     EXPECT_TRUE(engine.busy());
     engine.stop();
     engine.stop();
-    const std::vector<std::string> expected = {"start",  "before", "after", "progress", "before",
-                                               "after",  "progress", "stop"};
+    const std::vector<std::string> expected = {"start",  "before", "after",    "progress",
+                                               "before", "after",  "progress", "stop"};
     EXPECT_EQ(rec.events, expected);
     EXPECT_EQ(rec.progress, (std::vector<int>{30, 100}));
     EXPECT_FALSE(engine.busy());
@@ -202,7 +212,12 @@ TEST(TransitionEngine, AutomaticRunRaisesCompleteThenStop)
 
 TEST(TransitionEngine, StepSequences)
 {
-    struct Case { int step; bool reverse; std::vector<int> expected; };
+    struct Case
+    {
+        int step;
+        bool reverse;
+        std::vector<int> expected;
+    };
     std::vector<int> up3, down3;
     for (int p = 3; p < 100; p += 3)
         up3.push_back(p);

@@ -50,12 +50,18 @@ struct EventLog
     void attach(TTransitionShow &show)
     {
         const auto direct = Qt::DirectConnection;
-        QObject::connect(&show, &TTransitionShow::started, &show, [this] { add("start"); }, direct);
-        QObject::connect(&show, &TTransitionShow::stopped, &show, [this] { add("stop"); }, direct);
-        QObject::connect(&show, &TTransitionShow::completed, &show, [this] { add("complete"); }, direct);
-        QObject::connect(&show, &TTransitionShow::progressChanged, &show, [this] { add("progress"); }, direct);
-        QObject::connect(&show, &TTransitionShow::beforeNewFrame, &show, [this] { add("before"); }, direct);
-        QObject::connect(&show, &TTransitionShow::afterNewFrame, &show, [this] { add("after"); }, direct);
+        QObject::connect(
+            &show, &TTransitionShow::started, &show, [this] { add("start"); }, direct);
+        QObject::connect(
+            &show, &TTransitionShow::stopped, &show, [this] { add("stop"); }, direct);
+        QObject::connect(
+            &show, &TTransitionShow::completed, &show, [this] { add("complete"); }, direct);
+        QObject::connect(
+            &show, &TTransitionShow::progressChanged, &show, [this] { add("progress"); }, direct);
+        QObject::connect(
+            &show, &TTransitionShow::beforeNewFrame, &show, [this] { add("before"); }, direct);
+        QObject::connect(
+            &show, &TTransitionShow::afterNewFrame, &show, [this] { add("after"); }, direct);
     }
 };
 
@@ -143,7 +149,12 @@ TEST(TransitionShow, BackgroundModes)
 {
     QImage bg = solid(30, 20, qRgb(0, 0, 250));
     bg.setPixel(0, 0, qRgb(250, 250, 0));
-    struct Case { Mode mode; QPoint probe; QRgb expected; };
+    struct Case
+    {
+        Mode mode;
+        QPoint probe;
+        QRgb expected;
+    };
     const Case cases[] = {
         {Mode::bmTiled, {60, 40}, qRgb(250, 250, 0)},    // a tile corner repeats
         {Mode::bmStretched, {99, 99}, qRgb(0, 0, 250)},  // covers the whole client
@@ -259,7 +270,8 @@ TEST(TransitionShow, UnthreadedLoopRunsToTheEnd)
     EventLog log;
     log.attach(show);
     std::vector<int> progress;
-    QObject::connect(&show, &TTransitionShow::progressChanged, &show, [&] { progress.push_back(show.progress()); });
+    QObject::connect(&show, &TTransitionShow::progressChanged, &show,
+                     [&] { progress.push_back(show.progress()); });
     show.setPicture(solid(40, 40, qRgb(3, 3, 3)));
     show.start();
     EXPECT_EQ(log.snapshot(), automaticOrder(3));

@@ -33,8 +33,8 @@ void copySame(QImage &frame, const QImage &src, int l, int t, int r, int b)
                     reinterpret_cast<const uint32_t *>(src.constScanLine(y)) + l, bytes);
 }
 
-void stretchCopy(QImage &frame, const QImage &src, int dl, int dt, int dr, int db, int sl, int st, int sr, int sb,
-                 bool mirrorX, bool mirrorY)
+void stretchCopy(QImage &frame, const QImage &src, int dl, int dt, int dr, int db, int sl, int st, int sr,
+                 int sb, bool mirrorX, bool mirrorY)
 {
     const int dw = dr - dl, dh = db - dt, sw = sr - sl, sh = sb - st;
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || src.isNull())
@@ -191,8 +191,9 @@ void SpanMask::normalize()
             while (next < row.size() && row[next - 1] <= row[next])
                 ++next;
             merged.clear();
-            std::merge(row.begin(), row.begin() + std::ptrdiff_t(runEnd), row.begin() + std::ptrdiff_t(runEnd),
-                       row.begin() + std::ptrdiff_t(next), std::back_inserter(merged));
+            std::merge(row.begin(), row.begin() + std::ptrdiff_t(runEnd),
+                       row.begin() + std::ptrdiff_t(runEnd), row.begin() + std::ptrdiff_t(next),
+                       std::back_inserter(merged));
             std::copy(merged.begin(), merged.end(), row.begin());
             runEnd = next;
         }

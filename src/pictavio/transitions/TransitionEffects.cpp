@@ -76,11 +76,11 @@ const QImage &oldCopy(const QImage &frame)
 }
 
 #define EFFECT(name) void name(QImage &f, const QImage &p, const QRect &rect, int step, int P)
-#define GEOMETRY                                                                                                 \
-    const Geometry g = geometry(rect, step, P);                                                                  \
-    const int W = g.W, H = g.H, X = g.X, Y = g.Y, S = g.S;                                                       \
-    (void)W, (void)H, (void)X, (void)Y, (void)S;                                                                  \
-    if (W <= 0 || H <= 0)                                                                                        \
+#define GEOMETRY                                                                                             \
+    const Geometry g = geometry(rect, step, P);                                                              \
+    const int W = g.W, H = g.H, X = g.X, Y = g.Y, S = g.S;                                                   \
+    (void)W, (void)H, (void)X, (void)Y, (void)S;                                                             \
+    if (W <= 0 || H <= 0)                                                                                    \
         return;
 
 void put(QImage &f, const QImage &p, int dl, int dt, int dr, int db, int sl, int st, int sr, int sb)
@@ -95,8 +95,8 @@ void same(QImage &f, const QImage &p, int l, int t, int r, int b)
 
 // Mirrored copy: the source is clipped to the picture and the destination
 // widened by one pixel on each side along the mirrored axis.
-void mirrored(QImage &f, const QImage &p, bool horizontal, int dl, int dt, int dr, int db, int sl, int st, int sr,
-              int sb)
+void mirrored(QImage &f, const QImage &p, bool horizontal, int dl, int dt, int dr, int db, int sl, int st,
+              int sr, int sb)
 {
     sl = std::max(sl, 0);
     st = std::max(st, 0);
@@ -121,17 +121,50 @@ int rollWidth(int extent, int size)
 
 // ---- rectangle copies -------------------------------------------------------
 
-EFFECT(e1) { GEOMETRY put(f, p, W - X, 0, W, H, 0, 0, W, H); }
-EFFECT(e2) { GEOMETRY put(f, p, 0, 0, X, H, 0, 0, W, H); }
-EFFECT(e3) { GEOMETRY put(f, p, W - X, 0, 2 * W - X, H, 0, 0, W, H); }
-EFFECT(e4) { GEOMETRY put(f, p, X - W, 0, X, H, 0, 0, W, H); }
-EFFECT(e5) { GEOMETRY same(f, p, 0, 0, X, H); }
-EFFECT(e6) { GEOMETRY same(f, p, W - X, 0, W, H); }
-EFFECT(e7) { GEOMETRY put(f, p, 0, 0, 2 * W - X, H, 0, 0, X, H); }
-EFFECT(e8) { GEOMETRY put(f, p, X - W, 0, W, H, W - X, 0, W, H); }
-EFFECT(e9) { GEOMETRY put(f, p, X - W, 0, 2 * W - X, H, (W - X) / 2, 0, (W + X) / 2, H); }
-EFFECT(e10) { GEOMETRY put(f, p, (W - X) / 2, 0, (W + X) / 2, H, 0, 0, W, H); }
-EFFECT(e11) { GEOMETRY same(f, p, (W - X) / 2, 0, (W + X) / 2, H); }
+EFFECT(e1)
+{
+    GEOMETRY put(f, p, W - X, 0, W, H, 0, 0, W, H);
+}
+EFFECT(e2)
+{
+    GEOMETRY put(f, p, 0, 0, X, H, 0, 0, W, H);
+}
+EFFECT(e3)
+{
+    GEOMETRY put(f, p, W - X, 0, 2 * W - X, H, 0, 0, W, H);
+}
+EFFECT(e4)
+{
+    GEOMETRY put(f, p, X - W, 0, X, H, 0, 0, W, H);
+}
+EFFECT(e5)
+{
+    GEOMETRY same(f, p, 0, 0, X, H);
+}
+EFFECT(e6)
+{
+    GEOMETRY same(f, p, W - X, 0, W, H);
+}
+EFFECT(e7)
+{
+    GEOMETRY put(f, p, 0, 0, 2 * W - X, H, 0, 0, X, H);
+}
+EFFECT(e8)
+{
+    GEOMETRY put(f, p, X - W, 0, W, H, W - X, 0, W, H);
+}
+EFFECT(e9)
+{
+    GEOMETRY put(f, p, X - W, 0, 2 * W - X, H, (W - X) / 2, 0, (W + X) / 2, H);
+}
+EFFECT(e10)
+{
+    GEOMETRY put(f, p, (W - X) / 2, 0, (W + X) / 2, H, 0, 0, W, H);
+}
+EFFECT(e11)
+{
+    GEOMETRY same(f, p, (W - X) / 2, 0, (W + X) / 2, H);
+}
 EFFECT(e12)
 {
     GEOMETRY same(f, p, 0, 0, X / 2 + 1, H);
@@ -166,17 +199,50 @@ EFFECT(e17)
     same(f, p, W - X, 0, W, H);
     put(f, p, 0, 0, W - X, H, std::max(W - X - W / S, 0), 0, W - X, H);
 }
-EFFECT(e18) { GEOMETRY put(f, p, 0, H - Y, W, H, 0, 0, W, H); }
-EFFECT(e19) { GEOMETRY put(f, p, 0, 0, W, Y, 0, 0, W, H); }
-EFFECT(e20) { GEOMETRY put(f, p, 0, H - Y, W, 2 * H - Y, 0, 0, W, H); }
-EFFECT(e21) { GEOMETRY put(f, p, 0, Y - H, W, Y, 0, 0, W, H); }
-EFFECT(e22) { GEOMETRY same(f, p, 0, 0, W, Y); }
-EFFECT(e23) { GEOMETRY same(f, p, 0, H - Y, W, H); }
-EFFECT(e24) { GEOMETRY put(f, p, 0, 0, W, 2 * H - Y, 0, 0, W, Y); }
-EFFECT(e25) { GEOMETRY put(f, p, 0, Y - H, W, H, 0, H - Y, W, H); }
-EFFECT(e26) { GEOMETRY put(f, p, 0, Y - H, W, 2 * H - Y, 0, (H - Y) / 2, W, (H + Y) / 2); }
-EFFECT(e27) { GEOMETRY put(f, p, 0, (H - Y) / 2, W, (H + Y) / 2, 0, 0, W, H); }
-EFFECT(e28) { GEOMETRY same(f, p, 0, (H - Y) / 2, W, (H + Y) / 2); }
+EFFECT(e18)
+{
+    GEOMETRY put(f, p, 0, H - Y, W, H, 0, 0, W, H);
+}
+EFFECT(e19)
+{
+    GEOMETRY put(f, p, 0, 0, W, Y, 0, 0, W, H);
+}
+EFFECT(e20)
+{
+    GEOMETRY put(f, p, 0, H - Y, W, 2 * H - Y, 0, 0, W, H);
+}
+EFFECT(e21)
+{
+    GEOMETRY put(f, p, 0, Y - H, W, Y, 0, 0, W, H);
+}
+EFFECT(e22)
+{
+    GEOMETRY same(f, p, 0, 0, W, Y);
+}
+EFFECT(e23)
+{
+    GEOMETRY same(f, p, 0, H - Y, W, H);
+}
+EFFECT(e24)
+{
+    GEOMETRY put(f, p, 0, 0, W, 2 * H - Y, 0, 0, W, Y);
+}
+EFFECT(e25)
+{
+    GEOMETRY put(f, p, 0, Y - H, W, H, 0, H - Y, W, H);
+}
+EFFECT(e26)
+{
+    GEOMETRY put(f, p, 0, Y - H, W, 2 * H - Y, 0, (H - Y) / 2, W, (H + Y) / 2);
+}
+EFFECT(e27)
+{
+    GEOMETRY put(f, p, 0, (H - Y) / 2, W, (H + Y) / 2, 0, 0, W, H);
+}
+EFFECT(e28)
+{
+    GEOMETRY same(f, p, 0, (H - Y) / 2, W, (H + Y) / 2);
+}
 EFFECT(e29)
 {
     GEOMETRY same(f, p, 0, 0, W, Y / 2 + 1);
@@ -211,28 +277,83 @@ EFFECT(e34)
     same(f, p, 0, H - Y, W, H);
     put(f, p, 0, 0, W, H - Y, 0, std::max(H - Y - H / S, 0), W, H - Y);
 }
-EFFECT(e35) { GEOMETRY put(f, p, W - X, H - Y, W, H, 0, 0, W, H); }
-EFFECT(e36) { GEOMETRY put(f, p, W - X, 0, W, Y, 0, 0, W, H); }
-EFFECT(e37) { GEOMETRY put(f, p, 0, 0, X, Y, 0, 0, W, H); }
-EFFECT(e38) { GEOMETRY put(f, p, 0, H - Y, X, H, 0, 0, W, H); }
-EFFECT(e39) { GEOMETRY put(f, p, W - X, H - Y, 2 * W - X, 2 * H - Y, 0, 0, W, H); }
-EFFECT(e40) { GEOMETRY put(f, p, W - X, Y - H, 2 * W - X, Y, 0, 0, W, H); }
-EFFECT(e41) { GEOMETRY put(f, p, X - W, Y - H, X, Y, 0, 0, W, H); }
-EFFECT(e42) { GEOMETRY put(f, p, X - W, H - Y, X, 2 * H - Y, 0, 0, W, H); }
-EFFECT(e43) { GEOMETRY same(f, p, 0, 0, X, Y); }
-EFFECT(e44) { GEOMETRY same(f, p, 0, H - Y, X, H); }
-EFFECT(e45) { GEOMETRY same(f, p, W - X, H - Y, W, H); }
-EFFECT(e46) { GEOMETRY same(f, p, W - X, 0, W, Y); }
-EFFECT(e47) { GEOMETRY put(f, p, 0, 0, 2 * W - X, 2 * H - Y, 0, 0, X, Y); }
-EFFECT(e48) { GEOMETRY put(f, p, 0, Y - H, 2 * W - X, H, 0, H - Y, X, H); }
-EFFECT(e49) { GEOMETRY put(f, p, X - W, Y - H, W, H, W - X, H - Y, W, H); }
-EFFECT(e50) { GEOMETRY put(f, p, X - W, 0, W, 2 * H - Y, W - X, 0, W, Y); }
+EFFECT(e35)
+{
+    GEOMETRY put(f, p, W - X, H - Y, W, H, 0, 0, W, H);
+}
+EFFECT(e36)
+{
+    GEOMETRY put(f, p, W - X, 0, W, Y, 0, 0, W, H);
+}
+EFFECT(e37)
+{
+    GEOMETRY put(f, p, 0, 0, X, Y, 0, 0, W, H);
+}
+EFFECT(e38)
+{
+    GEOMETRY put(f, p, 0, H - Y, X, H, 0, 0, W, H);
+}
+EFFECT(e39)
+{
+    GEOMETRY put(f, p, W - X, H - Y, 2 * W - X, 2 * H - Y, 0, 0, W, H);
+}
+EFFECT(e40)
+{
+    GEOMETRY put(f, p, W - X, Y - H, 2 * W - X, Y, 0, 0, W, H);
+}
+EFFECT(e41)
+{
+    GEOMETRY put(f, p, X - W, Y - H, X, Y, 0, 0, W, H);
+}
+EFFECT(e42)
+{
+    GEOMETRY put(f, p, X - W, H - Y, X, 2 * H - Y, 0, 0, W, H);
+}
+EFFECT(e43)
+{
+    GEOMETRY same(f, p, 0, 0, X, Y);
+}
+EFFECT(e44)
+{
+    GEOMETRY same(f, p, 0, H - Y, X, H);
+}
+EFFECT(e45)
+{
+    GEOMETRY same(f, p, W - X, H - Y, W, H);
+}
+EFFECT(e46)
+{
+    GEOMETRY same(f, p, W - X, 0, W, Y);
+}
+EFFECT(e47)
+{
+    GEOMETRY put(f, p, 0, 0, 2 * W - X, 2 * H - Y, 0, 0, X, Y);
+}
+EFFECT(e48)
+{
+    GEOMETRY put(f, p, 0, Y - H, 2 * W - X, H, 0, H - Y, X, H);
+}
+EFFECT(e49)
+{
+    GEOMETRY put(f, p, X - W, Y - H, W, H, W - X, H - Y, W, H);
+}
+EFFECT(e50)
+{
+    GEOMETRY put(f, p, X - W, 0, W, 2 * H - Y, W - X, 0, W, Y);
+}
 EFFECT(e51)
 {
-    GEOMETRY put(f, p, X - W, Y - H, 2 * W - X, 2 * H - Y, (W - X) / 2, (H - Y) / 2, (W + X) / 2, (H + Y) / 2);
+    GEOMETRY put(f, p, X - W, Y - H, 2 * W - X, 2 * H - Y, (W - X) / 2, (H - Y) / 2, (W + X) / 2,
+                 (H + Y) / 2);
 }
-EFFECT(e52) { GEOMETRY put(f, p, (W - X) / 2, (H - Y) / 2, (W + X) / 2, (H + Y) / 2, 0, 0, W, H); }
-EFFECT(e53) { GEOMETRY same(f, p, (W - X) / 2, (H - Y) / 2, (W + X) / 2, (H + Y) / 2); }
+EFFECT(e52)
+{
+    GEOMETRY put(f, p, (W - X) / 2, (H - Y) / 2, (W + X) / 2, (H + Y) / 2, 0, 0, W, H);
+}
+EFFECT(e53)
+{
+    GEOMETRY same(f, p, (W - X) / 2, (H - Y) / 2, (W + X) / 2, (H + Y) / 2);
+}
 EFFECT(e54)
 {
     GEOMETRY same(f, p, 0, 0, W, Y / 2);
@@ -327,14 +448,38 @@ void roundRect(QImage &f, const QImage &p, const Geometry &g, int l, int t, int 
     finish(m, f, p);
 }
 
-EFFECT(e58) { GEOMETRY roundRect(f, p, g, -2 * W, -5, 2 * X, H + 5, 2 * W, 2 * W); }
-EFFECT(e59) { GEOMETRY roundRect(f, p, g, W - 2 * X, -5, 3 * W, H + 5, 2 * W, 2 * W); }
-EFFECT(e69) { GEOMETRY roundRect(f, p, g, -5, -2 * H, W + 5, 2 * Y, 2 * H, 2 * H); }
-EFFECT(e70) { GEOMETRY roundRect(f, p, g, -5, H - 2 * Y, W + 5, 3 * H, 2 * H, 2 * H); }
-EFFECT(e80) { GEOMETRY roundRect(f, p, g, -2 * W, -2 * H, 2 * X, 2 * Y, 2 * W, 2 * H); }
-EFFECT(e81) { GEOMETRY roundRect(f, p, g, W - 2 * X, -2 * H, 3 * W, 2 * Y, 2 * W, 2 * H); }
-EFFECT(e82) { GEOMETRY roundRect(f, p, g, -2 * W, H - 2 * Y, 2 * X, 3 * H, 2 * W, 2 * H); }
-EFFECT(e83) { GEOMETRY roundRect(f, p, g, W - 2 * X, H - 2 * Y, 3 * W, 3 * H, 2 * H, 2 * H); }
+EFFECT(e58)
+{
+    GEOMETRY roundRect(f, p, g, -2 * W, -5, 2 * X, H + 5, 2 * W, 2 * W);
+}
+EFFECT(e59)
+{
+    GEOMETRY roundRect(f, p, g, W - 2 * X, -5, 3 * W, H + 5, 2 * W, 2 * W);
+}
+EFFECT(e69)
+{
+    GEOMETRY roundRect(f, p, g, -5, -2 * H, W + 5, 2 * Y, 2 * H, 2 * H);
+}
+EFFECT(e70)
+{
+    GEOMETRY roundRect(f, p, g, -5, H - 2 * Y, W + 5, 3 * H, 2 * H, 2 * H);
+}
+EFFECT(e80)
+{
+    GEOMETRY roundRect(f, p, g, -2 * W, -2 * H, 2 * X, 2 * Y, 2 * W, 2 * H);
+}
+EFFECT(e81)
+{
+    GEOMETRY roundRect(f, p, g, W - 2 * X, -2 * H, 3 * W, 2 * Y, 2 * W, 2 * H);
+}
+EFFECT(e82)
+{
+    GEOMETRY roundRect(f, p, g, -2 * W, H - 2 * Y, 2 * X, 3 * H, 2 * W, 2 * H);
+}
+EFFECT(e83)
+{
+    GEOMETRY roundRect(f, p, g, W - 2 * X, H - 2 * Y, 3 * W, 3 * H, 2 * H, 2 * H);
+}
 EFFECT(e84)
 {
     GEOMETRY roundRect(f, p, g, W / 2 - X, H / 2 - Y, W / 2 + X, H / 2 + Y, 9 * X / 5, 9 * Y / 5);
@@ -403,8 +548,11 @@ void bars(QImage &f, const QImage &p, const Geometry &g, int XE, int YE, int HM,
     finish(m, f, p);
 }
 
-#define BARS(n, xe, ye, hm, vm, s)                                                                                \
-    EFFECT(e##n) { GEOMETRY bars(f, p, g, xe, ye, hm, vm, s); }
+#define BARS(n, xe, ye, hm, vm, s)                                                                           \
+    EFFECT(e##n)                                                                                             \
+    {                                                                                                        \
+        GEOMETRY bars(f, p, g, xe, ye, hm, vm, s);                                                           \
+    }
 BARS(60, 2 * X, 0, 1, 0, S)
 BARS(61, 2 * X, 0, 2, 0, S)
 BARS(62, 2 * X, 0, 4, 0, S)
@@ -498,12 +646,12 @@ void shredRegion(SpanMask &m, int XE, int YE, int W, int H, int HM, int VM)
     }
 }
 
-#define SHRED(n, xe, ye, hm, vm)                                                                                  \
-    EFFECT(e##n)                                                                                                  \
-    {                                                                                                             \
-        GEOMETRY SpanMask &m = freshMask(g);                                                                      \
-        shredRegion(m, xe, ye, W, H, hm, vm);                                                                     \
-        finish(m, f, p);                                                                                          \
+#define SHRED(n, xe, ye, hm, vm)                                                                             \
+    EFFECT(e##n)                                                                                             \
+    {                                                                                                        \
+        GEOMETRY SpanMask &m = freshMask(g);                                                                 \
+        shredRegion(m, xe, ye, W, H, hm, vm);                                                                \
+        finish(m, f, p);                                                                                     \
     }
 SHRED(65, X, 0, 1, 0)
 SHRED(66, X, 0, 2, 0)
@@ -578,19 +726,20 @@ void speckleRegion(SpanMask &m, int XE, int YE, int W, int H, int HM, int VM)
     }
 }
 
-#define SPECKLE(n, hm, vm)                                                                                        \
-    EFFECT(e##n)                                                                                                  \
-    {                                                                                                             \
-        GEOMETRY SpanMask &m = freshMask(g);                                                                      \
-        speckleRegion(m, X, Y, W, H, hm, vm);                                                                     \
-        finish(m, f, p);                                                                                          \
+#define SPECKLE(n, hm, vm)                                                                                   \
+    EFFECT(e##n)                                                                                             \
+    {                                                                                                        \
+        GEOMETRY SpanMask &m = freshMask(g);                                                                 \
+        speckleRegion(m, X, Y, W, H, hm, vm);                                                                \
+        finish(m, f, p);                                                                                     \
     }
 SPECKLE(123, 1, 0)
 SPECKLE(124, 2, 0)
 SPECKLE(125, 0, 1)
 SPECKLE(126, 0, 2)
 
-void polygons(QImage &f, const QImage &p, const Geometry &g, std::initializer_list<std::initializer_list<QPoint>> list)
+void polygons(QImage &f, const QImage &p, const Geometry &g,
+              std::initializer_list<std::initializer_list<QPoint>> list)
 {
     SpanMask &m = freshMask(g);
     for (const auto &poly : list)
@@ -598,12 +747,30 @@ void polygons(QImage &f, const QImage &p, const Geometry &g, std::initializer_li
     finish(m, f, p);
 }
 
-EFFECT(e110) { GEOMETRY polygons(f, p, g, {{{0, 0}, {2 * X, 0}, {0, 2 * Y}}}); }
-EFFECT(e111) { GEOMETRY polygons(f, p, g, {{{W, 0}, {W - 2 * X, 0}, {W, 2 * Y}}}); }
-EFFECT(e112) { GEOMETRY polygons(f, p, g, {{{0, H}, {2 * X, H}, {0, H - 2 * Y}}}); }
-EFFECT(e113) { GEOMETRY polygons(f, p, g, {{{W, H}, {W - 2 * X, H}, {W, H - 2 * Y}}}); }
-EFFECT(e114) { GEOMETRY polygons(f, p, g, {{{0, H}, {0, 0}, {X, H}}, {{W, H}, {W, 0}, {W - X, 0}}}); }
-EFFECT(e115) { GEOMETRY polygons(f, p, g, {{{W, 0}, {0, 0}, {W, Y}}, {{W, H}, {0, H}, {0, H - Y}}}); }
+EFFECT(e110)
+{
+    GEOMETRY polygons(f, p, g, {{{0, 0}, {2 * X, 0}, {0, 2 * Y}}});
+}
+EFFECT(e111)
+{
+    GEOMETRY polygons(f, p, g, {{{W, 0}, {W - 2 * X, 0}, {W, 2 * Y}}});
+}
+EFFECT(e112)
+{
+    GEOMETRY polygons(f, p, g, {{{0, H}, {2 * X, H}, {0, H - 2 * Y}}});
+}
+EFFECT(e113)
+{
+    GEOMETRY polygons(f, p, g, {{{W, H}, {W - 2 * X, H}, {W, H - 2 * Y}}});
+}
+EFFECT(e114)
+{
+    GEOMETRY polygons(f, p, g, {{{0, H}, {0, 0}, {X, H}}, {{W, H}, {W, 0}, {W - X, 0}}});
+}
+EFFECT(e115)
+{
+    GEOMETRY polygons(f, p, g, {{{W, 0}, {0, 0}, {W, Y}}, {{W, H}, {0, H}, {0, H - Y}}});
+}
 EFFECT(e116)
 {
     GEOMETRY const QPoint c(W / 2, H / 2);
@@ -627,7 +794,8 @@ EFFECT(e117)
     SpanMask &m = freshMask(g);
     for (int k = 0; k <= n; ++k) {
         for (int col = 0; col <= n; ++col) {
-            const QPoint tri[3] = {{col * w - x, k * h - y}, {col * w + x, k * h - y}, {col * w - x, k * h + y}};
+            const QPoint tri[3] = {
+                {col * w - x, k * h - y}, {col * w + x, k * h - y}, {col * w - x, k * h + y}};
             m.addPolygon(tri, 3);
         }
     }
@@ -690,8 +858,14 @@ void sweep(QImage &f, const QImage &p, const Geometry &g, int P, int sign)
     finish(m, f, p);
 }
 
-EFFECT(e143) { GEOMETRY sweep(f, p, g, P, 1); }
-EFFECT(e144) { GEOMETRY sweep(f, p, g, P, -1); }
+EFFECT(e143)
+{
+    GEOMETRY sweep(f, p, g, P, 1);
+}
+EFFECT(e144)
+{
+    GEOMETRY sweep(f, p, g, P, -1);
+}
 
 void rotated(QImage &f, const QImage &p, const Geometry &g, int P, std::initializer_list<QPoint> points)
 {
@@ -718,8 +892,14 @@ EFFECT(e150)
 {
     GEOMETRY const int cx = W / 2, cy = H / 2, a = X / 2, b = Y / 2;
     rotated(f, p, g, P,
-            {{cx - 2 * X, cy}, {cx - a, cy - b}, {cx, cy - 2 * Y}, {cx + a, cy - b}, {cx + 2 * X, cy},
-             {cx + a, cy + b}, {cx, cy + 2 * Y}, {cx - a, cy + b}});
+            {{cx - 2 * X, cy},
+             {cx - a, cy - b},
+             {cx, cy - 2 * Y},
+             {cx + a, cy - b},
+             {cx + 2 * X, cy},
+             {cx + a, cy + b},
+             {cx, cy + 2 * Y},
+             {cx - a, cy + b}});
 }
 
 // ---- strips ------------------------------------------------------------------
@@ -909,10 +1089,22 @@ void pivot(QImage &f, const QImage &p, int W, int H, int P, int ox, int oy)
     }
 }
 
-EFFECT(e119) { GEOMETRY pivot(f, p, W, H, P, -1, -1); }
-EFFECT(e120) { GEOMETRY pivot(f, p, W, H, P, -1, H); }
-EFFECT(e121) { GEOMETRY pivot(f, p, W, H, P, W, -1); }
-EFFECT(e122) { GEOMETRY pivot(f, p, W, H, P, W, H); }
+EFFECT(e119)
+{
+    GEOMETRY pivot(f, p, W, H, P, -1, -1);
+}
+EFFECT(e120)
+{
+    GEOMETRY pivot(f, p, W, H, P, -1, H);
+}
+EFFECT(e121)
+{
+    GEOMETRY pivot(f, p, W, H, P, W, -1);
+}
+EFFECT(e122)
+{
+    GEOMETRY pivot(f, p, W, H, P, W, H);
+}
 
 const TEffect g_effects[EffectCount] = {
     {"Expand from right", e1},

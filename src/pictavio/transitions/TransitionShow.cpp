@@ -37,8 +37,7 @@ constexpr int PaintWaitLimitMs = 1000;
 }
 
 TAnimateThread::TAnimateThread(TCustomTransitionShow *owner, quint64 generation)
-    : m_owner(owner)
-    , m_generation(generation)
+    : m_owner(owner), m_generation(generation)
 {
 }
 
@@ -78,8 +77,7 @@ void TAnimateThread::threadStep()
 
 // ---- TCustomTransitionShow ---------------------------------------------------------------
 
-TCustomTransitionShow::TCustomTransitionShow(QWidget *parent)
-    : QWidget(parent)
+TCustomTransitionShow::TCustomTransitionShow(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(100, 100);
@@ -338,7 +336,8 @@ void TCustomTransitionShow::invalidateFrame(const QRect &r)
         m_pending |= area;
         update(area);
     } else {
-        QMetaObject::invokeMethod(this, [this, area] { update(area); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, area] { update(area); }, Qt::QueuedConnection);
     }
 }
 
@@ -408,7 +407,8 @@ void TCustomTransitionShow::runUnthreaded()
         if (m_engine.atEnd()) {
             done = !m_engine.manual();
         } else {
-            while (clock.elapsed() <= m_delay && !m_engine.manual() && !m_engine.stopping() && m_engine.busy()) {
+            while (clock.elapsed() <= m_delay && !m_engine.manual() && !m_engine.stopping() &&
+                   m_engine.busy()) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
                 QThread::msleep(1);
             }
