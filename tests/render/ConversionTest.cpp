@@ -56,6 +56,8 @@ protected:
         if (!QGuiApplication::instance())
             app = std::make_unique<QGuiApplication>(argc, argv);
     }
+    // Gone before static destruction, which runs too late for the platform plugin.
+    static void TearDownTestSuite() { app.reset(); }
     static inline std::unique_ptr<QGuiApplication> app;
 
     void SetUp() override
