@@ -250,6 +250,36 @@ TEST(PixelEffects, PivotsAtNinetyNineAreTheNewPictureTurnedSlightly)
     }
 }
 
+TEST(PixelEffects, PivotsFollowTheFixedPointRotationExactly)
+{
+    // Straight from the definition: 16.16 rotation, 16-bit source
+    // coordinates, old picture where the source leaves the picture.
+    auto reference = [](int number, int w, int h, int P) {
+        QImage frame = taggedPicture(w, h, OldTag);
+        const QImage picture = taggedPicture(w, h, NewTag);
+        const int ox = (number == 119 || number == 120) ? -1 : w;
+        const int oy = (number == 119 || number == 121) ? -1 : h;
+        const double a = (100 - P) * std::numbers::pi / 200;
+        const int64_t s = int64_t(std::sin(a) * 65536), c = int64_t(std::cos(a) * 65536);
+        for (int y = h - 1; y >= 0; --y)
+            for (int x = w - 1; x >= 0; --x) {
+                const int64_t u = x - ox, v = y - oy;
+                const int sx = ox + int16_t(uint16_t(uint64_t(u * c - v * s) >> 16));
+                const int sy = oy + int16_t(uint16_t(uint64_t(u * s + v * c) >> 16));
+                if (sx >= 0 && sx < w && sy >= 0 && sy < h)
+                    frame.setPixel(x, y, picture.pixel(sx, sy));
+            }
+        return frame;
+    };
+    const QSize sizes[] = {{120, 90}, {31, 77}, {1, 1}, {3, 500}};
+    for (const QSize &size : sizes)
+        for (int number = 119; number <= 122; ++number)
+            for (int p : {1, 13, 50, 87, 99})
+                ASSERT_EQ(runEffect(number, size.width(), size.height(), p),
+                          reference(number, size.width(), size.height(), p))
+                    << number << " " << size.width() << "x" << size.height() << " at " << p;
+}
+
 TEST(AllEffects, DrawOnlyPixelsOfTheTwoPictures)
 {
     // Everything but Fade moves whole pixels of one picture or the other.

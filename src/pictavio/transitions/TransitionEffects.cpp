@@ -1064,6 +1064,12 @@ EFFECT(e118)
         fadeRow(f.scanLine(y), p.constScanLine(y), 4 * w, P);
 }
 
+int64_t floorDiv(int64_t a, int64_t b)
+{
+    const int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
 void pivot(QImage &f, const QImage &p, int W, int H, int P, int ox, int oy)
 {
     const double a = (100 - P) * std::numbers::pi / 200;
@@ -1071,15 +1077,35 @@ void pivot(QImage &f, const QImage &p, int W, int H, int P, int ox, int oy)
     const int64_t c = int64_t(std::cos(a) * 65536);
     const int w = std::min(W, std::min(f.width(), p.width()));
     const int h = std::min(H, std::min(f.height(), p.height()));
-    auto low16 = [](int64_t v) { return int(int16_t(uint16_t(uint64_t(v) >> 16))); };
     const uchar *source = p.constBits();
     const qsizetype sourceLine = p.bytesPerLine();
+    // Source coordinates are 16-bit numbers. Below this size they never wrap,
+    // and as sin and cos are positive for P in 1..99 both grow with x, so the
+    // columns with a source inside the picture form one run per row.
+    const bool exact = W <= 16000 && H <= 16000 && s > 0 && c > 0;
+    auto low16 = [](int64_t v) { return int(int16_t(uint16_t(uint64_t(v) >> 16))); };
     for (int y = h - 1; y >= 0; --y) {
         auto *out = reinterpret_cast<uint32_t *>(f.scanLine(y));
         const int64_t v = y - oy;
-        int64_t u = (w - 1) - ox;
-        int64_t ax = u * c - v * s;
-        int64_t ay = u * s + v * c;
+        // ax(x) = (x - ox) * c - v * s, ay(x) = (x - ox) * s + v * c
+        const int64_t ax0 = -int64_t(ox) * c - v * s;
+        const int64_t ay0 = -int64_t(ox) * s + v * c;
+        if (exact) {
+            // 0 <= sx < W  <=>  -ox * 65536 <= ax < (W - ox) * 65536, likewise for sy.
+            int64_t lo = 0, hi = w - 1;
+            lo = std::max(lo, -floorDiv(-((-int64_t(ox) << 16) - ax0), c));
+            hi = std::min(hi, floorDiv(((int64_t(W) - ox) << 16) - 1 - ax0, c));
+            lo = std::max(lo, -floorDiv(-((-int64_t(oy) << 16) - ay0), s));
+            hi = std::min(hi, floorDiv(((int64_t(H) - oy) << 16) - 1 - ay0, s));
+            int64_t ax = ax0 + lo * c, ay = ay0 + lo * s;
+            for (int64_t x = lo; x <= hi; ++x, ax += c, ay += s) {
+                const int sx = ox + int(ax >> 16);
+                const int sy = oy + int(ay >> 16);
+                out[x] = reinterpret_cast<const uint32_t *>(source + sy * sourceLine)[sx];
+            }
+            continue;
+        }
+        int64_t ax = ax0 + int64_t(w - 1) * c, ay = ay0 + int64_t(w - 1) * s;
         for (int x = w - 1; x >= 0; --x, ax -= c, ay -= s) {
             const int sx = ox + low16(ax);
             const int sy = oy + low16(ay);
