@@ -2,6 +2,7 @@
 // is written outside the target folder; memory and time are bounded by the
 // fuzzer's -rss_limit_mb and -timeout.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include <QCoreApplication>
@@ -17,7 +18,8 @@ namespace {
 QString workFolder()
 {
     static const QString folder = [] {
-        const QString f = QDir::tempPath() + QStringLiteral("/lv-restore-fuzz-%1/").arg(QCoreApplication::applicationPid());
+        const QString f =
+            QDir::tempPath() + QStringLiteral("/lv-restore-fuzz-%1/").arg(QCoreApplication::applicationPid());
         QDir().mkpath(f);
         return f;
     }();
@@ -42,7 +44,8 @@ void writeSeed(const QString &folder)
     TBackupFile backup;
     backup.SaveFileID = true;
     backup.OnError = [](int, const QString &) {};
-    backup.Backup({src + QStringLiteral("a.txt"), src + QStringLiteral("b.bin")}, folder + QStringLiteral("seed.lvp"));
+    backup.Backup({src + QStringLiteral("a.txt"), src + QStringLiteral("b.bin")},
+                  folder + QStringLiteral("seed.lvp"));
 }
 
 } // namespace
@@ -72,6 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         int asked = 0;
         backup.OnNeedDisk = [&](int) { return ++asked < 3; };
         backup.OnError = [](int, const QString &) {};
+        // Every path about to be written must lie inside the target folder,
+        // wherever it points (an absolute escape would not show in the box).
+        backup.OnRestoreFile = [&](const QString &, const QString &path) {
+            if (!QDir::cleanPath(path).startsWith(target + QLatin1Char('/'))) {
+                fprintf(stderr, "target outside the folder: %s\n", qPrintable(path));
+                abort();
+            }
+            return true;
+        };
         backup.Restore(archive, target);
         QDirIterator it(box, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);

@@ -21,7 +21,7 @@ qt_flags=$(pkg-config --cflags Qt6Core Qt6Gui)
 qt_libs=$(pkg-config --libs Qt6Core Qt6Gui)
 av_flags=$(pkg-config --cflags libavcodec libavformat libavutil libswscale libswresample)
 av_libs=$(pkg-config --libs libavcodec libavformat libavutil libswscale libswresample)
-cxx=(clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address -I"$src" $qt_flags $av_flags)
+cxx=(clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address -I"$src" -DORVANTA_INSTALL_PREFIX=\"/usr/local\" $qt_flags $av_flags)
 
 build() {
   local name=$1; shift
@@ -50,7 +50,7 @@ for t in "${targets[@]}"; do
   rc=0
   (cd "$out" && "$out/${t}_fuzzer" -max_total_time="$secs" -rss_limit_mb=1024 -timeout=10 -max_len=65536 \
      -print_final_stats=1 "$corpus" > "$out/$t.log" 2>&1) || rc=$?
-  grep -E "^#[0-9]+ *(DONE|INITED)|^stat::(number_of_executed_units|peak_rss_mb)|ERROR|SUMMARY|outside" "$out/$t.log" || true
+  grep -E "^#[0-9]+[[:space:]]+(DONE|INITED)|^stat::(number_of_executed_units|peak_rss_mb)|ERROR|SUMMARY|outside" "$out/$t.log" || true
   echo "$t: exit $rc"
   [ $rc -eq 0 ] || failed=1
 done

@@ -14,8 +14,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         QDir().mkpath(QString::fromLocal8Bit(seeds));
         DvdProject p;
         p.setHeader(QStringLiteral("Header"));
-        p.append({QStringLiteral("/t/1.bmp"), QStringLiteral("/v/a.mpg"), QStringLiteral("10k"), QStringLiteral("00:01:00")});
-        p.append({QStringLiteral("/t/2.bmp"), QStringLiteral("/v/b.avi"), QStringLiteral("20k"), QStringLiteral("01:02:03")});
+        p.append({QStringLiteral("/t/1.bmp"), QStringLiteral("/v/a.mpg"), QStringLiteral("10k"),
+                  QStringLiteral("00:01:00")});
+        p.append({QStringLiteral("/t/2.bmp"), QStringLiteral("/v/b.avi"), QStringLiteral("20k"),
+                  QStringLiteral("01:02:03")});
         QFile f(QString::fromLocal8Bit(seeds) + QStringLiteral("/tem.dat"));
         if (f.open(QIODevice::WriteOnly))
             f.write(p.temDatBytes());

@@ -34,45 +34,58 @@ private:
 };
 const auto *const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
-// Clips made once for the whole suite with the command-line encoder.
+// Clips made on first use with the command-line encoder, shared by the tests
+// of one process (CTest runs each test in its own).
 class Clips
 {
 public:
-    static Clips &get()
+    static QString h264()
     {
-        static Clips clips;
-        return clips;
+        return make(QStringLiteral("h264 aac.mp4"),
+                    {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i",
+                     "sine=frequency=440:duration=2", "-c:v", "libx264", "-preset", "ultrafast", "-c:a",
+                     "aac"});
     }
-    QString folder() const { return m_dir.path() + QLatin1Char('/'); }
+    static QString mpeg4()
+    {
+        return make(QStringLiteral("mpeg4 mp3.avi"),
+                    {"-f", "lavfi", "-i", "testsrc=size=640x480:rate=30:duration=2", "-f", "lavfi", "-i",
+                     "sine=frequency=880:duration=2:sample_rate=44100", "-c:v", "mpeg4", "-c:a",
+                     "libmp3lame"});
+    }
+    static QString silent()
+    {
+        return make(QStringLiteral("silent.mkv"),
+                    {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=15:duration=2", "-c:v", "mpeg4"});
+    }
+    static QString dvdWide()
+    {
+        return make(QStringLiteral("ready.mpg"),
+                    {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1", "-f", "lavfi", "-i",
+                     "sine=duration=1", "-target", "pal-dvd", "-aspect", "16:9"});
+    }
+    static QString soundOnly()
+    {
+        return make(QStringLiteral("sound.mp3"),
+                    {"-f", "lavfi", "-i", "sine=duration=1", "-c:a", "libmp3lame"});
+    }
+    static QString folder()
+    {
+        static QTemporaryDir dir;
+        return dir.path() + QLatin1Char('/');
+    }
 
 private:
-    QTemporaryDir m_dir; // first: the clips below are made in it
-
-public:
-    QString h264 = make(QStringLiteral("h264 aac.mp4"),
-                        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i",
-                         "sine=frequency=440:duration=2", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"});
-    QString mpeg4 = make(QStringLiteral("mpeg4 mp3.avi"),
-                         {"-f", "lavfi", "-i", "testsrc=size=640x480:rate=30:duration=2", "-f", "lavfi", "-i",
-                          "sine=frequency=880:duration=2:sample_rate=44100", "-c:v", "mpeg4", "-c:a", "libmp3lame"});
-    QString silent = make(QStringLiteral("silent.mkv"),
-                          {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=15:duration=2", "-c:v", "mpeg4"});
-    QString dvdWide = make(QStringLiteral("ready.mpg"),
-                           {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1", "-f", "lavfi", "-i",
-                            "sine=duration=1", "-target", "pal-dvd", "-aspect", "16:9"});
-    QString soundOnly = make(QStringLiteral("sound.mp3"),
-                             {"-f", "lavfi", "-i", "sine=duration=1", "-c:a", "libmp3lame"});
-
-private:
-    Clips() = default;
-    QString make(const QString &name, const QStringList &arguments)
+    static QString make(const QString &name, const QStringList &arguments)
     {
         const QString file = folder() + name;
+        if (QFileInfo::exists(file))
+            return file;
         QProcess p;
         p.start(QStringLiteral("/usr/bin/ffmpeg"),
-                QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                            QStringLiteral("-y")}
-                    + arguments + QStringList{file});
+                QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                            QStringLiteral("error"), QStringLiteral("-y")} +
+                    arguments + QStringList{file});
         p.waitForFinished(60000);
         EXPECT_EQ(p.exitCode(), 0) << qPrintable(QString::fromLocal8Bit(p.readAllStandardError()));
         return file;
@@ -149,19 +162,18 @@ protected:
 
 TEST_F(ConversionTest, ProbeDescribesStreamsLikeTheLibraryDump)
 {
-    const Clips &c = Clips::get();
-    const VideoProbe probe = probeVideo(c.dvdWide);
+    const VideoProbe probe = probeVideo(Clips::dvdWide());
     ASSERT_TRUE(probe.ok) << qPrintable(probe.error);
     EXPECT_EQ(probe.formatName, QStringLiteral("mpeg"));
     EXPECT_EQ(probe.formatLongName, QStringLiteral("MPEG-PS (MPEG-2 Program Stream)"));
-    EXPECT_EQ(probe.fileSize, QFileInfo(c.dvdWide).size());
+    EXPECT_EQ(probe.fileSize, QFileInfo(Clips::dvdWide()).size());
     EXPECT_NEAR(double(probe.durationUs) / 1e6, 1.0, 0.2);
     EXPECT_TRUE(isDvdCompliant(probe, false, QStringLiteral("16:9"))) << qPrintable(probe.info);
     EXPECT_FALSE(isDvdCompliant(probe, false, QStringLiteral("4:3")));
 
     // Every stream line reads as the command-line tool prints it.
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/ffprobe"), {QStringLiteral("-hide_banner"), c.dvdWide});
+    p.start(QStringLiteral("/usr/bin/ffprobe"), {QStringLiteral("-hide_banner"), Clips::dvdWide()});
     p.waitForFinished(30000);
     const QString reference = QString::fromUtf8(p.readAllStandardError());
     int streams = 0;
@@ -176,8 +188,7 @@ TEST_F(ConversionTest, ProbeDescribesStreamsLikeTheLibraryDump)
 
 TEST_F(ConversionTest, ConvertsOthersAndKeepsCompliantVideosInProjectOrder)
 {
-    const Clips &c = Clips::get();
-    DvdConversionJob job(options({c.h264, c.dvdWide, c.mpeg4}, false, "16:9"));
+    DvdConversionJob job(options({Clips::h264(), Clips::dvdWide(), Clips::mpeg4()}, false, "16:9"));
     QSignalSpy finished(&job, &DvdConversionJob::finished);
     QSignalSpy overall(&job, &DvdConversionJob::progress);
     ASSERT_TRUE(job.runAndWait()) << qPrintable(job.errorText());
@@ -186,10 +197,10 @@ TEST_F(ConversionTest, ConvertsOthersAndKeepsCompliantVideosInProjectOrder)
 
     const QStringList ready = job.readyList();
     ASSERT_EQ(ready.size(), 3);
-    EXPECT_EQ(ready.at(1), c.dvdWide);
+    EXPECT_EQ(ready.at(1), Clips::dvdWide());
     ASSERT_EQ(job.tasks().size(), 2u);
-    EXPECT_EQ(job.tasks().at(0).input, c.h264);
-    EXPECT_EQ(job.tasks().at(1).input, c.mpeg4);
+    EXPECT_EQ(job.tasks().at(0).input, Clips::h264());
+    EXPECT_EQ(job.tasks().at(1).input, Clips::mpeg4());
     EXPECT_NE(ready.at(0), ready.at(2));
     for (const int i : {0, 2}) {
         const QString file = ready.at(i);
@@ -216,8 +227,7 @@ TEST_F(ConversionTest, ConvertsOthersAndKeepsCompliantVideosInProjectOrder)
 
 TEST_F(ConversionTest, NtscWithoutSoundGetsSilentAc3)
 {
-    const Clips &c = Clips::get();
-    DvdConversionJob job(options({c.silent}, true, "4:3"));
+    DvdConversionJob job(options({Clips::silent()}, true, "4:3"));
     ASSERT_TRUE(job.runAndWait()) << qPrintable(job.errorText());
     const StreamFacts f = facts(job.readyList().value(0));
     EXPECT_EQ(f.videoCodec, QStringLiteral("mpeg2video"));
@@ -232,21 +242,21 @@ TEST_F(ConversionTest, NtscWithoutSoundGetsSilentAc3)
 
 TEST_F(ConversionTest, VideoThatCannotBeUsedStopsTheJobNamingIt)
 {
-    const Clips &c = Clips::get();
-    const QString notVideo = Clips::get().folder() + QStringLiteral("notes.mpg");
+    const QString notVideo = Clips::folder() + QStringLiteral("notes.mpg");
     QFile f(notVideo);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("these are my notes, not a film");
     f.close();
     // Opens fine but holds no picture: fails only in the conversion,
     // after the other video may already be done.
-    for (const QString &bad : {notVideo, c.soundOnly}) {
-        DvdConversionJob job(options({c.h264, bad}, false, "4:3"));
+    for (const QString &bad : {notVideo, Clips::soundOnly()}) {
+        DvdConversionJob job(options({Clips::h264(), bad}, false, "4:3"));
         QSignalSpy finished(&job, &DvdConversionJob::finished);
         EXPECT_FALSE(job.runAndWait());
         ASSERT_EQ(finished.count(), 1);
         EXPECT_FALSE(finished.at(0).at(0).toBool());
-        EXPECT_TRUE(finished.at(0).at(1).toString().contains(bad)) << qPrintable(finished.at(0).at(1).toString());
+        EXPECT_TRUE(finished.at(0).at(1).toString().contains(bad))
+            << qPrintable(finished.at(0).at(1).toString());
         EXPECT_TRUE(job.readyList().isEmpty());
         EXPECT_TRUE(outputs().isEmpty()) << qPrintable(outputs().join(QLatin1Char(' ')));
     }
@@ -254,8 +264,7 @@ TEST_F(ConversionTest, VideoThatCannotBeUsedStopsTheJobNamingIt)
 
 TEST_F(ConversionTest, CancelStopsAndRemovesOutputs)
 {
-    const Clips &c = Clips::get();
-    DvdConversionJob job(options({c.h264, c.mpeg4}, false, "4:3"));
+    DvdConversionJob job(options({Clips::h264(), Clips::mpeg4()}, false, "4:3"));
     QSignalSpy finished(&job, &DvdConversionJob::finished);
     job.start();
     job.cancel();
@@ -267,14 +276,13 @@ TEST_F(ConversionTest, CancelStopsAndRemovesOutputs)
 
 TEST_F(ConversionTest, ProjectEntryFromAVideo)
 {
-    const Clips &c = Clips::get();
     DvdProject project;
-    ASSERT_TRUE(project.addVideo(c.h264));
-    ASSERT_TRUE(project.addVideo(c.h264));
+    ASSERT_TRUE(project.addVideo(Clips::h264()));
+    ASSERT_TRUE(project.addVideo(Clips::h264()));
     ASSERT_EQ(project.count(), 2);
     const DvdVideoEntry &e = project.entry(0);
-    EXPECT_EQ(e.videoFile, c.h264);
-    EXPECT_EQ(e.sizeText, QString::number(QFileInfo(c.h264).size() / 1024) + QLatin1Char('k'));
+    EXPECT_EQ(e.videoFile, Clips::h264());
+    EXPECT_EQ(e.sizeText, QString::number(QFileInfo(Clips::h264()).size() / 1024) + QLatin1Char('k'));
     EXPECT_EQ(e.durationText, QStringLiteral("00:00:02"));
     EXPECT_NE(project.thumbnailFile(0), project.thumbnailFile(1));
     EXPECT_TRUE(e.thumbnailFile.startsWith(DvdProject::thumbnailFolder()));
@@ -283,8 +291,8 @@ TEST_F(ConversionTest, ProjectEntryFromAVideo)
     EXPECT_EQ(thumb.size(), QSize(320, 240));
 
     QString error;
-    EXPECT_FALSE(project.addVideo(c.soundOnly, &error));
-    EXPECT_TRUE(error.contains(c.soundOnly));
+    EXPECT_FALSE(project.addVideo(Clips::soundOnly(), &error));
+    EXPECT_TRUE(error.contains(Clips::soundOnly()));
     EXPECT_EQ(project.count(), 2);
 }
 

@@ -77,7 +77,8 @@ TEST_F(BackupTest, SmallArchiveHasTheExactLayout)
     writeFile(path(QStringLiteral("Empty.bin")), QByteArray());
     TBackupFile backup;
     const QString archive = path(QStringLiteral("p.lvp"));
-    ASSERT_TRUE(backup.Backup({path(QStringLiteral("Hello.TXT")), path(QStringLiteral("Empty.bin"))}, archive));
+    ASSERT_TRUE(
+        backup.Backup({path(QStringLiteral("Hello.TXT")), path(QStringLiteral("Empty.bin"))}, archive));
     EXPECT_TRUE(recorder->calls.empty());
 
     const QByteArray a = readAll(archive);
@@ -89,7 +90,12 @@ TEST_F(BackupTest, SmallArchiveHasTheExactLayout)
     const qsizetype e2 = data1 + 8 + block + 4;
     const qsizetype data2 = e2 + 4 + name2.size() + 4;
 
-    struct Field { qsizetype offset; qint32 value; const char *what; };
+    struct Field
+    {
+        qsizetype offset;
+        qint32 value;
+        const char *what;
+    };
     const Field ints[] = {
         {0, 8, "title length"},
         {12, 17, "total size"},
@@ -180,9 +186,9 @@ TEST_F(BackupTest, ListExpansionDropsDuplicatesAndTheArchiveAndSearchesSubfolder
     const QString archive = path(QStringLiteral("all.txt"));
     writeFile(archive, "old archive");
 
-    const QStringList list{path(QStringLiteral("a.txt")), path(QStringLiteral("a.txt")),
-                           root + QStringLiteral("/./a.txt"), path(QStringLiteral("*.TXT")) + QStringLiteral(" /S"),
-                           path(QStringLiteral("B.TXT"))};
+    const QStringList list{
+        path(QStringLiteral("a.txt")), path(QStringLiteral("a.txt")), root + QStringLiteral("/./a.txt"),
+        path(QStringLiteral("*.TXT")) + QStringLiteral(" /S"), path(QStringLiteral("B.TXT"))};
     const auto expanded = TBackupFile::expandList(list, archive);
     QStringList stored;
     for (const auto &f : expanded)
@@ -208,10 +214,11 @@ TEST_F(BackupTest, VolumesStayBelowMaxSizeAndRestoreAcrossThem)
     const QString archive = path(QStringLiteral("project.lvp"));
     TBackupFile backup;
     backup.MaxSize = 1400000;
-    ASSERT_TRUE(backup.Backup({path(QStringLiteral("one.bmp")), path(QStringLiteral("two.bmp")),
-                               path(QStringLiteral("three.bmp"))},
-                              archive));
-    const QStringList volumes{archive, path(QStringLiteral("project.002")), path(QStringLiteral("project.003"))};
+    ASSERT_TRUE(backup.Backup(
+        {path(QStringLiteral("one.bmp")), path(QStringLiteral("two.bmp")), path(QStringLiteral("three.bmp"))},
+        archive));
+    const QStringList volumes{archive, path(QStringLiteral("project.002")),
+                              path(QStringLiteral("project.003"))};
     for (const QString &v : volumes) {
         ASSERT_TRUE(QFileInfo::exists(v)) << qPrintable(v);
         EXPECT_LT(QFileInfo(v).size(), 1400000) << qPrintable(v);
@@ -265,10 +272,19 @@ TEST_F(BackupTest, RestoreModesDecideWhichEntriesAreWritten)
     ASSERT_TRUE(backup.Backup({path(QStringLiteral("new.txt"))}, archive));
 
     using M = TBackupFile::TRestoreMode;
-    struct Case { M mode; bool targetExists; bool written; };
+    struct Case
+    {
+        M mode;
+        bool targetExists;
+        bool written;
+    };
     const Case cases[] = {
-        {M::rmAll, true, true},          {M::rmNoOverwrite, true, false}, {M::rmNoOverwrite, false, true},
-        {M::rmExisting, false, false},   {M::rmExisting, true, true},     {M::rmNewer, false, true},
+        {M::rmAll, true, true},
+        {M::rmNoOverwrite, true, false},
+        {M::rmNoOverwrite, false, true},
+        {M::rmExisting, false, false},
+        {M::rmExisting, true, true},
+        {M::rmNewer, false, true},
         {M::rmExistingNewer, false, false},
     };
     int n = 0;
@@ -278,7 +294,9 @@ TEST_F(BackupTest, RestoreModesDecideWhichEntriesAreWritten)
             writeFile(out + QStringLiteral("/new.txt"), "local");
         backup.RestoreMode = c.mode;
         EXPECT_TRUE(backup.Restore(archive, out));
-        const QByteArray expected = c.written ? QByteArray("archived") : c.targetExists ? QByteArray("local") : QByteArray();
+        const QByteArray expected = c.written        ? QByteArray("archived")
+                                    : c.targetExists ? QByteArray("local")
+                                                     : QByteArray();
         EXPECT_EQ(readAll(out + QStringLiteral("/new.txt")), expected) << "case " << n - 1;
     }
 }
@@ -292,8 +310,16 @@ TEST_F(BackupTest, MissingArchiveGivesFalseWithoutMessage)
 
 TEST_F(BackupTest, HostileNamesNeverLeaveTheTargetFolder)
 {
-    const QByteArray names[] = {"../escape1", "/etc/escape2", "C:\\escape3", "a/../../escape4", "..", ".",
-                                "..\\..\\escape5", "c:\\a\\..\\..\\escape6", "x/", QByteArray("ab\0/../escape7", 14)};
+    const QByteArray names[] = {"../escape1",
+                                "/etc/escape2",
+                                "C:\\escape3",
+                                "a/../../escape4",
+                                "..",
+                                ".",
+                                "..\\..\\escape5",
+                                "c:\\a\\..\\..\\escape6",
+                                "x/",
+                                QByteArray("ab\0/../escape7", 14)};
     for (bool fullPath : {false, true}) {
         const QString base = dir.path() + (fullPath ? QStringLiteral("/full") : QStringLiteral("/flat"));
         const QString target = base + QStringLiteral("/inner/target");
@@ -320,19 +346,36 @@ TEST_F(BackupTest, HostileNamesNeverLeaveTheTargetFolder)
 TEST_F(BackupTest, CorruptArchivesFailWithTheirMessage)
 {
     const QByteArray zlibGarbage("\x78\x01garbage", 9);
-    struct Case { const char *what; QByteArray bytes; const char *message; };
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        const char *message;
+    };
     const Case cases[] = {
         {"empty file", QByteArray(), "Cannot read archive"},
         {"title longer than the file", ArchiveBytes().i32(1000).text("ab").bytes, "Cannot read archive"},
         {"negative title length", ArchiveBytes().i32(-5).bytes, "Cannot read archive"},
         {"huge name length", ArchiveBytes().header().i32(0x7fffffff).bytes, "Invalid archive type"},
         {"name cut short", ArchiveBytes().header().i32(50).text("abc").bytes, "Cannot read archive"},
-        {"bad data marker", ArchiveBytes().header().i32(1).text("a").i32(0).text("XYZ!").bytes, "Cannot read file"},
-        {"block longer than a piece", ArchiveBytes().header().i32(1).text("a").i32(0).marker().i32(-20000).bytes,
+        {"bad data marker", ArchiveBytes().header().i32(1).text("a").i32(0).text("XYZ!").bytes,
          "Cannot read file"},
+        {"block longer than a piece",
+         ArchiveBytes().header().i32(1).text("a").i32(0).marker().i32(-20000).bytes, "Cannot read file"},
         {"lowest block length", ArchiveBytes().header().i32(1).text("a").i32(0).marker().i32(INT_MIN).bytes,
          "Cannot read file"},
-        {"broken zlib block", ArchiveBytes().header().i32(1).text("a").i32(0).marker().i32(9).text(zlibGarbage).i32(0).i32(0).bytes,
+        {"broken zlib block",
+         ArchiveBytes()
+             .header()
+             .i32(1)
+             .text("a")
+             .i32(0)
+             .marker()
+             .i32(9)
+             .text(zlibGarbage)
+             .i32(0)
+             .i32(0)
+             .bytes,
          "Cannot read file"},
         {"no end mark", ArchiveBytes().header().entry("a", "x").bytes, "Cannot read archive"},
         {"continuation to a bad volume name", ArchiveBytes().header().i32(12).text("NEXT:DISK/..").bytes,
@@ -353,7 +396,8 @@ TEST_F(BackupTest, UnwritableArchiveReportsItsError)
 {
     writeFile(path(QStringLiteral("a.txt")), "a");
     TBackupFile backup;
-    EXPECT_FALSE(backup.Backup({path(QStringLiteral("a.txt"))}, path(QStringLiteral("missing/folder/p.lvp"))));
+    EXPECT_FALSE(
+        backup.Backup({path(QStringLiteral("a.txt"))}, path(QStringLiteral("missing/folder/p.lvp"))));
     EXPECT_EQ(recorder->messages(), QStringList{QStringLiteral("Cannot write to archive")});
 }
 

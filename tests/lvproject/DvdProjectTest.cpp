@@ -52,9 +52,13 @@ TEST(DvdProjectTexts, SizeAndDurationTexts)
 {
     EXPECT_EQ(DvdProject::sizeTextFor(52340LL * 1024 + 1023), QStringLiteral("52340k"));
     EXPECT_EQ(DvdProject::sizeTextFor(3LL * 1024 * 1024 * 1024), QStringLiteral("3145728k"));
-    struct Case { qint64 us; const char *text; };
-    const Case cases[] = {{59'000'000, "00:00:59"}, {3725'999'999, "01:02:05"}, {0, "00:00:00"},
-                          {360000'000'000, "100:00:00"}};
+    struct Case
+    {
+        qint64 us;
+        const char *text;
+    };
+    const Case cases[] = {
+        {59'000'000, "00:00:59"}, {3725'999'999, "01:02:05"}, {0, "00:00:00"}, {360000'000'000, "100:00:00"}};
     for (const Case &c : cases) {
         EXPECT_EQ(DvdProject::durationTextFor(c.us), QString::fromLatin1(c.text));
         if (QByteArray(c.text).size() == 8)
@@ -94,8 +98,10 @@ TEST_F(DvdProjectTest, TemDatIsWrittenWithCrLfAndReadBackWithEitherLineEnd)
     p.setHeader(QString());
     p.setFooter(QStringLiteral("Summer 2024 – Ærø"));
     p.setBackground(QStringLiteral("/pics/back.bmp"));
-    p.append({QStringLiteral("/t/1.bmp"), QStringLiteral("/v/a.mpg"), QStringLiteral("10k"), QStringLiteral("00:01:00")});
-    p.append({QStringLiteral("/t/2.bmp"), QStringLiteral("/v/b.avi"), QStringLiteral("20k"), QStringLiteral("00:02:00")});
+    p.append({QStringLiteral("/t/1.bmp"), QStringLiteral("/v/a.mpg"), QStringLiteral("10k"),
+              QStringLiteral("00:01:00")});
+    p.append({QStringLiteral("/t/2.bmp"), QStringLiteral("/v/b.avi"), QStringLiteral("20k"),
+              QStringLiteral("00:02:00")});
     const QByteArray bytes = p.temDatBytes();
     EXPECT_TRUE(bytes.startsWith("ver 162\r\n\r\nSummer 2024"));
     EXPECT_TRUE(bytes.endsWith("/t/2.bmp\r\n/v/b.avi\r\n20k\r\n00:02:00\r\n"));
@@ -115,7 +121,13 @@ TEST_F(DvdProjectTest, TemDatIsWrittenWithCrLfAndReadBackWithEitherLineEnd)
 TEST(DvdProjectFileReader, RejectsBrokenFiles)
 {
     const QByteArray one = "/t/1.bmp\r\n/v/a.mpg\r\n10k\r\n00:01:00\r\n";
-    struct Case { const char *what; QByteArray bytes; bool ok; int entries; };
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        bool ok;
+        int entries;
+    };
     const Case cases[] = {
         {"other version", "ver 161\r\nh\r\nf\r\nb\r\n0\r\n", false, 0},
         {"empty", "", false, 0},
@@ -133,7 +145,8 @@ TEST(DvdProjectFileReader, RejectsBrokenFiles)
         if (file)
             EXPECT_EQ(int(file->entries.size()), c.entries) << c.what;
     }
-    EXPECT_EQ(DvdProject::parseTemDat("ver 162\r\n\xe9t\xe9\r\nf\r\nb\r\n0\r\n")->header, QStringLiteral("été"));
+    EXPECT_EQ(DvdProject::parseTemDat("ver 162\r\n\xe9t\xe9\r\nf\r\nb\r\n0\r\n")->header,
+              QStringLiteral("été"));
 }
 
 TEST_F(DvdProjectTest, NewThumbnailNumbersAreNeverTakenTwice)

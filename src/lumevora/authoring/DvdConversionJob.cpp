@@ -24,9 +24,7 @@ struct DvdConversionJob::Shared
 };
 
 DvdConversionJob::DvdConversionJob(Options options, QObject *parent)
-    : QObject(parent)
-    , m_options(std::move(options))
-    , m_shared(std::make_shared<Shared>())
+    : QObject(parent), m_options(std::move(options)), m_shared(std::make_shared<Shared>())
 {
 }
 
@@ -59,7 +57,8 @@ void DvdConversionJob::start()
 
     auto endSoon = [this](bool ok, const QString &error) {
         // Ends after start() has returned, like a run with conversions would.
-        QMetaObject::invokeMethod(this, [this, ok, error] { finish(ok, error); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, ok, error] { finish(ok, error); }, Qt::QueuedConnection);
     };
     if (m_options.videos.isEmpty()) {
         endSoon(false, QStringLiteral("There is no video to put on the disc."));
@@ -85,8 +84,8 @@ void DvdConversionJob::start()
         // until no other output of this run and no existing file has it.
         QString output;
         for (int attempt = 0; attempt < 100000; ++attempt) {
-            const QString name = folder + QString::number(QRandomGenerator::global()->bounded(1000))
-                                 + QStringLiteral(".mpg");
+            const QString name =
+                folder + QString::number(QRandomGenerator::global()->bounded(1000)) + QStringLiteral(".mpg");
             if (!taken.contains(name) && !QFileInfo::exists(name)) {
                 output = name;
                 break;
@@ -130,16 +129,19 @@ void DvdConversionJob::start()
         m_shared->pool.start([shared, self, row, input, output, settings] {
             auto progress = [&](qint64 current, qint64 total, double fps) {
                 QMetaObject::invokeMethod(
-                    self, [self, row, current, total, fps] {
+                    self,
+                    [self, row, current, total, fps] {
                         if (self)
                             self->onTaskProgress(row, current, total, fps);
                     },
                     Qt::QueuedConnection);
             };
             QString error;
-            const bool ok = VideoConverter::convert(input, output, settings, shared->cancel, progress, &error);
+            const bool ok =
+                VideoConverter::convert(input, output, settings, shared->cancel, progress, &error);
             QMetaObject::invokeMethod(
-                self, [self, row, ok, error] {
+                self,
+                [self, row, ok, error] {
                     if (self)
                         self->onTaskEnded(row, ok, error);
                 },

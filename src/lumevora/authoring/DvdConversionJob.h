@@ -30,21 +30,21 @@ class DvdConversionJob : public QObject
 public:
     struct Options
     {
-        QStringList videos;                    ///< in disc order
-        bool ntsc = true;                      ///< 720x480 @ 30000/1001, else 720x576 @ 25
+        QStringList videos;                         ///< in disc order
+        bool ntsc = true;                           ///< 720x480 @ 30000/1001, else 720x576 @ 25
         QString aspectText = QStringLiteral("4:3"); ///< "4:3"; anything else is 16:9
-        QString outputFolder;                  ///< empty: data folder "lumevora/mpeg/"
-        int parallelTasks = 0;                 ///< 0: one per core
+        QString outputFolder;                       ///< empty: data folder "lumevora/mpeg/"
+        int parallelTasks = 0;                      ///< 0: one per core
     };
 
     /** One conversion row: what the work window shows. */
     struct Task
     {
         QString input;
-        QString output;          ///< full path of the converted file
+        QString output; ///< full path of the converted file
         qint64 totalSeconds = 0;
-        qint64 inputSize = 0;    ///< bytes
-        QString progressText;    ///< "", "<n>%", "Completed", "Cancelled", "Failed"
+        qint64 inputSize = 0; ///< bytes
+        QString progressText; ///< "", "<n>%", "Completed", "Cancelled", "Failed"
         double fps = 0;
     };
 

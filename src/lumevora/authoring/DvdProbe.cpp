@@ -17,8 +17,9 @@ QString durationText(int64_t duration)
     const int64_t d = duration + (duration <= INT64_MAX - 5000 ? 5000 : 0);
     const int64_t secs = d / AV_TIME_BASE;
     const int64_t us = d % AV_TIME_BASE;
-    return QString::asprintf("%02lld:%02lld:%02lld.%02lld", (long long)(secs / 3600), (long long)(secs / 60 % 60),
-                             (long long)(secs % 60), (long long)(100 * us / AV_TIME_BASE));
+    return QString::asprintf("%02lld:%02lld:%02lld.%02lld", (long long)(secs / 3600),
+                             (long long)(secs / 60 % 60), (long long)(secs % 60),
+                             (long long)(100 * us / AV_TIME_BASE));
 }
 
 QString rateText(double rate, const char *unit)
@@ -57,8 +58,8 @@ QString streamLine(AVFormatContext *input, int index)
         AVRational dar;
         av_reduce(&dar.num, &dar.den, int64_t(st->codecpar->width) * st->sample_aspect_ratio.num,
                   int64_t(st->codecpar->height) * st->sample_aspect_ratio.den, 1024 * 1024);
-        line += QString::asprintf(", SAR %d:%d DAR %d:%d", st->sample_aspect_ratio.num, st->sample_aspect_ratio.den,
-                                  dar.num, dar.den);
+        line += QString::asprintf(", SAR %d:%d DAR %d:%d", st->sample_aspect_ratio.num,
+                                  st->sample_aspect_ratio.den, dar.num, dar.den);
     }
     if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
         if (st->avg_frame_rate.den && st->avg_frame_rate.num)
@@ -90,11 +91,13 @@ VideoProbe probeVideo(const QString &fileName)
     QString summary = QStringLiteral("  Duration: ") + durationText(input->duration);
     if (input->start_time != AV_NOPTS_VALUE) {
         const int64_t start = input->start_time;
-        summary += QString::asprintf(", start: %s%d.%06d", start < 0 ? "-" : "", int(qAbs(start) / AV_TIME_BASE),
-                                     int(av_rescale(qAbs(start) % AV_TIME_BASE, 1000000, AV_TIME_BASE)));
+        summary +=
+            QString::asprintf(", start: %s%d.%06d", start < 0 ? "-" : "", int(qAbs(start) / AV_TIME_BASE),
+                              int(av_rescale(qAbs(start) % AV_TIME_BASE, 1000000, AV_TIME_BASE)));
     }
-    summary += input->bit_rate ? QString::asprintf(", bitrate: %lld kb/s", (long long)(input->bit_rate / 1000))
-                               : QStringLiteral(", bitrate: N/A");
+    summary += input->bit_rate
+                   ? QString::asprintf(", bitrate: %lld kb/s", (long long)(input->bit_rate / 1000))
+                   : QStringLiteral(", bitrate: N/A");
     lines << summary;
     for (unsigned i = 0; i < input->nb_streams; ++i)
         lines << streamLine(input.get(), int(i));
@@ -106,17 +109,17 @@ bool isDvdCompliant(const QString &formatName, const QString &formatLongName, co
                     const QString &aspectText)
 {
     // The program stream's long name changed wording over the library's versions.
-    if (formatName != QLatin1String("mpeg")
-        || (formatLongName != QLatin1String("MPEG-PS format")
-            && formatLongName != QLatin1String("MPEG-PS (MPEG-2 Program Stream)")))
+    if (formatName != QLatin1String("mpeg") ||
+        (formatLongName != QLatin1String("MPEG-PS format") &&
+         formatLongName != QLatin1String("MPEG-PS (MPEG-2 Program Stream)")))
         return false;
     if (!info.contains(QLatin1String("Stream #0")) || !info.contains(QLatin1String("Video: mpeg2video")))
         return false;
     if (!info.contains(ntsc ? QLatin1String("720x480") : QLatin1String("720x576")))
         return false;
     // "liba52" was the older name of the AC-3 decoder; today it is "ac3".
-    if (!info.contains(QLatin1String("Audio: liba52")) && !info.contains(QLatin1String("Audio: mp2"))
-        && !info.contains(QLatin1String("Audio: ac3")))
+    if (!info.contains(QLatin1String("Audio: liba52")) && !info.contains(QLatin1String("Audio: mp2")) &&
+        !info.contains(QLatin1String("Audio: ac3")))
         return false;
     return info.contains(QStringLiteral("DAR ") + aspectText);
 }

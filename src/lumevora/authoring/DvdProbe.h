@@ -15,8 +15,8 @@ struct VideoProbe
     /** Container and stream description in FFmpeg's dump form, one line per
      *  item ("  Stream #0:0[0x1e0]: Video: mpeg2video (Main), ..."). */
     QString info;
-    qint64 durationUs = 0;  ///< 0 when unknown
-    qint64 fileSize = 0;    ///< bytes
+    qint64 durationUs = 0; ///< 0 when unknown
+    qint64 fileSize = 0;   ///< bytes
 };
 
 /** @brief Opens @p fileName with FFmpeg and describes it. Thread-safe. */

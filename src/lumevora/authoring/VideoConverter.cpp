@@ -28,8 +28,7 @@ void check(int rc, const char *what)
         throw ConvertError{QString::fromLatin1(what) + QStringLiteral(": ") + Ff::errorText(rc)};
 }
 
-template<typename T>
-T *need(T *p, const char *what)
+template <typename T> T *need(T *p, const char *what)
 {
     if (!p)
         throw ConvertError{QString::fromLatin1(what)};
@@ -41,7 +40,8 @@ class Conversion
 public:
     Conversion(const QString &input, const QString &output, const VideoConverter::Settings &settings,
                const std::atomic<bool> &cancel, const VideoConverter::Progress &progress)
-        : m_inputName(input), m_outputName(output), m_settings(settings), m_cancel(cancel), m_progress(progress)
+        : m_inputName(input), m_outputName(output), m_settings(settings), m_cancel(cancel),
+          m_progress(progress)
     {
     }
 
@@ -105,7 +105,8 @@ private:
 
     Ff::Codec openDecoder(AVStream *stream)
     {
-        const AVCodec *codec = need(avcodec_find_decoder(stream->codecpar->codec_id), "no decoder for a stream");
+        const AVCodec *codec =
+            need(avcodec_find_decoder(stream->codecpar->codec_id), "no decoder for a stream");
         Ff::Codec ctx(need(avcodec_alloc_context3(codec), "out of memory"));
         check(avcodec_parameters_to_context(ctx.get(), stream->codecpar), "bad stream parameters");
         ctx->pkt_timebase = stream->time_base;
@@ -118,7 +119,8 @@ private:
     {
         AVFormatContext *raw = nullptr;
         const QByteArray path = m_outputName.toUtf8();
-        check(avformat_alloc_output_context2(&raw, nullptr, "dvd", path.constData()), "cannot set up the output");
+        check(avformat_alloc_output_context2(&raw, nullptr, "dvd", path.constData()),
+              "cannot set up the output");
         m_out.reset(raw);
         m_out->packet_size = 2048;
         m_out->max_delay = 700000;
@@ -208,9 +210,10 @@ private:
         const AVStream *st = m_in->streams[m_videoIndex];
         int64_t ts = frame->best_effort_timestamp;
         // Where the picture falls in the output's constant frame rate.
-        int64_t slot = ts == AV_NOPTS_VALUE ? m_nextPts
-                                            : av_rescale_q_rnd(ts - m_videoStart, st->time_base, av_inv_q(m_rate),
-                                                               AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+        int64_t slot = ts == AV_NOPTS_VALUE
+                           ? m_nextPts
+                           : av_rescale_q_rnd(ts - m_videoStart, st->time_base, av_inv_q(m_rate),
+                                              AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
         if (ts != AV_NOPTS_VALUE)
             m_positionUs = av_rescale_q(ts - m_videoStart, st->time_base, AV_TIME_BASE_Q);
         if (m_framesOut > 0 && slot < m_nextPts)
@@ -219,11 +222,12 @@ private:
         while (m_framesOut > 0 && m_nextPts < slot)
             sendScaled();
         check(av_frame_make_writable(m_scaled.get()), "out of memory");
-        m_sws.reset(sws_getCachedContext(m_sws.release(), frame->width, frame->height, AVPixelFormat(frame->format),
-                                         m_scaled->width, m_scaled->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr,
-                                         nullptr, nullptr));
+        m_sws.reset(sws_getCachedContext(m_sws.release(), frame->width, frame->height,
+                                         AVPixelFormat(frame->format), m_scaled->width, m_scaled->height,
+                                         AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
         need(m_sws.get(), "unsupported picture format");
-        sws_scale(m_sws.get(), frame->data, frame->linesize, 0, frame->height, m_scaled->data, m_scaled->linesize);
+        sws_scale(m_sws.get(), frame->data, frame->linesize, 0, frame->height, m_scaled->data,
+                  m_scaled->linesize);
         sendScaled();
         report(false);
     }
@@ -268,9 +272,9 @@ private:
                 av_channel_layout_default(&inLayout, 2);
             if (inLayout.order == AV_CHANNEL_ORDER_UNSPEC)
                 av_channel_layout_default(&inLayout, inLayout.nb_channels);
-            const int rc = swr_alloc_set_opts2(&raw, &m_audioEnc->ch_layout, m_audioEnc->sample_fmt, SampleRate,
-                                               &inLayout, AVSampleFormat(frame->format), frame->sample_rate, 0,
-                                               nullptr);
+            const int rc =
+                swr_alloc_set_opts2(&raw, &m_audioEnc->ch_layout, m_audioEnc->sample_fmt, SampleRate,
+                                    &inLayout, AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
             av_channel_layout_uninit(&inLayout);
             check(rc, "cannot set up the sound conversion");
             m_swr.reset(raw);
@@ -282,7 +286,8 @@ private:
         uint8_t **buffers = nullptr;
         check(av_samples_alloc_array_and_samples(&buffers, nullptr, 2, room, m_audioEnc->sample_fmt, 0),
               "out of memory");
-        const int got = swr_convert(m_swr.get(), buffers, room, frame ? const_cast<const uint8_t **>(frame->extended_data) : nullptr,
+        const int got = swr_convert(m_swr.get(), buffers, room,
+                                    frame ? const_cast<const uint8_t **>(frame->extended_data) : nullptr,
                                     frame ? frame->nb_samples : 0);
         if (got > 0)
             av_audio_fifo_write(m_fifo.get(), reinterpret_cast<void **>(buffers), got);

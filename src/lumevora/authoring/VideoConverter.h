@@ -19,8 +19,8 @@ namespace VideoConverter {
 struct Settings
 {
     bool ntsc = false;
-    bool wide = false;   ///< 16:9, else 4:3
-    int threads = 0;     ///< codec threads; 0 lets the library choose
+    bool wide = false; ///< 16:9, else 4:3
+    int threads = 0;   ///< codec threads; 0 lets the library choose
 };
 
 /** Called about every half second: position and length in microseconds, frames per second. */
@@ -33,7 +33,7 @@ using Progress = std::function<void(qint64 currentUs, qint64 totalUs, double fps
  * output cannot be written, or when @p cancel became true (error
  * "Cancelled"); a partial output file is removed in every failed case.
  */
-bool convert(const QString &input, const QString &output, const Settings &settings, const std::atomic<bool> &cancel,
-             const Progress &progress, QString *error);
+bool convert(const QString &input, const QString &output, const Settings &settings,
+             const std::atomic<bool> &cancel, const Progress &progress, QString *error);
 
 } // namespace VideoConverter

@@ -32,8 +32,8 @@ QImage firstFrame(AVFormatContext *input, QString *error)
     AVStream *stream = input->streams[index];
     const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
     Ff::Codec ctx(avcodec_alloc_context3(codec));
-    if (!codec || !ctx || avcodec_parameters_to_context(ctx.get(), stream->codecpar) < 0
-        || avcodec_open2(ctx.get(), codec, nullptr) < 0) {
+    if (!codec || !ctx || avcodec_parameters_to_context(ctx.get(), stream->codecpar) < 0 ||
+        avcodec_open2(ctx.get(), codec, nullptr) < 0) {
         *error = QStringLiteral("no decoder for the video stream");
         return QImage();
     }
@@ -95,10 +95,7 @@ bool isInside(const QString &path, const QString &folder)
 
 } // namespace
 
-DvdProject::DvdProject()
-    : m_background(AppFolders::resourcePath(QStringLiteral("background.bmp")))
-{
-}
+DvdProject::DvdProject() : m_background(AppFolders::resourcePath(QStringLiteral("background.bmp"))) {}
 
 QStringList DvdProject::videoFiles() const
 {
@@ -185,8 +182,8 @@ QString DvdProject::newThumbnailPath() const
     const QList<int> &pool = free.isEmpty() ? stale : free;
     if (pool.isEmpty())
         return QString();
-    return folder + QString::number(pool.at(QRandomGenerator::global()->bounded(int(pool.size()))))
-           + QStringLiteral(".bmp");
+    return folder + QString::number(pool.at(QRandomGenerator::global()->bounded(int(pool.size())))) +
+           QStringLiteral(".bmp");
 }
 
 bool DvdProject::addVideo(const QString &videoFile, QString *error)
@@ -385,7 +382,9 @@ bool DvdProject::open(const QString &projectFile)
             // The archive holds a copy of every thumbnail: put it back so that a
             // project moved to another machine keeps its entries. Only our own
             // thumbnail folder is ever written to.
-            const QString copy = folder + QFileInfo(QString(e.thumbnailFile).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+            const QString copy =
+                folder +
+                QFileInfo(QString(e.thumbnailFile).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
             if (QFileInfo(copy).fileName().isEmpty() || copy == temDat || !PictureFile::isPicture(copy))
                 continue;
             QString place = e.thumbnailFile;

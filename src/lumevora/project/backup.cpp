@@ -48,10 +48,14 @@ bool readI32(QFile &in, qint32 &value)
 int zlibLevel(TBackupFile::TCompressionLevel level)
 {
     switch (level) {
-    case TBackupFile::TCompressionLevel::clFastest: return 1;
-    case TBackupFile::TCompressionLevel::clNone: return 0;
-    case TBackupFile::TCompressionLevel::clDefault: return Z_DEFAULT_COMPRESSION;
-    case TBackupFile::TCompressionLevel::clMax: return 9;
+    case TBackupFile::TCompressionLevel::clFastest:
+        return 1;
+    case TBackupFile::TCompressionLevel::clNone:
+        return 0;
+    case TBackupFile::TCompressionLevel::clDefault:
+        return Z_DEFAULT_COMPRESSION;
+    case TBackupFile::TCompressionLevel::clMax:
+        return 9;
     }
     return 1;
 }
@@ -75,14 +79,22 @@ bool isWildcard(const QString &name)
 QString TBackupFile::errorText(int code)
 {
     switch (code) {
-    case ErrReadFile: return QStringLiteral("Cannot read file");
-    case ErrOverwrite: return QStringLiteral("Overwriting file failed");
-    case ErrReadArchive: return QStringLiteral("Cannot read archive");
-    case ErrWriteArchive: return QStringLiteral("Cannot write to archive");
-    case ErrArchiveType: return QStringLiteral("Invalid archive type");
-    case ErrCompression: return QStringLiteral("Compression error");
-    case ErrTempFile: return QStringLiteral("Cannot create temporary file to save the file IDs");
-    default: return QString();
+    case ErrReadFile:
+        return QStringLiteral("Cannot read file");
+    case ErrOverwrite:
+        return QStringLiteral("Overwriting file failed");
+    case ErrReadArchive:
+        return QStringLiteral("Cannot read archive");
+    case ErrWriteArchive:
+        return QStringLiteral("Cannot write to archive");
+    case ErrArchiveType:
+        return QStringLiteral("Invalid archive type");
+    case ErrCompression:
+        return QStringLiteral("Compression error");
+    case ErrTempFile:
+        return QStringLiteral("Cannot create temporary file to save the file IDs");
+    default:
+        return QString();
     }
 }
 
@@ -124,7 +136,8 @@ std::vector<TBackupFile::ListedFile> TBackupFile::expandList(const QStringList &
 {
     std::vector<ListedFile> result;
     QSet<QString> seen;
-    const QString archivePath = archive.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(archive).absoluteFilePath());
+    const QString archivePath =
+        archive.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(archive).absoluteFilePath());
 
     auto take = [&](const QFileInfo &info) {
         if (!info.isFile())
@@ -261,8 +274,8 @@ bool TBackupFile::Backup(const QStringList &files, const QString &archive)
             const QFileInfo info(f.path);
             if (!info.exists())
                 continue;
-            text += f.storedName.toUtf8() + '\t' + QByteArray::number(packDateTime(info.lastModified())) + '='
-                    + QByteArray::number(info.size()) + "\r\n";
+            text += f.storedName.toUtf8() + '\t' + QByteArray::number(packDateTime(info.lastModified())) +
+                    '=' + QByteArray::number(info.size()) + "\r\n";
         }
         if (!fileIds.open() || fileIds.write(text) != text.size() || !fileIds.flush()) {
             fail(ErrTempFile);
@@ -276,9 +289,9 @@ bool TBackupFile::Backup(const QStringList &files, const QString &archive)
     QFile out(archive);
     if (m_continue) {
         const QByteArray title = BackupTitle.toUtf8();
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || !writeI32(out, qint32(title.size()))
-            || out.write(title) != title.size() || !writeI32(out, qint32(quint32(m_totalSize)))
-            || !writeI32(out, fileCount))
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || !writeI32(out, qint32(title.size())) ||
+            out.write(title) != title.size() || !writeI32(out, qint32(quint32(m_totalSize))) ||
+            !writeI32(out, fileCount))
             fail(ErrWriteArchive);
     }
 
@@ -297,7 +310,8 @@ bool TBackupFile::Backup(const QStringList &files, const QString &archive)
         }
         const QByteArray name = item.storedName.trimmed().toUtf8();
         const quint32 stamp = packDateTime(QFileInfo(item.path).lastModified());
-        if (!writeI32(out, qint32(name.size())) || out.write(name) != name.size() || !writeI32(out, qint32(stamp))) {
+        if (!writeI32(out, qint32(name.size())) || out.write(name) != name.size() ||
+            !writeI32(out, qint32(stamp))) {
             fail(ErrWriteArchive);
             break;
         }
@@ -323,7 +337,8 @@ bool TBackupFile::Backup(const QStringList &files, const QString &archive)
                                          reinterpret_cast<const Bytef *>(piece.data()), uLong(n), level);
                 bool written = false;
                 if (rc == Z_OK)
-                    written = writeI32(out, qint32(packedLength)) && out.write(packed.data(), qint64(packedLength)) == qint64(packedLength);
+                    written = writeI32(out, qint32(packedLength)) &&
+                              out.write(packed.data(), qint64(packedLength)) == qint64(packedLength);
                 else if (rc == Z_BUF_ERROR)
                     written = writeI32(out, qint32(-n)) && out.write(piece.data(), n) == n;
                 else {
@@ -347,7 +362,8 @@ bool TBackupFile::Backup(const QStringList &files, const QString &archive)
             if (!volumeFull || !m_continue)
                 break;
             ++m_volume;
-            const QByteArray next = (NextDiskPrefix + QStringLiteral("%1").arg(m_volume, 3, 10, QLatin1Char('0'))).toLatin1();
+            const QByteArray next =
+                (NextDiskPrefix + QStringLiteral("%1").arg(m_volume, 3, 10, QLatin1Char('0'))).toLatin1();
             if (m_volume > 999 || !writeI32(out, qint32(next.size())) || out.write(next) != next.size()) {
                 fail(ErrWriteArchive);
                 break;
@@ -407,8 +423,9 @@ bool TBackupFile::Restore(const QString &archive, const QString &targetFolder)
     qint32 titleLength = 0;
     qint32 total = 0;
     qint32 count = 0;
-    if (!in.open(QIODevice::ReadOnly) || !readI32(in, titleLength) || titleLength < 0 || titleLength > MaxTitleLength
-        || !skipBytes(in, titleLength) || !readI32(in, total) || !readI32(in, count))
+    if (!in.open(QIODevice::ReadOnly) || !readI32(in, titleLength) || titleLength < 0 ||
+        titleLength > MaxTitleLength || !skipBytes(in, titleLength) || !readI32(in, total) ||
+        !readI32(in, count))
         fail(ErrReadArchive);
     m_totalSize = quint32(total);
 
@@ -547,7 +564,8 @@ bool TBackupFile::Restore(const QString &archive, const QString &targetFolder)
             break;
         }
         currentStamp = quint32(stamp);
-        QString target = entryName == FileListName ? QString() : targetFor(entryName, folder, RestoreFullPath);
+        QString target =
+            entryName == FileListName ? QString() : targetFor(entryName, folder, RestoreFullPath);
         if (!target.isEmpty()) {
             const QFileInfo info(target);
             const bool exists = info.exists();
@@ -555,11 +573,21 @@ bool TBackupFile::Restore(const QString &archive, const QString &targetFolder)
             const bool older = exists && stored.isValid() && packDateTime(info.lastModified()) < currentStamp;
             bool wanted = true;
             switch (RestoreMode) {
-            case TRestoreMode::rmAll: wanted = true; break;
-            case TRestoreMode::rmNoOverwrite: wanted = !exists; break;
-            case TRestoreMode::rmNewer: wanted = !exists || older; break;
-            case TRestoreMode::rmExisting: wanted = exists; break;
-            case TRestoreMode::rmExistingNewer: wanted = exists && older; break;
+            case TRestoreMode::rmAll:
+                wanted = true;
+                break;
+            case TRestoreMode::rmNoOverwrite:
+                wanted = !exists;
+                break;
+            case TRestoreMode::rmNewer:
+                wanted = !exists || older;
+                break;
+            case TRestoreMode::rmExisting:
+                wanted = exists;
+                break;
+            case TRestoreMode::rmExistingNewer:
+                wanted = exists && older;
+                break;
             }
             if (wanted && OnRestoreFile)
                 wanted = OnRestoreFile(entryName, target);
