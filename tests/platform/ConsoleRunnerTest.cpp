@@ -48,6 +48,7 @@ TEST(ConsoleRunner, CaptureTextMakesEveryLineFeedALineAndDropsCarriageReturns)
         {"progress 10%\rprogress 20%\r\n", "progress 10%progress 20%\r\n"},
         {"\r\r\r", ""},
         {"caf\xc3\xa9\n", "caf\xc3\xa9\r\n"},
+        {"caf\xe9\n", "caf\xc3\xa9\r\n"}, // a single-byte code page keeps its letters
     };
     for (const auto &c : cases)
         EXPECT_EQ(ConsoleRunner::captureText(c.bytes), QString::fromUtf8(c.text)) << c.bytes.constData();

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
 namespace {
 
@@ -128,7 +129,11 @@ QString captureText(const QByteArray &bytes)
         else
             converted += c;
     }
-    return QString::fromLocal8Bit(converted);
+    // Tools write UTF-8 here; one that writes a single-byte code page still
+    // shows its accented letters rather than replacement marks.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(converted);
+    return utf8.hasError() ? QString::fromLatin1(converted) : text;
 }
 
 QString findProgram(const QString &name, const QString &preferredFolder)

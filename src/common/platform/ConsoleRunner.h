@@ -35,7 +35,8 @@ namespace ConsoleRunner {
 ConsoleResult run(const ConsoleRun &run);
 /** The command as a person would type it (for the work log). */
 QString commandLine(const ConsoleRun &run);
-/** Converts raw output bytes: LF -> CR LF, CR dropped. */
+/** Converts raw output bytes: LF -> CR LF, CR dropped; decoded as UTF-8,
+ *  or as Latin-1 when the bytes are not UTF-8. */
 QString captureText(const QByteArray &bytes);
 /** A program in @p preferredFolder wins over the PATH; empty when neither has it. */
 QString findProgram(const QString &name, const QString &preferredFolder = QString());
