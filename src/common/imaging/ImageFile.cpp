@@ -1,5 +1,7 @@
 #include "common/imaging/ImageFile.h"
 
+#include <mutex>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -39,8 +41,12 @@ QImage load(const QString &fileName)
     }
     // Qt's default memory limit per picture refuses large camera photos,
     // which are still ours to fit into a frame.
-    if (QImageReader::allocationLimit() < 1024)
-        QImageReader::setAllocationLimit(1024);
+    // Pictures load on worker threads too: raise the limit once.
+    static std::once_flag raised;
+    std::call_once(raised, [] {
+        if (QImageReader::allocationLimit() < 1024)
+            QImageReader::setAllocationLimit(1024);
+    });
     QImageReader reader(fileName);
     reader.setDecideFormatFromContent(true);
     return normalised(reader.read());
