@@ -333,8 +333,7 @@ void TCustomTransitionShow::invalidateFrame(const QRect &r)
     if (area.isEmpty())
         return;
     if (QThread::currentThread() == thread()) {
-        m_pending |= area;
-        update(area);
+        m_pending |= area; // painted at once by present()
     } else {
         QMetaObject::invokeMethod(
             this, [this, area] { update(area); }, Qt::QueuedConnection);
@@ -344,13 +343,12 @@ void TCustomTransitionShow::invalidateFrame(const QRect &r)
 void TCustomTransitionShow::present()
 {
     if (QThread::currentThread() == thread()) {
-        if (!m_pending.isEmpty() && isVisible()) {
-            const QRect area = m_pending;
-            m_pending = QRect();
+        const QRect area = m_pending;
+        m_pending = QRect();
+        if (!area.isEmpty() && isVisible())
             repaint(area);
-        } else {
+        else
             m_painted.set();
-        }
         return;
     }
     // From the worker: the queued update paints and sets the event; a hidden
