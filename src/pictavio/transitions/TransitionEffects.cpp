@@ -493,8 +493,11 @@ EFFECT(e85)
     m.draw(f, p);
 }
 
-// Rows and columns of 5-pixel bars; see the family's description in the docs of
-// the effect table: phase one reveals every other bar, phase two the gaps.
+// Rows and columns of 5-pixel bars every 10 pixels. While the extent is within
+// the picture (phase one) every other bar grows; past it (phase two) those bars
+// are whole and the gaps fill in. Modes: 1 from the right (bottom), 2 from the
+// left (top), 3 from both sides, 4 left then right (top then bottom), 5 the
+// reverse, 0 none.
 void barsRegion(SpanMask &m, int XE, int YE, int W, int H, int HM, int VM, int S)
 {
     const int i0 = W < XE ? 5 : 0;
