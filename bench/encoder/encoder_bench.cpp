@@ -78,8 +78,8 @@ double cpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 } // namespace
@@ -90,8 +90,7 @@ int main(int argc, char **argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "picture") == 0)
         return stillPicture().save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
-    if (argc == 4 && (std::strcmp(argv[1], "distinct") == 0 || std::strcmp(argv[1], "still") == 0))
-    {
+    if (argc == 4 && (std::strcmp(argv[1], "distinct") == 0 || std::strcmp(argv[1], "still") == 0)) {
         const int result = encode(std::strcmp(argv[1], "still") == 0, argv[2], argv[3]);
         std::printf("cpu=%.3f\n", cpuSeconds());
         return result;

@@ -12,6 +12,7 @@
 
 #include "common/encoder/Mcl.h"
 #include "common/encoder/MpegTimecode.h"
+#include "common/encoder/YuvConvert.h"
 
 namespace {
 
@@ -239,6 +240,55 @@ TEST(GopTimecode, RewritesOnlyTheTimeCode)
     }
 }
 
+// ---- colour conversion ------------------------------------------------------------------
+
+TEST(YuvConversion, StudioRangeBt601)
+{
+    struct Case
+    {
+        QRgb rgb;
+        int y, u, v;
+    };
+    // Reference values of BT.601 studio range (16..235, 16..240).
+    const Case cases[] = {{qRgb(255, 255, 255), 235, 128, 128}, {qRgb(0, 0, 0), 16, 128, 128},
+                          {qRgb(255, 0, 0), 82, 90, 240},       {qRgb(0, 255, 0), 145, 54, 34},
+                          {qRgb(0, 0, 255), 41, 240, 110},      {qRgb(128, 128, 128), 126, 128, 128}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rgb);
+        QImage image(6, 4, QImage::Format_RGB32);
+        image.fill(c.rgb);
+        uint8_t y[6 * 4], u[3 * 2], v[3 * 2];
+        mcl::rgb32ToYuv420(image.constBits(), int(image.bytesPerLine()), 6, 4, y, 6, u, 3, v, 3);
+        for (uint8_t value : y)
+            EXPECT_NEAR(value, c.y, 1);
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_NEAR(u[i], c.u, 1);
+            EXPECT_NEAR(v[i], c.v, 1);
+        }
+    }
+}
+
+TEST(YuvConversion, ChromaIsTheMeanOfEachBlock)
+{
+    // Left block: red over blue; right block: all green. Luma stays per pixel.
+    QImage image(4, 2, QImage::Format_RGB32);
+    image.fill(qRgb(0, 255, 0));
+    image.setPixel(0, 0, qRgb(255, 0, 0));
+    image.setPixel(1, 0, qRgb(255, 0, 0));
+    image.setPixel(0, 1, qRgb(0, 0, 255));
+    image.setPixel(1, 1, qRgb(0, 0, 255));
+    uint8_t y[8], u[2], v[2];
+    mcl::rgb32ToYuv420(image.constBits(), int(image.bytesPerLine()), 4, 2, y, 4, u, 2, v, 2);
+    EXPECT_NEAR(y[0], 82, 1);
+    EXPECT_NEAR(y[4], 41, 1);
+    EXPECT_NEAR(y[2], 145, 1);
+    // mean of red and blue is (127.5, 0, 127.5)
+    EXPECT_NEAR(u[0], 165, 1);
+    EXPECT_NEAR(v[0], 175, 1);
+    EXPECT_NEAR(u[1], 54, 1);
+    EXPECT_NEAR(v[1], 34, 1);
+}
+
 // ---- shipped resources -------------------------------------------------------------------
 
 TEST(ShippedResources, PicturesHaveTheirSizesAndColours)
@@ -249,8 +299,8 @@ TEST(ShippedResources, PicturesHaveTheirSizesAndColours)
         QSize size;
     };
     const std::vector<Case> cases = {
-        {QStringLiteral("background.bmp"), {720, 576}}, {QStringLiteral("first0.bmp"), {720, 576}},
-        {QStringLiteral("first1.bmp"), {720, 576}},     {QStringLiteral("menu/arrow1pre.bmp"), {30, 30}},
+        {QStringLiteral("background.bmp"), {720, 576}},   {QStringLiteral("first0.bmp"), {720, 576}},
+        {QStringLiteral("first1.bmp"), {720, 576}},       {QStringLiteral("menu/arrow1pre.bmp"), {30, 30}},
         {QStringLiteral("menu/arrow1nex.bmp"), {30, 30}}, {QStringLiteral("menu/arrow2pre.bmp"), {30, 30}},
         {QStringLiteral("menu/arrow2nex.bmp"), {30, 30}}, {QStringLiteral("menu/arrow3pre.bmp"), {30, 30}},
         {QStringLiteral("menu/arrow3nex.bmp"), {30, 30}},

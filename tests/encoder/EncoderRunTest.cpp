@@ -495,10 +495,11 @@ TEST_F(EncoderRun, DvdauthorAcceptsDvdOutput)
 
     QFile xml(path(QStringLiteral("dvd.xml")));
     ASSERT_TRUE(xml.open(QIODevice::WriteOnly));
-    xml.write(QStringLiteral("<dvdauthor>\n<titleset><titles><pgc><vob file=\"%1\"/></pgc></titles></titleset>\n"
-                             "</dvdauthor>\n")
-                  .arg(run.videoName.toHtmlEscaped())
-                  .toUtf8());
+    xml.write(
+        QStringLiteral("<dvdauthor>\n<titleset><titles><pgc><vob file=\"%1\"/></pgc></titles></titleset>\n"
+                       "</dvdauthor>\n")
+            .arg(run.videoName.toHtmlEscaped())
+            .toUtf8());
     xml.close();
     const QString out = path(QStringLiteral("DVD"));
     auto dvdauthor = [](const QStringList &arguments) {
@@ -511,7 +512,8 @@ TEST_F(EncoderRun, DvdauthorAcceptsDvdOutput)
         process.waitForFinished(60000);
         return std::make_pair(process.exitCode(), QString::fromLocal8Bit(process.readAll()));
     };
-    const auto [titleCode, titleLog] = dvdauthor({QStringLiteral("-o"), out, QStringLiteral("-x"), xml.fileName()});
+    const auto [titleCode, titleLog] =
+        dvdauthor({QStringLiteral("-o"), out, QStringLiteral("-x"), xml.fileName()});
     ASSERT_EQ(titleCode, 0) << titleLog.toStdString();
     EXPECT_FALSE(titleLog.contains(QStringLiteral("ERR:"))) << titleLog.toStdString();
     const auto [tocCode, tocLog] = dvdauthor({QStringLiteral("-o"), out, QStringLiteral("-T")});

@@ -22,10 +22,10 @@ struct MediaProbe
     int sarDen = 0;
     int sampleRate = 0;
     int channels = 0;
-    int64_t videoFrames = 0;     ///< frames decoded
-    int64_t audioSamples = 0;    ///< samples decoded (per channel)
+    int64_t videoFrames = 0;  ///< frames decoded
+    int64_t audioSamples = 0; ///< samples decoded (per channel)
     int decodeErrors = 0;
-    std::vector<QImage> frames;  ///< RGB32 frames when asked for
+    std::vector<QImage> frames;           ///< RGB32 frames when asked for
     std::vector<int64_t> gopTimecodes;    ///< frame numbers named by GOP headers, in packet order
     std::vector<int64_t> gopPacketFrames; ///< output frame numbers of those packets
     double videoSeconds() const { return frameRate > 0 ? videoFrames / frameRate : 0.0; }

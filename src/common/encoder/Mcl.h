@@ -46,7 +46,10 @@ constexpr int MclListAudio = 16;
 
 // ---- encoder handle -------------------------------------------------------
 MclHandle MclCreate();
-inline MclHandle MclAlloc() { return MclCreate(); }
+inline MclHandle MclAlloc()
+{
+    return MclCreate();
+}
 void MclFree(MclHandle handle);
 
 void MclAssignVideoSource(MclHandle handle, MclVideoSourceProc proc);
@@ -58,7 +61,10 @@ void MclAssignError(MclHandle handle, MclErrorProc proc);
 
 // ---- lists -----------------------------------------------------------------
 MclListHandle MclListCreate();
-inline MclListHandle MclListAlloc() { return MclListCreate(); }
+inline MclListHandle MclListAlloc()
+{
+    return MclListCreate();
+}
 /** Appends an entry; order is kept. Video entries (kind 8, empty name) take
  *  their frames from the video source; audio entries (kind 16) are files. */
 int MclListAdd(MclListHandle list, const QString &name, int kind, int reserved1, int reserved2);
@@ -92,7 +98,10 @@ void MclSetAudioFormat(MclHandle handle, int sampleRate, int channels, int bits)
 void MclForceCompatibility(MclHandle handle, int value);
 /** 1 square pixels, 2 4:3, 3 16:9, 4 2.21:1 (display aspect). */
 void MclMpegSetAspectRatio(MclHandle handle, int code);
-inline void MclVideoSetAspectRatio(MclHandle handle, int code) { MclMpegSetAspectRatio(handle, code); }
+inline void MclVideoSetAspectRatio(MclHandle handle, int code)
+{
+    MclMpegSetAspectRatio(handle, code);
+}
 /** preset 2: DVD; ntsc 1 gives 720x480 at 30000/1001, 0 gives 720x576 at 25. */
 void MclSetFormatPreset(MclHandle handle, int preset, int ntsc);
 
@@ -104,7 +113,10 @@ int MclConvert(MclHandle handle);
 void MclAbort(MclHandle handle);
 /** Nonzero when the last run failed. */
 int MclCheckError(MclHandle handle);
-inline int MclGetError(MclHandle handle) { return MclCheckError(handle); }
+inline int MclGetError(MclHandle handle)
+{
+    return MclCheckError(handle);
+}
 QString MclGetErrorStr(MclHandle handle);
 
 double MclGetElapsedTime(MclHandle handle);
@@ -114,7 +126,7 @@ void MclMakeTimeStr(double seconds, char *buffer);
 
 struct MclFileInfo
 {
-    double duration = 0.0;    ///< seconds
+    double duration = 0.0; ///< seconds
     int width = 0;
     int height = 0;
     double frameRate = 0.0;
@@ -134,25 +146,44 @@ void MclSrcSetDIB(MclSource *source, const QImage &frame);
 void MclSrcSetFrameRate(MclSource *source, double fps);
 void MclSrcFinished(MclSource *source);
 void MclSrcSetFile(MclSource *source, const QString &fileName);
-inline void MclSourceSetDIB(MclSource *s, const QImage &f) { MclSrcSetDIB(s, f); }
-inline void MclSourceSetFrameRate(MclSource *s, double fps) { MclSrcSetFrameRate(s, fps); }
-inline void MclSourceFinished(MclSource *s) { MclSrcFinished(s); }
-inline void MclSourceSetFile(MclSource *s, const QString &f) { MclSrcSetFile(s, f); }
+inline void MclSourceSetDIB(MclSource *s, const QImage &f)
+{
+    MclSrcSetDIB(s, f);
+}
+inline void MclSourceSetFrameRate(MclSource *s, double fps)
+{
+    MclSrcSetFrameRate(s, fps);
+}
+inline void MclSourceFinished(MclSource *s)
+{
+    MclSrcFinished(s);
+}
+inline void MclSourceSetFile(MclSource *s, const QString &f)
+{
+    MclSrcSetFile(s, f);
+}
 
 // ---- text ------------------------------------------------------------------
 MclText *MclTextCreate();
-inline MclText *MclTextAlloc() { return MclTextCreate(); }
+inline MclText *MclTextAlloc()
+{
+    return MclTextCreate();
+}
 /** size in points; charset is a Windows character set number. */
 void MclTextSetFont(MclText *text, const QString &fontName, int size, int weightFlag, int charset);
 /** Colours are 0x00BBGGRR values; background -1 = transparent. */
-void MclTextSetColor(MclText *text, uint32_t color, uint32_t shadowColor, uint32_t outlineColor, int background);
+void MclTextSetColor(MclText *text, uint32_t color, uint32_t shadowColor, uint32_t outlineColor,
+                     int background);
 /** mode 2: drop shadow at (dx, dy). */
 void MclTextShadow(MclText *text, int mode, int dx, int dy);
 /** Size in pixels of @p str as MclTextOut draws it (width, line height). */
 QSize MclTextMeasure(MclText *text, const QString &str);
 /** Draws one line with its top-left corner at (x, y). */
 void MclTextOut(QImage *frame, MclText *text, int x, int y, const QString &str);
-inline void MclImgText(QImage *frame, MclText *text, int x, int y, const QString &str) { MclTextOut(frame, text, x, y, str); }
+inline void MclImgText(QImage *frame, MclText *text, int x, int y, const QString &str)
+{
+    MclTextOut(frame, text, x, y, str);
+}
 void MclTextFree(MclText *text);
 
 // ---- images ----------------------------------------------------------------

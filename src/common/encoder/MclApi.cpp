@@ -379,7 +379,8 @@ int MclGetFileInfo(const QString &fileName, int, MclFileInfo *info, int, int)
             info->hasVideo = true;
             info->width = stream->codecpar->width;
             info->height = stream->codecpar->height;
-            const AVRational rate = stream->avg_frame_rate.num ? stream->avg_frame_rate : stream->r_frame_rate;
+            const AVRational rate =
+                stream->avg_frame_rate.num ? stream->avg_frame_rate : stream->r_frame_rate;
             info->frameRate = rate.den ? av_q2d(rate) : 0.0;
         }
     }

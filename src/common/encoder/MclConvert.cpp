@@ -29,8 +29,8 @@ constexpr int ErrorAudioFile = 1002;
 /** Callers pass rates such as 29.97002997002997; MPEG only knows exact rationals. */
 AVRational exactRate(double fps)
 {
-    static const AVRational known[] = {{24000, 1001}, {24, 1},       {25, 1}, {30000, 1001},
-                                       {30, 1},       {50, 1},       {60000, 1001}, {60, 1}};
+    static const AVRational known[] = {{24000, 1001}, {24, 1}, {25, 1},       {30000, 1001},
+                                       {30, 1},       {50, 1}, {60000, 1001}, {60, 1}};
     for (const AVRational &rate : known)
         if (std::abs(av_q2d(rate) - fps) < 1e-4)
             return rate;
@@ -40,10 +40,10 @@ AVRational exactRate(double fps)
 struct KindParams
 {
     AVCodecID codec;
-    const char *muxer;          ///< program stream muxer
+    const char *muxer; ///< program stream muxer
     const char *elementaryMuxer;
-    int bufferBits;             ///< VBV buffer size
-    const char *muxRate;        ///< bit/s, null: the muxer's own
+    int bufferBits;      ///< VBV buffer size
+    const char *muxRate; ///< bit/s, null: the muxer's own
     const char *packetSize;
     int defaultSampleRate;
 };
@@ -181,12 +181,12 @@ private:
 
     // video source state
     MclSource m_source;
-    QImage m_current;          ///< latest source frame, output size
-    int64_t m_currentEnd = 0;  ///< first output frame after the current source frame
-    double m_sourcePos = 0.0;  ///< source time in output frames
+    QImage m_current;         ///< latest source frame, output size
+    int64_t m_currentEnd = 0; ///< first output frame after the current source frame
+    double m_sourcePos = 0.0; ///< source time in output frames
     double m_sourceRate = 0.0;
     bool m_sourceFinished = false;
-    int64_t m_videoOut = 0;    ///< output frames produced
+    int64_t m_videoOut = 0; ///< output frames produced
     bool m_videoDone = false;
     int64_t m_dtsLag = -1;
 
@@ -206,7 +206,7 @@ private:
      *  later GOPs may already exist. Ordered by pts. */
     std::deque<PacketPtr> m_videoQueue;
     std::deque<int64_t> m_sentPts; ///< frames inside the encoder, in order
-    int64_t m_encoded = 0;     ///< frames handed to the video encoder
+    int64_t m_encoded = 0;         ///< frames handed to the video encoder
     std::deque<GopRecord> m_openGops;
     std::vector<PacketPtr> m_cachePackets;
     QImage m_cacheImage;
@@ -261,8 +261,8 @@ bool Conversion::run()
         if (m_videoDone && m_audioDone)
             break;
         // Produce whichever stream is behind in time.
-        const bool videoFirst =
-            !m_videoDone && (m_audioDone || m_videoOut * m_rate.den * m_sampleRate <= m_audioOut * m_rate.num);
+        const bool videoFirst = !m_videoDone && (m_audioDone || m_videoOut * m_rate.den * m_sampleRate <=
+                                                                    m_audioOut * m_rate.num);
         ok = videoFirst ? videoStep() : audioStep();
     }
     if (ok)
@@ -300,8 +300,8 @@ bool Conversion::setUp()
             return false;
         m_videoCtx = m_audioCtx = m_muxers[0].ctx.get();
     } else {
-        if (!openMuxer(m_muxers[0], m_enc.videoName, m_params.elementaryMuxer)
-            || !openMuxer(m_muxers[1], m_enc.audioName, "mp2"))
+        if (!openMuxer(m_muxers[0], m_enc.videoName, m_params.elementaryMuxer) ||
+            !openMuxer(m_muxers[1], m_enc.audioName, "mp2"))
             return false;
         m_videoCtx = m_muxers[0].ctx.get();
         m_audioCtx = m_muxers[1].ctx.get();
@@ -469,7 +469,8 @@ bool Conversion::finish()
         if (!(muxer.ctx->oformat->flags & AVFMT_NOFILE)) {
             const int closed = avio_closep(&muxer.ctx->pb);
             if (closed < 0)
-                return fail(closed, QStringLiteral("Cannot write %1: %2").arg(muxer.path, avErrorText(closed)));
+                return fail(closed,
+                            QStringLiteral("Cannot write %1: %2").arg(muxer.path, avErrorText(closed)));
         }
     }
     return true;
@@ -596,8 +597,8 @@ bool Conversion::encodeFrame(const QImage &image, int64_t pts)
     AVFrame *yuv = freeVideoFrame();
     if (!yuv)
         return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
-    rgb32ToYuv420(image.constBits(), int(image.bytesPerLine()), m_width, m_height, yuv->data[0], yuv->linesize[0],
-                  yuv->data[1], yuv->linesize[1], yuv->data[2], yuv->linesize[2]);
+    rgb32ToYuv420(image.constBits(), int(image.bytesPerLine()), m_width, m_height, yuv->data[0],
+                  yuv->linesize[0], yuv->data[1], yuv->linesize[1], yuv->data[2], yuv->linesize[2]);
     yuv->pts = pts;
     m_sentPts.push_back(pts);
     if (!sendVideo(yuv))
@@ -660,7 +661,8 @@ bool Conversion::sendVideo(const AVFrame *frame)
         if (ret < 0)
             return fail(ret, QStringLiteral("Video encoding failed: %1").arg(avErrorText(ret)));
         if (m_dtsLag < 0)
-            m_dtsLag = m_packet->dts != AV_NOPTS_VALUE ? std::max<int64_t>(0, m_packet->pts - m_packet->dts) : 0;
+            m_dtsLag =
+                m_packet->dts != AV_NOPTS_VALUE ? std::max<int64_t>(0, m_packet->pts - m_packet->dts) : 0;
         // Copied GOPs interleave with encoded ones; one fixed lag keeps dts rising.
         m_packet->dts = m_packet->pts - m_dtsLag;
         collectGopPacket(m_packet.get());
@@ -793,12 +795,14 @@ bool Conversion::pushDecodedFrame(const AVFrame *frame)
         return true;
     m_convertBuffer.resize(size_t(outCapacity) * 4);
     uint8_t *out[1] = {m_convertBuffer.data()};
-    const int converted = swr_convert(m_swr.get(), out, outCapacity,
-                                      frame ? const_cast<const uint8_t **>(frame->extended_data) : nullptr,
-                                      inSamples);
+    const int converted =
+        swr_convert(m_swr.get(), out, outCapacity,
+                    frame ? const_cast<const uint8_t **>(frame->extended_data) : nullptr, inSamples);
     if (converted < 0)
-        return fail(converted, QStringLiteral("Cannot resample %1: %2").arg(m_fileName, avErrorText(converted)));
-    if (converted > 0 && av_audio_fifo_write(m_fifo.get(), reinterpret_cast<void **>(out), converted) < converted)
+        return fail(converted,
+                    QStringLiteral("Cannot resample %1: %2").arg(m_fileName, avErrorText(converted)));
+    if (converted > 0 &&
+        av_audio_fifo_write(m_fifo.get(), reinterpret_cast<void **>(out), converted) < converted)
         return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
     m_fileSamples += converted;
     m_audioDecoded += converted;

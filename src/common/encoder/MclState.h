@@ -57,12 +57,12 @@ struct MclSettings
     double fps = 25.0;
     int width = 720;
     int height = 576;
-    int videoRate = 6000;  ///< kb/s
-    int videoMax = 9000;   ///< kb/s
-    int videoMin = 0;      ///< kb/s
+    int videoRate = 6000; ///< kb/s
+    int videoMax = 9000;  ///< kb/s
+    int videoMin = 0;     ///< kb/s
     bool constantRate = false;
-    int audioRate = 224;   ///< kb/s
-    int sampleRate = 0;    ///< 0: the kind's default
+    int audioRate = 224; ///< kb/s
+    int sampleRate = 0;  ///< 0: the kind's default
     int aspectCode = 2;
     int keepDuration = 0;
     int quality = 0;

@@ -56,7 +56,8 @@ void MclTextSetFont(MclText *text, const QString &fontName, int size, int weight
     text->charset = charset;
 }
 
-void MclTextSetColor(MclText *text, uint32_t color, uint32_t shadowColor, uint32_t outlineColor, int background)
+void MclTextSetColor(MclText *text, uint32_t color, uint32_t shadowColor, uint32_t outlineColor,
+                     int background)
 {
     if (!text)
         return;

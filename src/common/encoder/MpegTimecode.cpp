@@ -34,8 +34,8 @@ void patchGopTimecode(uint8_t *data, int size, int64_t frame, AVRational rate)
     // drop_frame(1) hours(5) minutes(6) marker(1) seconds(6) pictures(6) closed_gop(1) broken_link(1)
     const uint32_t code = (hours << 26) | (minutes << 20) | (1u << 19) | (seconds << 13) | (pictures << 7);
     for (int at = findGop(data, size, 0); at >= 0; at = findGop(data, size, at)) {
-        uint32_t word = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8
-                        | uint32_t(data[at + 3]);
+        uint32_t word = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 |
+                        uint32_t(data[at + 2]) << 8 | uint32_t(data[at + 3]);
         const uint32_t keep = word & 0x8000007Fu; // drop flag, closed_gop, broken_link, padding
         word = keep | code;
         data[at] = uint8_t(word >> 24);
@@ -50,8 +50,8 @@ int64_t readGopTimecode(const uint8_t *data, int size, AVRational rate)
     const int at = data ? findGop(data, size, 0) : -1;
     if (at < 0)
         return -1;
-    const uint32_t word = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8
-                          | uint32_t(data[at + 3]);
+    const uint32_t word = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 |
+                          uint32_t(data[at + 2]) << 8 | uint32_t(data[at + 3]);
     const int64_t fps = framesPerSecond(rate);
     const int64_t hours = (word >> 26) & 0x1F;
     const int64_t minutes = (word >> 20) & 0x3F;

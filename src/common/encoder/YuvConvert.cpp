@@ -13,14 +13,15 @@ MCL_VECTOR_CLONES void lumaRow(const uint32_t *src, uint8_t *dst, int width)
 {
     for (int x = 0; x < width; ++x) {
         const uint32_t p = src[x];
-        dst[x] = uint8_t((66 * ((p >> 16) & 0xFF) + 129 * ((p >> 8) & 0xFF) + 25 * (p & 0xFF) + 128 + (16 << 8)) >> 8);
+        dst[x] = uint8_t(
+            (66 * ((p >> 16) & 0xFF) + 129 * ((p >> 8) & 0xFF) + 25 * (p & 0xFF) + 128 + (16 << 8)) >> 8);
     }
 }
 
 } // namespace
 
-MCL_VECTOR_CLONES void rgb32ToYuv420(const uint8_t *rgb, int rgbStride, int width, int height, uint8_t *y, int yStride,
-                   uint8_t *u, int uStride, uint8_t *v, int vStride)
+MCL_VECTOR_CLONES void rgb32ToYuv420(const uint8_t *rgb, int rgbStride, int width, int height, uint8_t *y,
+                                     int yStride, uint8_t *u, int uStride, uint8_t *v, int vStride)
 {
     for (int row = 0; row + 1 < height; row += 2) {
         const auto *top = reinterpret_cast<const uint32_t *>(rgb + std::size_t(row) * std::size_t(rgbStride));
@@ -37,7 +38,8 @@ MCL_VECTOR_CLONES void rgb32ToYuv420(const uint8_t *rgb, int rgbStride, int widt
             const uint32_t p3 = bottom[2 * x + 1];
             // Sum the two rows first: the byte lanes of each sum stay below 512.
             const uint32_t rb = (p0 & 0xFF00FF) + (p1 & 0xFF00FF) + (p2 & 0xFF00FF) + (p3 & 0xFF00FF);
-            const uint32_t gg = ((p0 >> 8) & 0xFF) + ((p1 >> 8) & 0xFF) + ((p2 >> 8) & 0xFF) + ((p3 >> 8) & 0xFF);
+            const uint32_t gg =
+                ((p0 >> 8) & 0xFF) + ((p1 >> 8) & 0xFF) + ((p2 >> 8) & 0xFF) + ((p3 >> 8) & 0xFF);
             const int r = int(rb >> 16);
             const int g = int(gg);
             const int b = int(rb & 0xFFFF);

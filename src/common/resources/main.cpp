@@ -171,12 +171,15 @@ int main(int argc, char **argv)
     QImage background(720, 576, QImage::Format_RGB32);
     background.fill(Background);
     ok &= writeBmp(background, dir.filePath(QStringLiteral("background.bmp")));
-    ok &= writeBmp(titleCard(QColor(16, 16, 24), QColor(224, 224, 232)), dir.filePath(QStringLiteral("first0.bmp")));
-    ok &= writeBmp(titleCard(QColor(232, 232, 224), QColor(32, 32, 48)), dir.filePath(QStringLiteral("first1.bmp")));
+    ok &= writeBmp(titleCard(QColor(16, 16, 24), QColor(224, 224, 232)),
+                   dir.filePath(QStringLiteral("first0.bmp")));
+    ok &= writeBmp(titleCard(QColor(232, 232, 224), QColor(32, 32, 48)),
+                   dir.filePath(QStringLiteral("first1.bmp")));
     for (int k = 1; k <= 3; ++k) {
         const QImage next = arrow(k);
         ok &= writeBmp(next, dir.filePath(QStringLiteral("menu/arrow%1nex.bmp").arg(k)));
-        ok &= writeBmp(next.mirrored(true, false), dir.filePath(QStringLiteral("menu/arrow%1pre.bmp").arg(k)));
+        ok &=
+            writeBmp(next.mirrored(true, false), dir.filePath(QStringLiteral("menu/arrow%1pre.bmp").arg(k)));
     }
     if (!writeSilence(dir.filePath(QStringLiteral("nosound.mp3")))) {
         std::fprintf(stderr, "cannot write nosound.mp3\n");
