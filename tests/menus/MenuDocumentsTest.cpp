@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "QStringPrinter.h"
+
 #include <QXmlStreamReader>
 
 #include "lumevora/menus/MenuDocuments.h"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "QStringPrinter.h"
+
 #include <QImage>
 
 #include "lumevora/menus/MenuGeometry.h"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "QStringPrinter.h"
+
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>

@@ -98,11 +98,6 @@ bool prepareFolders(QTextStream &err)
 
 int build(const CommandLine &cl, QTextStream &out, QTextStream &err, bool terminal)
 {
-    // Nothing of an earlier build may look like the result of this one, even
-    // when this one stops at its input.
-    if (!prepareFolders(err))
-        return ExitFailed;
-
     SettingsStore settings;
     DvdProject project;
     project.setStandard(cl.standard.value_or(settings.value(QStringLiteral("VideoOutputMode"), QStringLiteral("NTSC"))));
@@ -205,6 +200,10 @@ QString dvdFolder()
 int run(const QStringList &arguments, QTextStream &out, QTextStream &err, bool terminal)
 {
     setDialogService(std::make_shared<ConsoleDialogService>(err));
+    // Nothing of an earlier build may look like the result of this one, even
+    // when this one stops at its arguments or its input.
+    if (!arguments.isEmpty() && arguments.first() == QLatin1String("--build") && !prepareFolders(err))
+        return ExitFailed;
     QString error;
     const std::optional<CommandLine> cl = CommandLine::parse(arguments, &error);
     if (!cl) {

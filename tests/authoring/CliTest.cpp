@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "QStringPrinter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include "CommandLine.h"
+#include "LumevoraCli.h"
+#include "QtAppEnvironment.h"
+
+namespace {
+
+[[maybe_unused]] auto *const qtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+TEST(CommandLine, ParsesBothModes)
+{
+    QString error;
+    auto cl = CommandLine::parse({QStringLiteral("--build"), QStringLiteral("a.mpg"), QStringLiteral("--standard"),
+                                  QStringLiteral("pal"), QStringLiteral("b.avi"), QStringLiteral("--aspect"),
+                                  QStringLiteral("16:9"), QStringLiteral("--per-page"), QStringLiteral("8"),
+                                  QStringLiteral("--header"), QStringLiteral("--not an option"),
+                                  QStringLiteral("--footer"), QString(), QStringLiteral("--background"),
+                                  QStringLiteral("bg.jpg"), QStringLiteral("--project"), QStringLiteral("p.lvp"),
+                                  QStringLiteral("--"), QStringLiteral("--odd name.mpg")},
+                                 &error);
+    ASSERT_TRUE(cl) << error.toStdString();
+    EXPECT_EQ(cl->mode, CommandLine::Mode::Build);
+    EXPECT_EQ(cl->videos,
+              (QStringList{QStringLiteral("a.mpg"), QStringLiteral("b.avi"), QStringLiteral("--odd name.mpg")}));
+    EXPECT_EQ(cl->standard, QStringLiteral("PAL"));
+    EXPECT_EQ(cl->aspect, QStringLiteral("16:9"));
+    EXPECT_EQ(cl->perPage, 8);
+    EXPECT_EQ(cl->header, QStringLiteral("--not an option"));
+    EXPECT_EQ(cl->footer, QString());
+    EXPECT_EQ(cl->background, QStringLiteral("bg.jpg"));
+    EXPECT_EQ(cl->project, QStringLiteral("p.lvp"));
+
+    cl = CommandLine::parse({QStringLiteral("--save-project"), QStringLiteral("p.lvp"), QStringLiteral("a.mpg")},
+                            &error);
+    ASSERT_TRUE(cl);
+    EXPECT_EQ(cl->mode, CommandLine::Mode::SaveProject);
+    EXPECT_EQ(cl->project, QStringLiteral("p.lvp"));
+    EXPECT_EQ(cl->videos, QStringList{QStringLiteral("a.mpg")});
+    EXPECT_FALSE(cl->standard);
+    EXPECT_EQ(CommandLine::parse({}, &error)->mode, CommandLine::Mode::Usage);
+}
+
+TEST(CommandLine, RefusesWhatMakesNoSense)
+{
+    const QList<QStringList> cases = {
+        {QStringLiteral("--burn")},
+        {QStringLiteral("--build"), QStringLiteral("--per-page"), QStringLiteral("5")},
+        {QStringLiteral("--build"), QStringLiteral("--standard"), QStringLiteral("SECAM")},
+        {QStringLiteral("--build"), QStringLiteral("--aspect"), QStringLiteral("2.21:1")},
+        {QStringLiteral("--build"), QStringLiteral("--header")},
+        {QStringLiteral("--build"), QStringLiteral("--colour"), QStringLiteral("red")},
+        {QStringLiteral("--save-project")},
+        {QStringLiteral("--save-project"), QStringLiteral("p.lvp")},
+    };
+    for (const QStringList &args : cases) {
+        QString error;
+        EXPECT_FALSE(CommandLine::parse(args, &error)) << args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+// Bad input never leaves a disc that looks finished: the old one goes first.
+TEST(LumevoraCli, BadInputFailsClearlyAndLeavesNoDisc)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString notVideo = dir.filePath(QStringLiteral("notes.mpg"));
+    const QString junkProject = dir.filePath(QStringLiteral("junk.lvp"));
+    for (const QString &name : {notVideo, junkProject}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("this is no video and no archive\n");
+    }
+    struct Case
+    {
+        QStringList args;
+        QString message;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--build"), dir.filePath(QStringLiteral("missing.mpg"))}, QStringLiteral("does not exist")},
+        {{QStringLiteral("--build"), notVideo}, QStringLiteral("is not a video")},
+        {{QStringLiteral("--build")}, QStringLiteral("You have to add at least one video file.")},
+        {{QStringLiteral("--build"), QStringLiteral("--project"), junkProject}, QStringLiteral("could not be read")},
+        {{QStringLiteral("--build"), QStringLiteral("--project"), dir.filePath(QStringLiteral("none.lvp"))},
+         QStringLiteral("does not exist")},
+        {{QStringLiteral("--build"), QStringLiteral("--per-page"), QStringLiteral("3")}, QStringLiteral("--per-page")},
+        {{QStringLiteral("--save-project"), dir.filePath(QStringLiteral("p.lvp")), notVideo},
+         QStringLiteral("is not a video")},
+    };
+    const QString toc = LumevoraCli::dvdFolder() + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO");
+    for (const Case &c : cases) {
+        ASSERT_TRUE(QDir().mkpath(LumevoraCli::dvdFolder() + QStringLiteral("/VIDEO_TS")));
+        QFile old(toc);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.close();
+
+        QString outText, errText;
+        QTextStream out(&outText), err(&errText);
+        const int code = LumevoraCli::run(c.args, out, err, false);
+        err.flush();
+        EXPECT_EQ(code, 2) << c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(errText.contains(c.message)) << errText.toStdString();
+        if (c.args.first() == QLatin1String("--build")) {
+            EXPECT_FALSE(QFile::exists(toc)) << c.args.join(QLatin1Char(' ')).toStdString();
+        }
+        QFile::remove(toc);
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("p.lvp"))));
+}
+
+} // namespace

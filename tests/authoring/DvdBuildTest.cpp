@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include "QStringPrinter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Result
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Result runTool(const QString &program, const QStringList &args, const QString &folder = QString(),
+               const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    if (!folder.isEmpty())
+        process.setWorkingDirectory(folder);
+    process.start(program, args);
+    Result r;
+    if (!process.waitForStarted(-1) || !process.waitForFinished(300000))
+        return r;
+    r.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    r.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return r;
+}
+
+QString debianTool(const QString &name)
+{
+    return QStandardPaths::findExecutable(name, {QStringLiteral("/usr/bin")});
+}
+
+void makeClip(const QString &file, const QStringList &encode, const QString &size, int seconds)
+{
+    const QString d = QString::number(seconds);
+    QStringList args{QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("testsrc2=size=%1:rate=25:duration=%2").arg(size, d),
+                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(d)};
+    args << encode << QStringLiteral("-shortest") << file;
+    const Result r = runTool(debianTool(QStringLiteral("ffmpeg")), args);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+}
+
+class DvdBuild : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        for (const char *tool : {"ffmpeg", "lsdvd", "dvdunauthor", "spuunmux", "spumux", "dvdauthor"})
+            if (debianTool(QLatin1String(tool)).isEmpty())
+                GTEST_SKIP() << tool << " is not installed";
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        // A folder name with XML's special characters goes through every tool.
+        clips = dir.path() + QStringLiteral("/clips & <more>/");
+        ASSERT_TRUE(QDir().mkpath(clips));
+        // Each test builds in a data folder of its own, so tests may run side by side.
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.path() + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path() + QStringLiteral("/config"));
+    }
+    Result lumevora(const QStringList &args) { return runTool(QStringLiteral(LUMEVORA_EXE), args, QString(), env); }
+
+    QTemporaryDir dir;
+    QString clips;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+};
+
+TEST_F(DvdBuild, ThreeClipsBecomeAPlayableDiscWithMenuButtons)
+{
+    const QString compliant = clips + QStringLiteral("ready.mpg");
+    const QString mpeg4 = clips + QStringLiteral("camera.avi");
+    const QString wide = clips + QStringLiteral("phone.mp4");
+    makeClip(compliant, {QStringLiteral("-target"), QStringLiteral("pal-dvd"), QStringLiteral("-aspect"),
+                         QStringLiteral("4:3")}, QStringLiteral("720x576"), 3);
+    makeClip(mpeg4, {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"), QStringLiteral("5"),
+                     QStringLiteral("-c:a"), QStringLiteral("mp3")}, QStringLiteral("640x480"), 2);
+    // 16:9 pictures into a 4:3 disc must be converted.
+    makeClip(wide, {QStringLiteral("-target"), QStringLiteral("pal-dvd"), QStringLiteral("-aspect"),
+                    QStringLiteral("16:9")}, QStringLiteral("720x576"), 2);
+    if (HasFatalFailure())
+        return;
+
+    const Result build = lumevora({QStringLiteral("--build"), compliant, mpeg4, wide, QStringLiteral("--standard"),
+                                  QStringLiteral("PAL"), QStringLiteral("--aspect"), QStringLiteral("4:3"),
+                                  QStringLiteral("--header"), QStringLiteral("Tom & Jerry")});
+    ASSERT_EQ(build.code, 0) << build.out.toStdString() << build.err.toStdString();
+    const QStringList lines = build.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Completed successfully!")));
+    const QString dvd = lines.last();
+    EXPECT_EQ(dvd, dir.path() + QStringLiteral("/data/Tollavan/lumevora/dvd"));
+    EXPECT_TRUE(QFile::exists(dvd + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
+
+    // The compliant clip goes on the disc as it is, the other two are converted.
+    QFile dvdXml(QFileInfo(dvd).path() + QStringLiteral("/dvd.xml"));
+    ASSERT_TRUE(dvdXml.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(dvdXml.readAll());
+    EXPECT_TRUE(xml.contains(QStringLiteral("file=\"") + QString(compliant).replace(QLatin1Char('&'), QStringLiteral("&amp;"))
+                                 .replace(QLatin1Char('<'), QStringLiteral("&lt;")).replace(QLatin1Char('>'), QStringLiteral("&gt;")) +
+                             QLatin1Char('"')));
+    EXPECT_EQ(xml.count(QStringLiteral("/lumevora/mpeg/")), 2);
+
+    // Three titles of the clips' lengths.
+    const Result listing = runTool(debianTool(QStringLiteral("lsdvd")), {dvd});
+    ASSERT_EQ(listing.code, 0) << listing.err.toStdString();
+    static const QRegularExpression title(QStringLiteral("Title: (\\d+), Length: (\\d+):(\\d+):(\\d+\\.\\d+)"));
+    QList<double> lengths;
+    for (auto it = title.globalMatch(listing.out); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        lengths << m.captured(2).toInt() * 3600 + m.captured(3).toInt() * 60 + m.captured(4).toDouble();
+    }
+    ASSERT_EQ(lengths.size(), 3) << listing.out.toStdString();
+    const double expected[] = {3, 2, 2};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(lengths.at(i), expected[i], 0.25) << "title " << i + 1;
+
+    // Decompiled: one menu whose three buttons play the three titles, in the
+    // places of the four-per-page PAL slots.
+    const QString back = dir.path() + QStringLiteral("/back");
+    ASSERT_TRUE(QDir().mkpath(back));
+    const Result un = runTool(debianTool(QStringLiteral("dvdunauthor")), {dvd}, back);
+    ASSERT_EQ(un.code, 0) << un.err.toStdString();
+    QFile authored(back + QStringLiteral("/dvdauthor.xml"));
+    ASSERT_TRUE(authored.open(QIODevice::ReadOnly));
+    const QString structure = QString::fromUtf8(authored.readAll());
+    static const QRegularExpression jump(QStringLiteral("<button name=\"(\\d+)\">\\s*jump title (\\d+);"));
+    QStringList buttons;
+    for (auto it = jump.globalMatch(structure); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        buttons << m.captured(1) + QLatin1Char('>') + m.captured(2);
+    }
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("1>1"), QStringLiteral("2>2"), QStringLiteral("3>3")}))
+        << structure.toStdString();
+
+    const Result spu = runTool(debianTool(QStringLiteral("spuunmux")),
+                               {QStringLiteral("-o"), QStringLiteral("menu"), QStringLiteral("vob_01m_001.vob")}, back);
+    ASSERT_EQ(spu.code, 0) << spu.err.toStdString();
+    QFile spuXml(back + QStringLiteral("/menu.xml"));
+    ASSERT_TRUE(spuXml.open(QIODevice::ReadOnly));
+    const QString places = QString::fromUtf8(spuXml.readAll());
+    for (const char *button : {"x0=\"170\" y0=\"140\" x1=\"310\" y1=\"250\"",
+                               "x0=\"395\" y0=\"140\" x1=\"535\" y1=\"250\"",
+                               "x0=\"170\" y0=\"295\" x1=\"310\" y1=\"405\""})
+        EXPECT_TRUE(places.contains(QLatin1String(button))) << button << "\n" << places.toStdString();
+}
+
+TEST_F(DvdBuild, SavedProjectBuildsLikeItsVideos)
+{
+    const QString clip = clips + QStringLiteral("one.avi");
+    makeClip(clip, {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("mp3")},
+             QStringLiteral("320x240"), 2);
+    if (HasFatalFailure())
+        return;
+    const QString project = dir.path() + QStringLiteral("/trip.lvp");
+    const Result save = lumevora({QStringLiteral("--save-project"), project, clip});
+    ASSERT_EQ(save.code, 0) << save.err.toStdString();
+    EXPECT_TRUE(save.err.contains(QStringLiteral("Saved DVD project successfully.")));
+
+    const Result build = lumevora({QStringLiteral("--build"), QStringLiteral("--project"), project,
+                                  QStringLiteral("--standard"), QStringLiteral("NTSC")});
+    ASSERT_EQ(build.code, 0) << build.out.toStdString() << build.err.toStdString();
+    const QString dvd = build.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last();
+    const Result listing = runTool(debianTool(QStringLiteral("lsdvd")), {dvd});
+    EXPECT_EQ(listing.out.count(QRegularExpression(QStringLiteral("\\bTitle: \\d+"))), 1) << listing.out.toStdString();
+}
+
+} // namespace
