@@ -407,6 +407,36 @@ TEST_F(EncoderRun, AbortInProgressCallbackGivesValidShorterFile)
     EXPECT_LT(meanAbsDiff(p.frames.back(), pattern(29)), 4.0);
 }
 
+TEST_F(EncoderRun, AbortWithKeptDurationEndsAfterTheLastStill)
+{
+    // The slideshow aborts as soon as its last picture is handed over; with a
+    // kept duration that still is shown for its whole 2 s, not for one frame.
+    for (const int keep : {-1, 0}) {
+        SCOPED_TRACE(keep);
+        Conversion run;
+        run.videoName = path(QStringLiteral("keep%1.mpg").arg(keep));
+        for (int i = 0; i < 10; ++i)
+            run.frames.push_back({pattern(i), 0.0});
+        run.frames.push_back({pattern(10), 0.5});
+        run.audioFiles << resource(QStringLiteral("nosound.mp3")) << resource(QStringLiteral("nosound.mp3"))
+                       << resource(QStringLiteral("nosound.mp3")) << resource(QStringLiteral("nosound.mp3"));
+        run.setUp = [keep](MclHandle h) {
+            MclSetFormatPreset(h, 2, 0);
+            MclSetKeepDuration(h, keep);
+        };
+        run.onProgress = [](MclHandle h, int kind, int64_t frames) {
+            if (kind == 3 && frames >= 11)
+                MclAbort(h);
+        };
+        run.convert();
+        ASSERT_EQ(run.result, 0);
+        const MediaProbe p = probeMedia(run.videoName, true);
+        EXPECT_EQ(p.videoFrames, keep ? 60 : 11);
+        EXPECT_NEAR(p.audioSeconds(), p.videoSeconds(), 1.0 / 25);
+        EXPECT_LT(meanAbsDiff(p.frames.back(), pattern(10)), 4.0);
+    }
+}
+
 TEST_F(EncoderRun, FailuresReportAndLeaveNoFile)
 {
     QFile bad(path(QStringLiteral("bad.mp3")));

@@ -86,6 +86,8 @@ void MclAudioSetFileName(MclHandle handle, const QString &name);
 
 void MclEnableMPEG2(MclHandle handle, int enable = 1);
 void MclSetFrameRate(MclHandle handle, double fps);
+/** Nonzero: MclAbort lets the source frame on screen run its full duration
+ *  (a still handed with a low rate) before the output ends; 0: it ends at once. */
 void MclSetKeepDuration(MclHandle handle, int value);
 void MclSetResolution(MclHandle handle, int width, int height);
 /** what 11 = video; codec 1 MPEG-1 VCD, 3 MPEG-2 SVCD, 4 MPEG-2 DVD. */
@@ -109,7 +111,8 @@ void MclSetFormatPreset(MclHandle handle, int preset, int ntsc);
 /** Runs the whole conversion; returns when the output is complete, aborted or
  *  failed. Nonzero on failure (see MclGetError). */
 int MclConvert(MclHandle handle);
-/** Ends the run early with a valid file; may be called from a callback. */
+/** Ends the run early with a valid file; may be called from a callback.
+ *  See MclSetKeepDuration for the frame on screen. */
 void MclAbort(MclHandle handle);
 /** Nonzero when the last run failed. */
 int MclCheckError(MclHandle handle);

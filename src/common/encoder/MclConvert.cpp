@@ -186,7 +186,8 @@ private:
     double m_sourcePos = 0.0; ///< source time in output frames
     double m_sourceRate = 0.0;
     bool m_sourceFinished = false;
-    int64_t m_videoOut = 0; ///< output frames produced
+    bool m_stopAtCurrent = false; ///< aborted: end with the current source frame
+    int64_t m_videoOut = 0;       ///< output frames produced
     bool m_videoDone = false;
     int64_t m_dtsLag = -1;
 
@@ -257,7 +258,13 @@ bool Conversion::run()
         ok = fail(ErrorNoVideoSource, QStringLiteral("No video source assigned"));
     if (ok)
         ok = writeHeaders();
-    while (ok && !m_enc.abortRequested) {
+    while (ok) {
+        if (m_enc.abortRequested && !m_stopAtCurrent) {
+            // With a kept duration the picture on screen still gets its full time.
+            if (m_settings.keepDuration == 0 || m_current.isNull())
+                break;
+            m_stopAtCurrent = true;
+        }
         if (m_videoDone && m_audioDone)
             break;
         // Produce whichever stream is behind in time.
@@ -527,7 +534,11 @@ int64_t Conversion::audioEndFrames() const
 
 bool Conversion::videoStep()
 {
-    while (!m_sourceFinished && (m_current.isNull() || m_videoOut >= m_currentEnd)) {
+    if (m_stopAtCurrent && m_videoOut >= m_currentEnd) {
+        m_videoDone = true;
+        return true;
+    }
+    while (!m_sourceFinished && !m_stopAtCurrent && (m_current.isNull() || m_videoOut >= m_currentEnd)) {
         if (!pullSource())
             return false;
         if (m_enc.abortRequested)
@@ -850,6 +861,11 @@ bool Conversion::decodeMore()
 bool Conversion::audioStep()
 {
     const int frameSize = m_audioEnc->frame_size;
+    if (m_stopAtCurrent && m_videoDone &&
+        m_audioOut * m_rate.num >= m_videoOut * m_sampleRate * int64_t(m_rate.den)) {
+        m_audioDone = true;
+        return true;
+    }
     while (av_audio_fifo_size(m_fifo.get()) < frameSize && !m_filesDone)
         if (!decodeMore())
             return false;
