@@ -127,6 +127,9 @@ int build(const CommandLine &cl, QTextStream &out, QTextStream &err, bool termin
         return ExitBadInput;
     }
     applyMenuTexts(project, cl);
+    if (cl.background && !QFileInfo(*cl.background).isFile())
+        err << "The background picture " << *cl.background << " does not exist; the default background is used."
+            << Qt::endl;
 
     MenuStyle style = MenuStyle::initial();
     style.perPage = cl.perPage.value_or(4);
