@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -237,11 +238,39 @@ TEST(TransitionShow, StopDuringThreadedAnimation)
     EXPECT_LT(show.progress(), 100);
 }
 
+TEST(TransitionShow, HiddenOrDestroyedWhileAnimating)
+{
+    auto show = std::make_unique<TTransitionShow>();
+    show->setDelay(20);
+    show->setStep(2);
+    show->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(show.get()));
+    QSignalSpy completed(show.get(), &TTransitionShow::completed);
+    show->setPicture(solid(60, 60, qRgb(4, 4, 4)));
+    show->start();
+    QTRY_VERIFY_WITH_TIMEOUT(show->progress() >= 4, 5000);
+    // Nothing paints a hidden control; the animation must still run to its end.
+    show->hide();
+    QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 10000);
+
+    int stops = 0;
+    QObject::connect(show.get(), &TTransitionShow::stopped, [&stops] { ++stops; });
+    show->show();
+    show->setStep(1);
+    show->setDelay(30);
+    show->setPicture(solid(60, 60, qRgb(8, 8, 8)));
+    show->start();
+    QTRY_VERIFY_WITH_TIMEOUT(show->progress() >= 2, 5000);
+    show.reset(); // stops the worker without raising events
+    QApplication::processEvents();
+    EXPECT_EQ(stops, 0);
+}
+
 TEST(TransitionShow, ManualSwitchesStopAndResumeTheWorker)
 {
     TTransitionShow show;
-    show.setDelay(10);
-    show.setStep(2);
+    show.setDelay(30);
+    show.setStep(1);
     show.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&show));
     QSignalSpy completed(&show, &TTransitionShow::completed);
@@ -254,7 +283,7 @@ TEST(TransitionShow, ManualSwitchesStopAndResumeTheWorker)
     EXPECT_TRUE(show.busy());
     EXPECT_EQ(show.progress(), held);
     show.setManual(false);
-    ASSERT_TRUE(completed.wait(5000));
+    ASSERT_TRUE(completed.wait(15000));
     EXPECT_EQ(show.progress(), 100);
 }
 
