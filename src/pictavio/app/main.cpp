@@ -1,20 +1,40 @@
 #include <cstdlib>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <QGuiApplication>
 
 #include "CommandLine.h"
 
+#ifdef PICTAVIO_WINDOWS
+#include <QApplication>
+
+#include "WindowMode.h"
+#endif
+
 int main(int argc, char *argv[])
 {
+#ifdef PICTAVIO_WINDOWS
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    WindowMode::Options options;
+    if (WindowMode::wanted(arguments, &options)) {
+        QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Pictavio"));
+        return WindowMode::run(options);
+    }
+#endif
+
     // The command line needs no display; fonts still need a GUI application.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The command line reports what matters itself; keep FFmpeg's chatter to errors.
+    av_log_set_level(AV_LOG_ERROR);
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Pictavio"));
-    const QStringList arguments = QGuiApplication::arguments();
-    if (CommandLine::wanted(arguments))
-        return CommandLine::run(arguments);
-    // The windows come with the main window; until then the command line is all there is.
-    return CommandLine::run(arguments);
+    return CommandLine::run(QGuiApplication::arguments());
 }

@@ -1,0 +1,80 @@
+#include "pictavio/mainwindow/EffectTree.h"
+
+#include "pictavio/transitions/TransitionIcons.h"
+
+namespace EffectTree {
+
+const QList<Node> &nodes()
+{
+    constexpr int F = TransitionIconFolder;
+    static const QList<Node> tree = {
+        {"None", 0, {}},
+        {"Random", TransitionIconRandom, {}},
+        {"Serial", TransitionIconSerial, {}},
+        {"Appear and contract", F,
+         {{"to top left", 47}, {"to top right", 50}, {"to bottom left", 48}, {"to bottom right", 49},
+          {"to middle", 51}}},
+        {"Bar in", F,
+         {{"from left", 61}, {"from right", 60}, {"from top", 72}, {"from bottom", 71}, {"left then right", 62},
+          {"right then left", 63}, {"bottom then top", 74}, {"top then bottom", 73}, {"from both side", 64},
+          {"from top and bottom", 75}}},
+        {"Blind", F, {{"Horizontally", 137}, {"Vertically", 136}}},
+        {"Build in up", F, {{"from left", 17}, {"from right", 16}}},
+        {"Crisscross reveal", F,
+         {{"from top left", 89}, {"from top right", 87}, {"from bottom left", 88}, {"from bottom right", 86},
+          {"from right top bottom", 94}, {"from left top bottom", 95}, {"frombottom left to top right", 99},
+          {"left right bottom", 97}, {"left right top bottom", 98}, {"left right bottom", 96},
+          {"bounce from top left", 90}, {"bounce from bottom left", 91}, {"bounce from top right", 92},
+          {"bouncefrom bottom right", 93}}},
+        {"Curved reveal", F,
+         {{"from top", 69}, {"from left", 58}, {"from bottom", 70}, {"from right", 59}, {"from top left", 80},
+          {"from top right", 81}, {"from bottom left", 82}, {"from bottom right", 83}, {"from center", 84},
+          {"to center", 85}}},
+        {"Diagonal sweep", F,
+         {{"from top left bottom right-anticlockwise", 114}, {"from top left bottom right-clockwise", 115}}},
+        {"Expand", F,
+         {{"from top", 19}, {"from bottom", 18}, {"from left", 1}, {"from right", 2}, {"from top left", 37},
+          {"from bottom left", 38}, {"from top right", 36}, {"from bottom right", 35}}},
+        {"Expand in", F,
+         {{"from top", 34}, {"from bottom", 33}, {"from left", 8}, {"from right", 7}, {"from top bottom", 30},
+          {"from side", 13}, {"to middle", 26}}},
+        {"Expand out", F,
+         {{"from top", 25}, {"from bottom", 24}, {"from left", 17}, {"from right", 16}, {"from center", 52},
+          {"from middle", 10}}},
+        {"Fade", 118, {}},
+        {"Pivot", F, {{"from top left", 119}, {"from bottom left", 120}, {"from top right", 121}, {"from bottom right", 122}}},
+        {"Push", F, {{"Up", 133}, {"Down", 132}, {"Left", 129}, {"Right", 128}}},
+        {"Push and Squeeze", F, {{"Up", 135}, {"Down", 134}, {"Left", 131}, {"Right", 130}}},
+        {"Quarters", F, {{"reveal into middle", 55}, {"expand to middle", 56}, {"slide into middle", 57}}},
+        {"Random Boxes", 127, {}},
+        {"Rectangles", F,
+         {{"Appear from top and dispear to bottom", 147}, {"Appear from bottom and dispear to top", 148},
+          {"Appear from left and dispear to  right", 145}, {"Appear from right and dispear to left", 146}}},
+        {"Rectangular Shred", 142, {}},
+        {"Reveal", F,
+         {{"from top", 22}, {"from bottom", 23}, {"from left", 5}, {"from right", 6}, {"from bottom left", 44},
+          {"from bottom right", 45}, {"from top right", 46}, {"in from side", 12}, {"in to center", 54},
+          {"out from center", 53}, {"out from middle", 11}, {"out from middle (hor)", 28}}},
+        {"Rotational", F, {{"Rectangle", 149}, {"Star", 150}}},
+        {"Slide in", F,
+         {{"from top bottom", 29}, {"from bottom", 20}, {"from left", 4}, {"from right", 3},
+          {"from bottom right", 39}, {"from top right", 40}, {"from top left", 43}, {"from bottom right", 44},
+          {"from top left", 41}, {"from bottom left", 42}}},
+        {"Start burst clockwise from center", 116, {}},
+        {"Speckle appear", F, {{"from top", 126}, {"from bottom", 125}, {"from left", 124}, {"from right", 123}}},
+        {"Sweep", F, {{"Clock Wise", 143}, {"Clock Unti-Wize", 144}}},
+        {"Triangular shred to right", 117, {}},
+        {"Uneven Blind", F, {{"from top", 140}, {"from bottom", 141}, {"from left", 138}, {"from right", 139}}},
+        {"Uneven diagonal", F, {{"from top left", 110}, {"from top right", 111}, {"bottom right", 112}, {"bottom left", 113}}},
+        {"Uneven shred", F,
+         {{"from top", 77}, {"from bottom", 76}, {"from left", 66}, {"from right", 65}, {"from bottom right", 100},
+          {"from top right", 101}, {"from bottom left", 102}, {"from top left", 103}, {"from hori right", 104},
+          {"from hori left", 105}, {"from bottom middle", 106}, {"from top middle", 107}, {"from center", 108},
+          {"to center", 109}, {"out from horizon", 78}, {"into horizon", 79}, {"from middle-hori", 67},
+          {"into middle-hori", 68}}},
+        {"Unroll", F, {{"from top", 31}, {"from bottom", 32}, {"from left", 14}, {"from right", 15}}},
+    };
+    return tree;
+}
+
+} // namespace EffectTree

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <memory>
+
+#include <QTimer>
+#include <QWidget>
+
+class QCheckBox;
+class QSpinBox;
+class Slideshow;
+class TlistviewForm;
+class TTransitionShow;
+
+namespace Ui {
+class TImage2Form;
+}
+
+/**
+ * @brief "Picture": the selected picture's display and its two times, for
+ * that picture or all of them, the quick view of its transition and
+ * "Synchronize", which spreads the music over the pictures. It keeps no data
+ * of its own: the fields edit the slideshow's per-picture lists.
+ */
+class TImage2Form : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int PreviewMilliseconds = 500;
+
+    TImage2Form(Slideshow &show, TlistviewForm *list, QWidget *parent = nullptr);
+    ~TImage2Form() override;
+
+    /** Shows picture @p index's times and caption without changing anything. */
+    void showPicture(int index);
+    /** Sets both fields without treating it as an edit. */
+    void setTimes(int transition, int interval);
+    /** "Play": the current picture's transition in the display. */
+    void previewCurrent();
+    /** "Synchronize". */
+    void synchronize();
+
+    QSpinBox *transitionField() const;
+    QSpinBox *intervalField() const;
+    QCheckBox *applyToAll() const;
+    QString captionHolder() const;
+    TTransitionShow *display() const;
+
+signals:
+    /** A time changed: update the totals and the thumbnails. */
+    void timesChanged();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void timeEdited(bool transitionField, int value);
+
+    std::unique_ptr<Ui::TImage2Form> ui;
+    Slideshow &m_show;
+    TlistviewForm *m_list;
+    QTimer m_refresh;
+};
