@@ -176,14 +176,19 @@ void SpanMask::addRoundRect(int l, int t, int r, int b, int ew, int eh)
 
 void SpanMask::normalize()
 {
-    // Rows are mostly a few ascending runs (row bars, then column bars), so
-    // merging runs beats a full sort.
+    // Rows are mostly a few ascending runs (row bars, then column bars), where
+    // merging runs beats a full sort; scattered rows are sorted.
     thread_local std::vector<std::pair<int, int>> merged;
     for (int y = 0; y < m_height; ++y) {
         auto &row = m_rows[size_t(y)];
         if (row.size() < 2)
             continue;
-        size_t runEnd = 1;
+        size_t descents = 0;
+        for (size_t i = 1; i < row.size() && descents <= 4; ++i)
+            descents += row[i] < row[i - 1] ? 1 : 0;
+        if (descents > 4)
+            std::sort(row.begin(), row.end());
+        size_t runEnd = descents > 4 ? row.size() : 1;
         while (runEnd < row.size() && row[runEnd - 1] <= row[runEnd])
             ++runEnd;
         while (runEnd < row.size()) {
