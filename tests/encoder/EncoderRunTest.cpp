@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <optional>
+#include <ostream>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -149,6 +149,11 @@ struct KindCase
     int sampleRate;
     const char *videoCodec;
 };
+
+void PrintTo(const KindCase &k, std::ostream *os)
+{
+    *os << k.name;
+}
 
 class OutputKinds : public EncoderRun, public ::testing::WithParamInterface<KindCase>
 {
