@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -68,6 +70,14 @@ public:
     {
         return make(QStringLiteral("sound.mp3"),
                     {"-f", "lavfi", "-i", "sine=duration=1", "-c:a", "libmp3lame"});
+    }
+    // The sound begins half a second after the picture.
+    static QString lateSound()
+    {
+        return make(QStringLiteral("late sound.mkv"),
+                    {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-itsoffset", "0.5",
+                     "-f", "lavfi", "-i", "sine=frequency=440:duration=1.5", "-c:v", "mpeg4", "-c:a",
+                     "libmp3lame"});
     }
     static QString folder()
     {
@@ -238,6 +248,50 @@ TEST_F(ConversionTest, NtscWithoutSoundGetsSilentAc3)
     EXPECT_EQ(f.audioCodec, QStringLiteral("ac3"));
     EXPECT_EQ(f.sampleRate, 48000);
     EXPECT_NEAR(f.seconds, 2.0, 0.3);
+}
+
+// Seconds from the first picture to the first audible sample of @p file.
+double firstSoundAfterPicture(const QString &file)
+{
+    QString error;
+    Ff::Input in = Ff::openInput(file, &error);
+    if (!in)
+        return -1;
+    const int v = av_find_best_stream(in.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const int a = av_find_best_stream(in.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (v < 0 || a < 0)
+        return -1;
+    AVStream *as = in->streams[a];
+    const AVCodec *codec = avcodec_find_decoder(as->codecpar->codec_id);
+    Ff::Codec dec(avcodec_alloc_context3(codec));
+    avcodec_parameters_to_context(dec.get(), as->codecpar);
+    dec->pkt_timebase = as->time_base;
+    if (avcodec_open2(dec.get(), codec, nullptr) < 0)
+        return -1;
+    const double videoStart = in->streams[v]->start_time * av_q2d(in->streams[v]->time_base);
+    Ff::Packet packet(av_packet_alloc());
+    Ff::Frame frame(av_frame_alloc());
+    while (av_read_frame(in.get(), packet.get()) >= 0) {
+        if (packet->stream_index == a && avcodec_send_packet(dec.get(), packet.get()) >= 0) {
+            while (avcodec_receive_frame(dec.get(), frame.get()) == 0) {
+                const auto *samples = reinterpret_cast<const float *>(frame->extended_data[0]);
+                for (int i = 0; i < frame->nb_samples; ++i)
+                    if (std::abs(samples[i]) > 0.02f)
+                        return frame->best_effort_timestamp * av_q2d(as->time_base) +
+                               double(i) / frame->sample_rate - videoStart;
+            }
+        }
+        av_packet_unref(packet.get());
+    }
+    return -1;
+}
+
+TEST_F(ConversionTest, SoundStaysInStepWithThePicture)
+{
+    DvdConversionJob job(options({Clips::lateSound(), Clips::h264()}, false, "4:3"));
+    ASSERT_TRUE(job.runAndWait()) << qPrintable(job.errorText());
+    EXPECT_NEAR(firstSoundAfterPicture(job.readyList().value(0)), 0.5, 0.06);
+    EXPECT_NEAR(firstSoundAfterPicture(job.readyList().value(1)), 0.0, 0.06);
 }
 
 TEST_F(ConversionTest, VideoThatCannotBeUsedStopsTheJobNamingIt)

@@ -263,7 +263,21 @@ private:
 
     void resample(const AVFrame *frame)
     {
+        // A stream may change its sound format midway: start a new converter.
+        if (frame && m_swr &&
+            (frame->format != m_swrFormat || frame->sample_rate != m_swrRate ||
+             frame->ch_layout.nb_channels != m_swrChannels))
+            m_swr.reset();
+        if (frame && !m_soundStarted) {
+            m_soundStarted = true;
+            alignSoundStart(frame);
+        }
         if (!m_swr) {
+            if (!frame)
+                return;
+            m_swrFormat = frame->format;
+            m_swrRate = frame->sample_rate;
+            m_swrChannels = frame->ch_layout.nb_channels;
             SwrContext *raw = nullptr;
             AVChannelLayout inLayout{};
             if (frame->ch_layout.nb_channels > 0)
@@ -289,14 +303,58 @@ private:
         const int got = swr_convert(m_swr.get(), buffers, room,
                                     frame ? const_cast<const uint8_t **>(frame->extended_data) : nullptr,
                                     frame ? frame->nb_samples : 0);
-        if (got > 0)
-            av_audio_fifo_write(m_fifo.get(), reinterpret_cast<void **>(buffers), got);
+        int skip = 0;
+        if (got > 0 && m_dropSamples > 0) {
+            skip = int(qMin<int64_t>(m_dropSamples, got));
+            m_dropSamples -= skip;
+        }
+        if (got > skip) {
+            uint8_t *planes[2] = {buffers[0], buffers[1]};
+            const int bytesPerSample = av_get_bytes_per_sample(m_audioEnc->sample_fmt);
+            const bool planar = av_sample_fmt_is_planar(m_audioEnc->sample_fmt);
+            for (int ch = 0; ch < (planar ? 2 : 1); ++ch)
+                planes[ch] += skip * bytesPerSample * (planar ? 1 : 2);
+            av_audio_fifo_write(m_fifo.get(), reinterpret_cast<void **>(planes), got - skip);
+        }
         av_freep(&buffers[0]);
         av_freep(&buffers);
         check(got, "sound conversion failed");
         const int frameSize = m_audioEnc->frame_size;
         while (av_audio_fifo_size(m_fifo.get()) >= frameSize)
             sendAudioFrame(m_fifo.get(), frameSize);
+    }
+
+    // Sound that starts after the first picture gets silence in front; sound
+    // that starts before it loses its head, so that both begin together.
+    void alignSoundStart(const AVFrame *frame)
+    {
+        const int64_t ts = frame->best_effort_timestamp;
+        if (ts == AV_NOPTS_VALUE)
+            return;
+        const AVStream *as = m_in->streams[m_audioIndex];
+        const AVStream *vs = m_in->streams[m_videoIndex];
+        const int64_t offsetUs = av_rescale_q(ts, as->time_base, AV_TIME_BASE_Q) -
+                                 av_rescale_q(m_videoStart, vs->time_base, AV_TIME_BASE_Q);
+        // More than a minute apart is a broken time stamp, not a real offset.
+        if (qAbs(offsetUs) > 60 * AV_TIME_BASE)
+            return;
+        const int64_t samples = av_rescale(offsetUs, SampleRate, AV_TIME_BASE);
+        if (samples < 0) {
+            m_dropSamples = -samples;
+            return;
+        }
+        const int frameSize = m_audioEnc->frame_size;
+        for (int64_t left = samples; left > 0;) {
+            const int n = int(qMin<int64_t>(left, frameSize));
+            Ff::Frame silence(need(av_frame_alloc(), "out of memory"));
+            silence->nb_samples = n;
+            silence->format = m_audioEnc->sample_fmt;
+            check(av_channel_layout_copy(&silence->ch_layout, &m_audioEnc->ch_layout), "channel layout");
+            check(av_frame_get_buffer(silence.get(), 0), "out of memory");
+            av_samples_set_silence(silence->extended_data, 0, n, 2, AVSampleFormat(silence->format));
+            av_audio_fifo_write(m_fifo.get(), reinterpret_cast<void **>(silence->extended_data), n);
+            left -= n;
+        }
     }
 
     void flushAudio()
@@ -386,6 +444,11 @@ private:
     Ff::Sws m_sws;
     Ff::Swr m_swr;
     Ff::Fifo m_fifo;
+    int m_swrFormat = -1;
+    int m_swrRate = 0;
+    int m_swrChannels = 0;
+    bool m_soundStarted = false;
+    int64_t m_dropSamples = 0;
     int64_t m_nextPts = 0;
     int64_t m_framesOut = 0;
     int64_t m_samplesOut = 0;
