@@ -392,6 +392,27 @@ TEST_F(BackupTest, CorruptArchivesFailWithTheirMessage)
     }
 }
 
+TEST_F(BackupTest, VolumeThatPointsBackIsRefused)
+{
+    // Answering every disk question with OK must not read volumes in a circle.
+    const QString archive = path(QStringLiteral("loop.lvp"));
+    ASSERT_TRUE(ArchiveBytes()
+                    .header()
+                    .i32(1)
+                    .text("a")
+                    .i32(0)
+                    .marker()
+                    .i32(0)
+                    .i32(12)
+                    .text("NEXT:DISK002")
+                    .save(archive));
+    ASSERT_TRUE(
+        ArchiveBytes().marker().i32(0).i32(12).text("NEXT:DISK002").save(path(QStringLiteral("loop.002"))));
+    TBackupFile backup;
+    EXPECT_FALSE(backup.Restore(archive, dir.path() + QStringLiteral("/out")));
+    EXPECT_EQ(recorder->messages(), QStringList{QStringLiteral("Invalid archive type")});
+}
+
 TEST_F(BackupTest, UnwritableArchiveReportsItsError)
 {
     writeFile(path(QStringLiteral("a.txt")), "a");

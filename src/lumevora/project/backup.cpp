@@ -508,7 +508,9 @@ bool TBackupFile::Restore(const QString &archive, const QString &targetFolder)
         if (entryName.startsWith(NextDiskPrefix)) {
             const QString digits = entryName.mid(NextDiskPrefix.size());
             static const QRegularExpression threeDigits(QStringLiteral("^[0-9]{3}$"));
-            if (!threeDigits.match(digits).hasMatch()) {
+            // Volumes only go forward: a volume naming itself or an earlier one
+            // would have us read in a circle.
+            if (!threeDigits.match(digits).hasMatch() || digits.toInt() <= m_volume) {
                 fail(ErrArchiveType);
                 break;
             }
