@@ -97,6 +97,18 @@ void SpanMask::addSpan(int y, int l, int r)
         m_rows[size_t(y)].emplace_back(l, r);
 }
 
+void SpanMask::addSpans(int t, int b, const std::vector<std::pair<int, int>> &spans)
+{
+    if (spans.empty())
+        return;
+    t = std::max(t, 0);
+    b = std::min(b, m_height);
+    for (int y = t; y < b; ++y) {
+        auto &row = m_rows[size_t(y)];
+        row.insert(row.end(), spans.begin(), spans.end());
+    }
+}
+
 void SpanMask::addRect(int l, int t, int r, int b)
 {
     l = std::max(l, 0);

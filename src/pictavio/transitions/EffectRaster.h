@@ -33,6 +33,8 @@ public:
     void reset(int width, int height);
     void addRect(int l, int t, int r, int b);
     void addSpan(int y, int l, int r);
+    /** Adds the same sorted spans, already inside the width, to rows t..b-1. */
+    void addSpans(int t, int b, const std::vector<std::pair<int, int>> &spans);
     /** Fills a polygon, non-zero winding, sampled at pixel centres. */
     void addPolygon(const QPoint *points, int count);
     /** Rounded rectangle; @p ew, @p eh are the corner ellipse's width and height. */

@@ -521,26 +521,33 @@ void barsRegion(SpanMask &m, int XE, int YE, int W, int H, int HM, int VM, int S
             }
         }
     }
-    const int j0 = YE > H ? 5 : 0;
-    for (int j = j0; j < W + 5; j += 10) {
-        if (YE > H) {
-            m.addRect(j - 5, 0, j, H);
-            if (VM == 1 || VM == 4)
-                m.addRect(j, 2 * H - YE, j + 5, H);
-            if (VM == 2 || VM == 5)
-                m.addRect(j, 0, j + 5, YE - H);
-        } else {
-            if (YE + S > H)
-                YE = H;
-            if (VM == 1 || VM == 5)
-                m.addRect(j, H - YE, j + 5, H);
-            if (VM == 2 || VM == 4)
-                m.addRect(j, 0, j + 5, YE);
-            if (VM == 3) {
-                m.addRect(j, H - YE, j + 5, H);
-                m.addRect(j + 5, 0, j + 10, YE);
-            }
+    // Column bars of one kind share their rows, so each kind is one span list
+    // added to all its rows at once.
+    thread_local std::vector<std::pair<int, int>> columns;
+    auto addColumns = [&](int first, int offset, int t, int b) {
+        columns.clear();
+        for (int j = first; j < W + 5; j += 10) {
+            const int l = std::max(j + offset, 0), r = std::min(j + offset + 5, W);
+            if (l < r)
+                columns.emplace_back(l, r);
         }
+        m.addSpans(t, b, columns);
+    };
+    if (YE > H) {
+        addColumns(5, -5, 0, H);
+        if (VM == 1 || VM == 4)
+            addColumns(5, 0, 2 * H - YE, H);
+        if (VM == 2 || VM == 5)
+            addColumns(5, 0, 0, YE - H);
+    } else {
+        if (YE + S > H)
+            YE = H;
+        if (VM == 1 || VM == 5 || VM == 3)
+            addColumns(0, 0, H - YE, H);
+        if (VM == 2 || VM == 4)
+            addColumns(0, 0, 0, YE);
+        if (VM == 3)
+            addColumns(0, 5, 0, YE);
     }
 }
 
