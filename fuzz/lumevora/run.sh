@@ -45,6 +45,9 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus"
   # The project code keeps its files under the data folder: keep those in the work folder too.
   export XDG_DATA_HOME="$out/data" XDG_CONFIG_HOME="$out/config" QT_QPA_PLATFORM=offscreen
+  # The restore target lives under the temporary folder; a memory file system
+  # makes each run several times faster.
+  if [ -z "${TMPDIR:-}" ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
   FUZZ_SEED_DIR="$corpus" "$out/${t}_fuzzer" -runs=0 "$corpus" > /dev/null 2>&1 || true
   echo "running $t for ${secs}s"
   rc=0
