@@ -307,6 +307,60 @@ TEST_F(EncoderRun, VideoHeldUntilLongerAudioEnds)
     EXPECT_LT(meanAbsDiff(p.frames.back(), pattern(11)), 4.0);
 }
 
+TEST_F(EncoderRun, WaveFilesAreResampledAndPlayedInOrder)
+{
+    // Two mono 22050 Hz tones (0.5 s and 0.7 s) written by the test; the output
+    // carries 1.2 s of stereo 48 kHz sound that is not silent.
+    auto writeWave = [this](const QString &name, double seconds, double hertz) {
+        const int rate = 22050;
+        const int samples = int(seconds * rate);
+        QByteArray data;
+        auto put16 = [&data](int v) {
+            data.append(char(v & 0xFF));
+            data.append(char((v >> 8) & 0xFF));
+        };
+        auto put32 = [&](uint32_t v) {
+            put16(int(v & 0xFFFF));
+            put16(int(v >> 16));
+        };
+        data.append("RIFF");
+        put32(uint32_t(36 + samples * 2));
+        data.append("WAVEfmt ");
+        put32(16);
+        put16(1); // PCM
+        put16(1); // mono
+        put32(rate);
+        put32(rate * 2);
+        put16(2);
+        put16(16);
+        data.append("data");
+        put32(uint32_t(samples * 2));
+        for (int i = 0; i < samples; ++i)
+            put16(int(12000 * std::sin(2 * M_PI * hertz * i / rate)));
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+        return file.fileName();
+    };
+    Conversion run;
+    run.videoName = path(QStringLiteral("tones.mpg"));
+    run.frames = {{pattern(0), 0.0}};
+    run.audioFiles << writeWave(QStringLiteral("a.wav"), 0.5, 440)
+                   << writeWave(QStringLiteral("b.wav"), 0.7, 660);
+    run.convert();
+    ASSERT_EQ(run.result, 0) << run.errorText.toStdString();
+
+    MclFileInfo info;
+    ASSERT_NE(MclGetFileInfo(run.audioFiles[1], 0, &info, 0, 0), 0);
+    EXPECT_NEAR(info.duration, 0.7, 0.01);
+    const MediaProbe p = probeMedia(run.videoName);
+    EXPECT_EQ(p.sampleRate, 48000);
+    EXPECT_EQ(p.channels, 2);
+    EXPECT_NEAR(p.audioSeconds(), 1.2, 0.03);
+    EXPECT_NEAR(p.videoSeconds(), p.audioSeconds(), 1.0 / 25);
+    EXPECT_GT(p.audioPeak, 8000);
+}
+
 // ---- held stills --------------------------------------------------------------------
 
 TEST_F(EncoderRun, HeldStillDecodesToTheDrawnFrames)

@@ -1,10 +1,43 @@
 #include "MediaProbe.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "common/encoder/FfmpegPtr.h"
 #include "common/encoder/MpegTimecode.h"
+
+namespace {
+
+/** Largest magnitude in a decoded audio frame, scaled to 16 bits. */
+int peakOf(const AVFrame *frame)
+{
+    const auto format = AVSampleFormat(frame->format);
+    const int channels = frame->ch_layout.nb_channels;
+    const bool planar = av_sample_fmt_is_planar(format);
+    const int planes = planar ? channels : 1;
+    const int count = frame->nb_samples * (planar ? 1 : channels);
+    double peak = 0;
+    for (int p = 0; p < planes; ++p) {
+        for (int i = 0; i < count; ++i) {
+            double v = 0;
+            switch (av_get_packed_sample_fmt(format)) {
+            case AV_SAMPLE_FMT_S16:
+                v = reinterpret_cast<const int16_t *>(frame->extended_data[p])[i];
+                break;
+            case AV_SAMPLE_FMT_FLT:
+                v = reinterpret_cast<const float *>(frame->extended_data[p])[i] * 32768.0;
+                break;
+            default:
+                return 0;
+            }
+            peak = std::max(peak, std::abs(v));
+        }
+    }
+    return int(peak);
+}
+
+} // namespace
 
 MediaProbe probeMedia(const QString &fileName, bool keepFrames, const FrameVisitor &visit)
 {
@@ -70,6 +103,7 @@ MediaProbe probeMedia(const QString &fileName, bool keepFrames, const FrameVisit
                 ++probe.videoFrames;
             } else {
                 probe.audioSamples += frame->nb_samples;
+                probe.audioPeak = std::max(probe.audioPeak, peakOf(frame.get()));
             }
             av_frame_unref(frame.get());
         }

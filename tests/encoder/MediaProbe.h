@@ -25,6 +25,7 @@ struct MediaProbe
     int64_t videoFrames = 0;  ///< frames decoded
     int64_t audioSamples = 0; ///< samples decoded (per channel)
     int decodeErrors = 0;
+    int audioPeak = 0;                    ///< largest sample magnitude (16-bit scale)
     std::vector<QImage> frames;           ///< RGB32 frames when asked for
     std::vector<int64_t> gopTimecodes;    ///< frame numbers named by GOP headers, in packet order
     std::vector<int64_t> gopPacketFrames; ///< output frame numbers of those packets
