@@ -117,3 +117,33 @@ TEST_F(MenuPagesTest, PreviewUsesPlainSlotsAndItsOwnLineRows)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MenuStyle, ArrowPairsComeFromTheNextArrowPictures)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path() + QLatin1Char('/');
+    solid(folder + QStringLiteral("arrow2nex.bmp"), QSize(30, 30), Qt::red);
+    solid(folder + QStringLiteral("arrow1nex.bmp"), QSize(30, 30), Qt::red);
+    solid(folder + QStringLiteral("arrow1pre.bmp"), QSize(30, 30), Qt::red);
+    QFile text(folder + QStringLiteral("arrow3nex.bmp"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+
+    const QStringList choices = MenuStyle::arrowChoices(folder);
+    EXPECT_EQ(choices, (QStringList{folder + QStringLiteral("arrow1nex.bmp"), folder + QStringLiteral("arrow2nex.bmp")}));
+    MenuStyle style;
+    ASSERT_TRUE(style.chooseArrows(choices, 1));
+    EXPECT_EQ(style.arrowIndex, 1);
+    EXPECT_EQ(style.nextArrow, folder + QStringLiteral("arrow2nex.bmp"));
+    EXPECT_EQ(style.previousArrow, folder + QStringLiteral("arrow2pre.bmp"));
+    // Nothing to choose from: the pair stays.
+    EXPECT_FALSE(style.chooseArrows({}, 0));
+    EXPECT_EQ(style.nextArrow, folder + QStringLiteral("arrow2nex.bmp"));
+    EXPECT_EQ(MenuStyle::previousArrowFor(QStringLiteral("/m/arrow12nex.png")), QStringLiteral("/m/arrow12pre.bmp"));
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 #include "common/encoder/Mcl.h"
 #include "common/imaging/ImageFile.h"
 #include "common/imaging/Resampler.h"
+#include "common/platform/AppFolders.h"
 #include "lumevora/menus/MenuText.h"
 
 namespace MenuPages {
@@ -82,6 +83,11 @@ QImage previewPicture(const QStringList &thumbnails, const MenuStyle &style, Vid
         paste(picture, thumbnail(thumbnails.at(j), grid), rects.at(j));
     MenuGeometry::drawLines(picture, MenuPicture::Preview, standard, style.headerLine, style.footerLine);
     return picture;
+}
+
+QString previewFile()
+{
+    return AppFolders::dataSubFolder(QStringLiteral("temp")) + QStringLiteral("tembackground.bmp");
 }
 
 bool regeneratePreview(MenuStyle &style, const QStringList &thumbnails, VideoStandard standard,

@@ -30,6 +30,9 @@ QImage pagePicture(int page, const QStringList &thumbnails, const MenuStyle &sty
  */
 QImage previewPicture(const QStringList &thumbnails, const MenuStyle &style, VideoStandard standard);
 
+/** The preview file: the data folder's "temp/tembackground.bmp". */
+QString previewFile();
+
 /**
  * @brief Regenerates the preview file when @p style is dirty: writes
  * previewPicture() plus the texts to @p file (usually the data folder's

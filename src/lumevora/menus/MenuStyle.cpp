@@ -1,7 +1,9 @@
 #include "lumevora/menus/MenuStyle.h"
 
+#include <QDir>
 #include <QFileInfo>
 
+#include "common/imaging/PictureInfo.h"
 #include "common/platform/AppFolders.h"
 
 MenuStyle MenuStyle::initial()
@@ -39,4 +41,24 @@ QString MenuStyle::effectiveNextArrow() const
 QString MenuStyle::previousArrowFor(const QString &nextArrowFile)
 {
     return nextArrowFile.left(qMax(0, int(nextArrowFile.size()) - 7)) + QStringLiteral("pre.bmp");
+}
+
+QStringList MenuStyle::arrowChoices(const QString &folder)
+{
+    const QDir dir(folder.isEmpty() ? AppFolders::resourcePath(QStringLiteral("menu")) : folder);
+    QStringList choices;
+    for (const QFileInfo &info : dir.entryInfoList({QStringLiteral("arrow*nex.*")}, QDir::Files, QDir::Name))
+        if (PictureFile::isPicture(info.absoluteFilePath()))
+            choices << info.absoluteFilePath();
+    return choices;
+}
+
+bool MenuStyle::chooseArrows(const QStringList &choices, int index)
+{
+    if (index < 0 || index >= choices.size())
+        return false;
+    arrowIndex = index;
+    nextArrow = choices.at(index);
+    previousArrow = previousArrowFor(nextArrow);
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 /** @brief A menu text font as the user picks it. */
 struct MenuFont
@@ -51,4 +52,11 @@ struct MenuStyle
     /** "arrow<k>nex.bmp" -> "arrow<k>pre.bmp": the name without its last 7
      *  characters, then "pre.bmp". */
     static QString previousArrowFor(const QString &nextArrowFile);
+    /** The next-arrow pictures the user can choose from: the files
+     *  "arrow*nex.*" of @p folder (default: the shipped "menu" folder) that
+     *  are pictures, in name order. */
+    static QStringList arrowChoices(const QString &folder = QString());
+    /** Takes pair @p index of @p choices (next arrow and its previous arrow);
+     *  an index outside the list keeps the current pair. */
+    bool chooseArrows(const QStringList &choices, int index);
 };
