@@ -142,10 +142,12 @@ struct MclFileInfo
 int MclGetFileInfo(const QString &fileName, int reserved, MclFileInfo *info, int reserved2, int reserved3);
 
 // ---- callback helpers ------------------------------------------------------
-/** Hands one frame (copied, or shared copy-on-write when it already has the
- *  output size and format; scaled when its size differs from the output). */
+/** Hands one frame: scaled when its size differs from the output, otherwise
+ *  shared copy-on-write, so the caller may draw on or drop its QImage at once.
+ *  (A QImage made over the caller's own memory must be copied first.) */
 void MclSrcSetDIB(MclSource *source, const QImage &frame);
-/** Frames per second of the source from the next frame on. */
+/** Frames per second of the source, from the frame handed in this call on
+ *  (a still handed with 1/3 lasts three seconds). */
 void MclSrcSetFrameRate(MclSource *source, double fps);
 void MclSrcFinished(MclSource *source);
 void MclSrcSetFile(MclSource *source, const QString &fileName);
