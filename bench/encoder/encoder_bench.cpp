@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <QImage>
@@ -88,6 +89,10 @@ double cpuSeconds()
 // lean as the command line it is compared with.
 int main(int argc, char **argv)
 {
+    // Keep freed frame buffers in the heap instead of returning them to the
+    // system after every frame, as a renderer's bitmap pool would.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     if (argc == 3 && std::strcmp(argv[1], "picture") == 0)
         return stillPicture().save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     if (argc == 4 && (std::strcmp(argv[1], "distinct") == 0 || std::strcmp(argv[1], "still") == 0)) {
