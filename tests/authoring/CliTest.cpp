@@ -9,6 +9,7 @@
 
 #include "CommandLine.h"
 #include "LumevoraCli.h"
+#include "ProgressPrinter.h"
 #include "QtAppEnvironment.h"
 
 namespace {
@@ -65,6 +66,35 @@ TEST(CommandLine, RefusesWhatMakesNoSense)
         EXPECT_FALSE(CommandLine::parse(args, &error)) << args.join(QLatin1Char(' ')).toStdString();
         EXPECT_FALSE(error.isEmpty());
     }
+}
+
+TEST(ProgressPrinter, LinesWhenPipedABarOnATerminal)
+{
+    QString piped;
+    {
+        QTextStream out(&piped);
+        ProgressPrinter printer(out, false);
+        printer.progress(QStringLiteral("Video Conversion:"), 0);
+        printer.progress(QStringLiteral("Video Conversion:"), 0); // unchanged: not repeated
+        printer.line(QStringLiteral("Converting a.avi"));
+        printer.progress(QStringLiteral("Video Conversion:"), 140);
+        printer.progress(QStringLiteral("DVD Menu:"), 14);
+        printer.done();
+    }
+    EXPECT_EQ(piped, QStringLiteral("Video Conversion: 0%\nConverting a.avi\nVideo Conversion: 100%\nDVD Menu: 14%\n"));
+
+    QString terminal;
+    {
+        QTextStream out(&terminal);
+        ProgressPrinter printer(out, true);
+        printer.progress(QStringLiteral("DVD Menu:"), 50);
+        printer.line(QStringLiteral("menu 1"));
+        printer.done();
+    }
+    // The bar is drawn in place, cleared for a log line and drawn again below it.
+    EXPECT_EQ(terminal, QStringLiteral("\r[###############---------------]  50% DVD Menu:\x1b[K"
+                                       "\r\x1b[Kmenu 1\n"
+                                       "\r[###############---------------]  50% DVD Menu:\x1b[K\n"));
 }
 
 // Bad input never leaves a disc that looks finished: the old one goes first.
