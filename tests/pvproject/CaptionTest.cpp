@@ -46,12 +46,12 @@ TEST(CaptionRecord, ParseTable)
     };
     const Case cases[] = {
         {"1|x|24|0|a|b|3|4|5|0|Hello|q|q|Courier New||", true, "Hello", "Courier New"},
-        {"0|0|18|12632256|0|0|1|1|4194368|1|text", true, "text", ""},   // texts may be missing
+        {"0|0|18|12632256|0|0|1|1|4194368|1|text", true, "text", ""}, // texts may be missing
         {"0|0|18|12632256|0|0|1|1|4194368|1", true, "", ""},
-        {"0|0|18|12632256|0|0|1|1|4194368", false, "", ""},              // flag missing
+        {"0|0|18|12632256|0|0|1|1|4194368", false, "", ""}, // flag missing
         {"0|0|big|12632256|0|0|1|1|4194368|1||0|0|Arial||", false, "", ""},
         {"", false, "", ""},
-        {"0|0|18|255|||1|1|0|0|a|b|c|0|0|Arial||", true, "a", "0"},      // a "|" in the text shifts fields
+        {"0|0|18|255|||1|1|0|0|a|b|c|0|0|Arial||", true, "a", "0"}, // a "|" in the text shifts fields
     };
     for (const Case &c : cases) {
         const auto font = CaptionRecord::parse(QString::fromUtf8(c.record));
@@ -83,8 +83,8 @@ TEST(CaptionRecord, PictureNameCaptions)
         const auto font = CaptionRecord::parse(record);
         ASSERT_TRUE(font) << c.path;
         EXPECT_EQ(font->text, QString::fromUtf8(c.text)) << c.path;
-        EXPECT_EQ(record, QStringLiteral("0|0|18|12632256|0|0|1|1|4194368|1|") + QString::fromUtf8(c.text)
-                              + QStringLiteral("|0|0|Arial||"));
+        EXPECT_EQ(record, QStringLiteral("0|0|18|12632256|0|0|1|1|4194368|1|") + QString::fromUtf8(c.text) +
+                              QStringLiteral("|0|0|Arial||"));
     }
 }
 
@@ -108,7 +108,11 @@ TEST(PictureList, Labels)
     PictureList list;
     global_font withText;
     withText.text = QStringLiteral("Summer holidays in the mountains");
-    list.append({QStringLiteral("a.jpg"), {}, {}, QStringLiteral("3"), QStringLiteral("5"),
+    list.append({QStringLiteral("a.jpg"),
+                 {},
+                 {},
+                 QStringLiteral("3"),
+                 QStringLiteral("5"),
                  CaptionRecord::format(withText)});
     list.append({QStringLiteral("b.jpg"), {}, {}, QStringLiteral("3"), QStringLiteral("5"), {}});
     list.append({QStringLiteral("c.jpg"), {}, {}, {}, {}, QStringLiteral("not a record")});

@@ -45,11 +45,8 @@ TEST(PictureList, MoveKeepsEveryValueWithItsPicture)
         QList<int> expected;
     };
     const Case cases[] = {
-        {0, 3, {2, 3, 4, 1, 5}},
-        {3, 0, {4, 1, 2, 3, 5}},
-        {2, 2, {1, 2, 3, 4, 5}},
-        {4, 0, {5, 1, 2, 3, 4}},
-        {1, 5, {1, 2, 3, 4, 5}},   // dropped after the last thumbnail: nothing
+        {0, 3, {2, 3, 4, 1, 5}},  {3, 0, {4, 1, 2, 3, 5}}, {2, 2, {1, 2, 3, 4, 5}},
+        {4, 0, {5, 1, 2, 3, 4}},  {1, 5, {1, 2, 3, 4, 5}}, // dropped after the last thumbnail: nothing
         {-1, 2, {1, 2, 3, 4, 5}},
     };
     for (const Case &c : cases) {

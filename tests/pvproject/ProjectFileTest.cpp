@@ -46,8 +46,8 @@ TEST_F(ProjectFile, RoundTripKeepsEverything)
     font.text = QStringLiteral("Grüße");
     show.pictures.append({a, QStringLiteral("64x48x24b"), QStringLiteral("118"), QStringLiteral("2"),
                           QStringLiteral("5"), CaptionRecord::format(font)});
-    show.pictures.append({b, QStringLiteral("30x40x24b"), QStringLiteral("0"), QStringLiteral("0"),
-                          QStringLiteral("0"), {}});
+    show.pictures.append(
+        {b, QStringLiteral("30x40x24b"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), {}});
     show.audio = {AudioTrack::probe(music), AudioTrack::probe(dir.filePath(QStringLiteral("gone.mp3")))};
     EXPECT_EQ(show.audio.at(0).seconds, 2);
     EXPECT_FALSE(show.audio.at(1).seconds);
@@ -93,7 +93,7 @@ TEST_F(ProjectFile, ReaderEdgeCases)
         QString text;
         QString firstFrame;
         QStringList files;
-        QStringList settings;   // "effect,transition,interval" per picture
+        QStringList settings; // "effect,transition,interval" per picture
         int audio;
         QStringList captionTexts;
     };
@@ -101,29 +101,84 @@ TEST_F(ProjectFile, ReaderEdgeCases)
     const QString cap2 = CaptionRecord::withPictureName(QStringLiteral("two"), false);
     const QString cap3 = CaptionRecord::withPictureName(QStringLiteral("three"), false);
     const Case cases[] = {
-        {"settings line with only the effect", QStringLiteral("1|\n%1\n7\n0\n").arg(a), {}, {a}, {"7,3,3"}, 0, {""}},
-        {"first line without bar", QStringLiteral("1\r\n%1\r\n1|2*3!\r\n").arg(a), {}, {a}, {"1,2,3"}, 0, {""}},
-        {"ends after the pictures", QStringLiteral("2|\r\n%1\r\n5|1*1!\r\n%2\r\n6|2*2!\r\n").arg(a, b), {}, {a, b},
-         {"5,1,1", "6,2,2"}, 0, {"", ""}},
-        {"first frame trimmed", QStringLiteral("1|  %1 \t\r\n%2\r\n0|3*3!\r\n1\r\n%3\r\n%4\r\n").arg(c, a, music, cap1),
-         c, {a}, {"0,3,3"}, 1, {"one"}},
+        {"settings line with only the effect",
+         QStringLiteral("1|\n%1\n7\n0\n").arg(a),
+         {},
+         {a},
+         {"7,3,3"},
+         0,
+         {""}},
+        {"first line without bar",
+         QStringLiteral("1\r\n%1\r\n1|2*3!\r\n").arg(a),
+         {},
+         {a},
+         {"1,2,3"},
+         0,
+         {""}},
+        {"ends after the pictures",
+         QStringLiteral("2|\r\n%1\r\n5|1*1!\r\n%2\r\n6|2*2!\r\n").arg(a, b),
+         {},
+         {a, b},
+         {"5,1,1", "6,2,2"},
+         0,
+         {"", ""}},
+        {"first frame trimmed",
+         QStringLiteral("1|  %1 \t\r\n%2\r\n0|3*3!\r\n1\r\n%3\r\n%4\r\n").arg(c, a, music, cap1),
+         c,
+         {a},
+         {"0,3,3"},
+         1,
+         {"one"}},
         {"missing picture drops its settings and caption",
          QStringLiteral("3|\n%1\n1|1*1!\n/nowhere/x.png\n2|2*2!\n%2\n3|3*3!\n1\n%3\n%4\n%5\n%6\n")
              .arg(a, b, music, cap1, cap2, cap3),
-         {}, {a, b}, {"1,1,1", "3,3,3"}, 1, {"one", "three"}},
+         {},
+         {a, b},
+         {"1,1,1", "3,3,3"},
+         1,
+         {"one", "three"}},
         {"a file that is no picture is dropped",
-         QStringLiteral("2|\n%1\n1|1*1!\n%2\n2|2*2!\n0\n%3\n%4\n").arg(music, b, cap1, cap2), {}, {b}, {"2,2,2"}, 0,
+         QStringLiteral("2|\n%1\n1|1*1!\n%2\n2|2*2!\n0\n%3\n%4\n").arg(music, b, cap1, cap2),
+         {},
+         {b},
+         {"2,2,2"},
+         0,
          {"two"}},
         {"blank caption line gives the default",
-         QStringLiteral("2|\n%1\n0|3*3!\n%2\n0|3*3!\n0\n   \n%3\n").arg(a, b, cap2), {}, {a, b}, {"0,3,3", "0,3,3"}, 0,
+         QStringLiteral("2|\n%1\n0|3*3!\n%2\n0|3*3!\n0\n   \n%3\n").arg(a, b, cap2),
+         {},
+         {a, b},
+         {"0,3,3", "0,3,3"},
+         0,
          {"", "two"}},
         {"audio count that is no number ends the section",
-         QStringLiteral("1|\n%1\n0|3*3!\nmany\n%2\n").arg(a, cap1), {}, {a}, {"0,3,3"}, 0, {"one"}},
-        {"huge count on a short file", QStringLiteral("2000000000|\n%1\n0|1*2!\n").arg(a), {}, {a}, {"0,1,2"}, 0, {""}},
+         QStringLiteral("1|\n%1\n0|3*3!\nmany\n%2\n").arg(a, cap1),
+         {},
+         {a},
+         {"0,3,3"},
+         0,
+         {"one"}},
+        {"huge count on a short file",
+         QStringLiteral("2000000000|\n%1\n0|1*2!\n").arg(a),
+         {},
+         {a},
+         {"0,1,2"},
+         0,
+         {""}},
         {"audio count past the end adds no phantom tracks",
-         QStringLiteral("1|\n%1\n0|3*3!\n5\n%2\n").arg(a, music), {}, {a}, {"0,3,3"}, 1, {""}},
-        {"separators out of order keep the text as read", QStringLiteral("1|\n%1\n!9*8|\n").arg(a), {}, {a},
-         {"!9*8,,"}, 0, {""}},
+         QStringLiteral("1|\n%1\n0|3*3!\n5\n%2\n").arg(a, music),
+         {},
+         {a},
+         {"0,3,3"},
+         1,
+         {""}},
+        {"separators out of order keep the text as read",
+         QStringLiteral("1|\n%1\n!9*8|\n").arg(a),
+         {},
+         {a},
+         {"!9*8,,"},
+         0,
+         {""}},
         {"negative count loads nothing", QStringLiteral("-3|\n%1\n").arg(a), {}, {}, {}, 0, {}},
     };
     for (const Case &k : cases) {

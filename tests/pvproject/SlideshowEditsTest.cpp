@@ -123,7 +123,7 @@ TEST(AudioList, SilentTrackIsReplacedByTheFirstRealOne)
 
     SlideshowEdits::setNoSound(show, silence);
     SlideshowEdits::addAudio(show, {music}, silence);
-    SlideshowEdits::addAudio(show, {music}, silence);   // two tracks now: nothing replaced
+    SlideshowEdits::addAudio(show, {music}, silence); // two tracks now: nothing replaced
     EXPECT_EQ(show.audio.size(), 2);
 }
 
@@ -131,7 +131,7 @@ TEST(Totals, TextsAndBars)
 {
     struct Case
     {
-        int pictures;            // each 3 + 3 seconds
+        int pictures; // each 3 + 3 seconds
         QList<std::optional<int>> tracks;
         bool firstFrame;
         const char *video, *audio;

@@ -25,12 +25,24 @@ QString writeWav(const QString &path, double seconds)
     const int rate = 44100;
     const quint32 frames = quint32(seconds * rate);
     QByteArray data;
-    auto put32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) data.append(char((v >> (8 * i)) & 0xff)); };
-    auto put16 = [&](quint16 v) { data.append(char(v & 0xff)); data.append(char(v >> 8)); };
+    auto put32 = [&](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            data.append(char((v >> (8 * i)) & 0xff));
+    };
+    auto put16 = [&](quint16 v) {
+        data.append(char(v & 0xff));
+        data.append(char(v >> 8));
+    };
     data.append("RIFF");
     put32(36 + frames * 4);
     data.append("WAVEfmt ");
-    put32(16); put16(1); put16(2); put32(rate); put32(rate * 4); put16(4); put16(16);
+    put32(16);
+    put16(1);
+    put16(2);
+    put32(rate);
+    put32(rate * 4);
+    put16(4);
+    put16(16);
     data.append("data");
     put32(frames * 4);
     for (quint32 i = 0; i < frames; ++i) {
@@ -78,10 +90,10 @@ protected:
     Slideshow twoPictures()
     {
         Slideshow show;
-        show.pictures.append(PictureList::Entry{pictureA, {}, QStringLiteral("118"), QStringLiteral("1"),
-                                                QStringLiteral("2"), {}});
-        show.pictures.append(PictureList::Entry{pictureB, {}, QStringLiteral("61"), QStringLiteral("1"),
-                                                QStringLiteral("1"), {}});
+        show.pictures.append(PictureList::Entry{
+            pictureA, {}, QStringLiteral("118"), QStringLiteral("1"), QStringLiteral("2"), {}});
+        show.pictures.append(PictureList::Entry{
+            pictureB, {}, QStringLiteral("61"), QStringLiteral("1"), QStringLiteral("1"), {}});
         show.audio.append(AudioTrack::probe(music));
         return show;
     }
@@ -118,7 +130,14 @@ TEST_F(Conversion, DecodedOutputMatchesTheKindAndTheTimeline)
         ConversionJob job(show, settings(c.kind, output));
         QList<int> percents;
         job.onProgress = [&](int p) { percents.append(p); };
+        int frames = 0;
+        job.onFrame = [&](const QImage &frame, bool) {
+            EXPECT_EQ(frame.size(), QSize(c.width, c.height));
+            ++frames;
+        };
         const ConversionJob::Result result = job.run();
+        EXPECT_EQ(frames, result.totalFrames);
+        EXPECT_EQ(result.totalFrames, 2 * (1 * (c.kind == 4 ? 25 : 29) + 1));
         ASSERT_EQ(result.outcome, ConversionJob::Outcome::Completed) << result.message.toStdString();
         EXPECT_EQ(result.message, QStringLiteral("Conversion completed."));
         ASSERT_FALSE(percents.isEmpty());
@@ -161,10 +180,14 @@ TEST_F(Conversion, CaptionIsDrawnOnTheFrames)
     font.size = 36;
     font.color = 0xffffff;
     font.shadowColor = 0;
-    show.pictures.append(PictureList::Entry{pictureB, {}, QStringLiteral("0"), QStringLiteral("0"),
-                                            QStringLiteral("2"), CaptionRecord::format(font)});
-    show.pictures.append(PictureList::Entry{pictureB, {}, QStringLiteral("0"), QStringLiteral("0"),
-                                            QStringLiteral("2"), {}});
+    show.pictures.append(PictureList::Entry{pictureB,
+                                            {},
+                                            QStringLiteral("0"),
+                                            QStringLiteral("0"),
+                                            QStringLiteral("2"),
+                                            CaptionRecord::format(font)});
+    show.pictures.append(
+        PictureList::Entry{pictureB, {}, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("2"), {}});
     show.audio.append(AudioTrack::probe(music));
     const QString output = dir.filePath(QStringLiteral("caption.mpg"));
     ASSERT_EQ(ConversionJob(show, settings(4, output)).run().outcome, ConversionJob::Outcome::Completed);
@@ -181,7 +204,7 @@ TEST_F(Conversion, CaptionIsDrawnOnTheFrames)
     ASSERT_FALSE(captioned.isNull());
     ASSERT_FALSE(plain.isNull());
     EXPECT_GT(brightPixels(captioned), 500);
-    EXPECT_LT(brightPixels(plain), 20);   // the default caption has no text
+    EXPECT_LT(brightPixels(plain), 20); // the default caption has no text
 }
 
 TEST_F(Conversion, SeparateStreamsStayInADottedFolder)
@@ -260,11 +283,14 @@ TEST_F(Conversion, CommandLine)
         QString stderrHas;
     };
     const Case cases[] = {
-        {{"--convert", project, "--output", dir.filePath("x.mp2")}, 1,
-         "You have to type the .mpeg extension after the file name that you want to save after the conversion. Such "
+        {{"--convert", project, "--output", dir.filePath("x.mp2")},
+         1,
+         "You have to type the .mpeg extension after the file name that you want to save after the "
+         "conversion. Such "
          "as abc.mpg or abc.mpeg"},
         {{"--convert", project, "--output", "abc"}, 1, "Output file name error."},
-        {{"--convert", silentProject, "--output", dir.filePath("x.mpg")}, 1,
+        {{"--convert", silentProject, "--output", dir.filePath("x.mpg")},
+         1,
          "You must add at least 1 music or sound track."},
         {{"--convert", dir.filePath("missing.psp"), "--output", dir.filePath("x.mpg")}, 3, "missing.psp"},
         {{"--convert", project, "--output", dir.filePath("x.mpg"), "--kind", "9"}, 2, "--kind"},
@@ -276,11 +302,12 @@ TEST_F(Conversion, CommandLine)
         ASSERT_TRUE(process.waitForFinished(120000));
         const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
         const QString err = QString::fromLocal8Bit(process.readAllStandardError());
-        EXPECT_EQ(process.exitCode(), c.exitCode) << c.args.join(' ').toStdString() << "\n" << err.toStdString();
+        EXPECT_EQ(process.exitCode(), c.exitCode) << c.args.join(' ').toStdString() << "\n"
+                                                  << err.toStdString();
         EXPECT_TRUE(err.contains(c.stderrHas)) << err.toStdString();
         EXPECT_EQ(out.contains(QStringLiteral("Conversion completed.")), c.exitCode == 0);
         if (c.exitCode == 0) {
-            EXPECT_TRUE(out.contains(QStringLiteral("100%\n")));   // plain lines when not on a terminal
+            EXPECT_TRUE(out.contains(QStringLiteral("100%\n"))); // plain lines when not on a terminal
             EXPECT_EQ(MediaProbe::probe(dir.filePath("cli.mpg")).width, 352);
         }
     }

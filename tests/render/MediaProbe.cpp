@@ -45,8 +45,7 @@ QImage toImage(const AVFrame *frame)
 }
 
 /** Decodes every video frame, calling @p each(frame, start seconds, end seconds). */
-template <typename Each>
-void decodeAll(Opened &o, Each each)
+template <typename Each> void decodeAll(Opened &o, Each each)
 {
     if (!o.decoder)
         return;
@@ -59,7 +58,8 @@ void decodeAll(Opened &o, Each each)
         while (avcodec_receive_frame(o.decoder.get(), frame.get()) >= 0) {
             const int64_t pts = frame->best_effort_timestamp;
             const double t = pts != AV_NOPTS_VALUE ? pts * tb - start : 0;
-            const double d = frame->pkt_duration > 0 ? frame->pkt_duration * tb : 1.0 / av_q2d(stream->avg_frame_rate);
+            const double d =
+                frame->pkt_duration > 0 ? frame->pkt_duration * tb : 1.0 / av_q2d(stream->avg_frame_rate);
             each(frame.get(), t, t + d);
         }
     };

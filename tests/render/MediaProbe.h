@@ -14,8 +14,8 @@ struct MediaFacts
     double frameRate = 0;
     double displayAspect = 0;
     int sampleRate = 0;
-    double duration = 0;       ///< container duration, seconds
-    double videoDuration = 0;  ///< last video frame end, seconds (decoded)
+    double duration = 0;      ///< container duration, seconds
+    double videoDuration = 0; ///< last video frame end, seconds (decoded)
     int videoFrames = 0;
 };
 

@@ -32,7 +32,7 @@ PictureList pictures(const QList<QStringList> &entries)
 struct Produced
 {
     int frames = 0;
-    QList<std::pair<int, double>> rates;   // frame index (1-based, first frame counted) and rate set after it
+    QList<std::pair<int, double>> rates; // frame index (1-based, first frame counted) and rate set after it
     QList<QImage> images;
 };
 
@@ -53,8 +53,8 @@ Produced runAll(FrameRenderer &renderer, bool keepImages = false)
 
 bool near(QRgb a, QRgb b, int tolerance = 12)
 {
-    return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance
-           && qAbs(qBlue(a) - qBlue(b)) <= tolerance;
+    return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance &&
+           qAbs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 } // namespace
 
@@ -68,8 +68,8 @@ TEST(FrameRenderer, FrameCountsFollowTheTimeline)
         QList<QStringList> show;
         int fps;
         bool firstFrame;
-        int total;     // counted frames
-        int produced;  // frames handed over, first frame included
+        int total;    // counted frames
+        int produced; // frames handed over, first frame included
     };
     const Case cases[] = {
         {{{a, "118", "2", "3"}, {b, "61", "4", "3"}}, 25, false, 152, 152},
@@ -108,7 +108,7 @@ TEST(FrameRenderer, StillFramesAreHeldThroughTheFrameRate)
 
     // Source timeline: frames at 1/25 s plus each still's interval.
     double seconds = 0;
-    double rate = 25.0;   // the encoder's own rate until the first still
+    double rate = 25.0; // the encoder's own rate until the first still
     int next = 0;
     for (int i = 1; i <= run.frames; ++i) {
         if (next < run.rates.size() && run.rates.at(next).first == i)
@@ -118,11 +118,11 @@ TEST(FrameRenderer, StillFramesAreHeldThroughTheFrameRate)
     EXPECT_NEAR(seconds, (1 + 4) + (2 + 0.04) + (0 + 2), 1e-9);
 
     const QPoint middle(360, 288);
-    EXPECT_TRUE(near(run.images.at(0).pixel(middle), qRgb(0, 0, 0)));      // the start: blank display
-    EXPECT_TRUE(near(run.images.at(25).pixel(middle), qRgb(255, 0, 0)));   // a's still
-    EXPECT_TRUE(near(run.images.at(26).pixel(middle), qRgb(255, 0, 0)));   // b's first frame: still a
-    EXPECT_TRUE(near(run.images.at(76).pixel(middle), qRgb(0, 255, 0)));   // b's still
-    EXPECT_TRUE(near(run.images.at(77).pixel(middle), qRgb(0, 0, 255)));   // the cut shows c itself
+    EXPECT_TRUE(near(run.images.at(0).pixel(middle), qRgb(0, 0, 0)));    // the start: blank display
+    EXPECT_TRUE(near(run.images.at(25).pixel(middle), qRgb(255, 0, 0))); // a's still
+    EXPECT_TRUE(near(run.images.at(26).pixel(middle), qRgb(255, 0, 0))); // b's first frame: still a
+    EXPECT_TRUE(near(run.images.at(76).pixel(middle), qRgb(0, 255, 0))); // b's still
+    EXPECT_TRUE(near(run.images.at(77).pixel(middle), qRgb(0, 0, 255))); // the cut shows c itself
 }
 
 TEST(FrameRenderer, FitGeometry)
@@ -133,12 +133,9 @@ TEST(FrameRenderer, FitGeometry)
         QRect fit;
     };
     const Case cases[] = {
-        {400, 300, 720, 480, QRect(40, 0, 640, 480)},
-        {1600, 1200, 720, 576, QRect(0, 18, 720, 540)},
-        {600, 800, 720, 576, QRect(144, 0, 432, 576)},
-        {720, 576, 720, 576, QRect(0, 0, 720, 576)},
-        {10, 1000, 352, 240, QRect(175, 0, 2, 240)},
-        {0, 100, 720, 576, QRect(0, 0, 0, 0)},
+        {400, 300, 720, 480, QRect(40, 0, 640, 480)},  {1600, 1200, 720, 576, QRect(0, 18, 720, 540)},
+        {600, 800, 720, 576, QRect(144, 0, 432, 576)}, {720, 576, 720, 576, QRect(0, 0, 720, 576)},
+        {10, 1000, 352, 240, QRect(175, 0, 2, 240)},   {0, 100, 720, 576, QRect(0, 0, 0, 0)},
     };
     for (const Case &c : cases)
         EXPECT_EQ(FrameRenderer::fitRect(c.w, c.h, c.W, c.H), c.fit) << c.w << "x" << c.h;
@@ -154,7 +151,7 @@ TEST(FrameRenderer, NoneFilterCropsOthersScale)
     for (int filter : {0, 10}) {
         const QImage canvas = FrameRenderer::compose(image, 720, 576, filter);
         EXPECT_TRUE(near(canvas.pixel(700, 300), qRgb(255, 0, 0))) << filter;
-        EXPECT_TRUE(near(canvas.pixel(10, 10), qRgb(0, 0, 0))) << filter;   // the bar above the picture
+        EXPECT_TRUE(near(canvas.pixel(10, 10), qRgb(0, 0, 0))) << filter; // the bar above the picture
     }
     for (int filter = 1; filter <= 9; ++filter) {
         const QImage canvas = FrameRenderer::compose(image, 720, 576, filter);
@@ -189,7 +186,8 @@ TEST(FrameRenderer, UnreadablePictureIsBlackForItsTimeAndReported)
 {
     QTemporaryDir dir;
     const QString a = picture(dir, "a.png", 64, 48, 0xffffffff);
-    const PictureList list = pictures({{dir.filePath(QStringLiteral("gone.png")), "118", "1", "2"}, {a, "0", "0", "1"}});
+    const PictureList list =
+        pictures({{dir.filePath(QStringLiteral("gone.png")), "118", "1", "2"}, {a, "0", "0", "1"}});
     FrameRenderer::Options options;
     options.firstFrame = dir.filePath(QStringLiteral("gone-too.png"));
     FrameRenderer renderer(list, options);
@@ -215,9 +213,9 @@ TEST(FrameRenderer, FirstFrameFillsTheWholeOutput)
 
 TEST(ConversionSettings, OutputNameChecks)
 {
-    const QString extension = QStringLiteral(
-        "You have to type the .mpeg extension after the file name that you want to save after the conversion. "
-        "Such as abc.mpg or abc.mpeg");
+    const QString extension = QStringLiteral("You have to type the .mpeg extension after the file name that "
+                                             "you want to save after the conversion. "
+                                             "Such as abc.mpg or abc.mpeg");
     const QString tooShort = QStringLiteral("Output file name error.");
     struct Case
     {
@@ -225,8 +223,8 @@ TEST(ConversionSettings, OutputNameChecks)
         QString message;
     };
     const Case cases[] = {
-        {"show.MPEG", {}},       {"/tmp/show.mpg", {}}, {"  x.mpg  ", {}}, {"show.mp2", extension},
-        {"/tmp/a.b", extension}, {"abc", tooShort},     {"  ab  ", tooShort}, {".mpg", {}},
+        {"show.MPEG", {}},           {"/tmp/show.mpg", {}}, {"  x.mpg  ", {}},    {"show.mp2", extension},
+        {"/tmp/a.b", extension},     {"abc", tooShort},     {"  ab  ", tooShort}, {".mpg", {}},
         {"show.mpg.txt", extension}, {"a.b", tooShort},
     };
     for (const Case &c : cases)
@@ -265,8 +263,9 @@ TEST(ConversionSettings, OutputKinds)
     EXPECT_EQ(QSize(ntscDvd.width, ntscDvd.height), QSize(720, 480));
     EXPECT_EQ(ntscDvd.framesPerSecond, 29);
     EXPECT_DOUBLE_EQ(ntscDvd.encoderFrameRate, 29.97002997002997);
-    EXPECT_EQ((std::array<int, 4>{ntscDvd.bitRate[0], ntscDvd.bitRate[1], ntscDvd.bitRate[2], ntscDvd.bitRate[3]}),
-              (std::array<int, 4>{5000, 7000, 2000, 0}));
+    EXPECT_EQ(
+        (std::array<int, 4>{ntscDvd.bitRate[0], ntscDvd.bitRate[1], ntscDvd.bitRate[2], ntscDvd.bitRate[3]}),
+        (std::array<int, 4>{5000, 7000, 2000, 0}));
     settings.kind = 6;
     const OutputKind palVcd = settings.outputKind();
     EXPECT_EQ(QSize(palVcd.width, palVcd.height), QSize(352, 288));
@@ -280,20 +279,26 @@ TEST(ConversionSettings, OutputKinds)
 TEST(PicturePreprocess, LargePictureRules)
 {
     using PicturePreprocess::LargePicture;
-    EXPECT_EQ(PicturePreprocess::classify(QStringLiteral("801x600x24b"), QStringLiteral("a.jpg")), LargePicture::Reduce);
-    EXPECT_EQ(PicturePreprocess::classify(QStringLiteral("800x601x24b"), QStringLiteral("a.tif")), LargePicture::Reduce);
+    EXPECT_EQ(PicturePreprocess::classify(QStringLiteral("801x600x24b"), QStringLiteral("a.jpg")),
+              LargePicture::Reduce);
+    EXPECT_EQ(PicturePreprocess::classify(QStringLiteral("800x601x24b"), QStringLiteral("a.tif")),
+              LargePicture::Reduce);
     EXPECT_EQ(PicturePreprocess::classify(QStringLiteral("800x600x24b"), QStringLiteral("a.TIFF")),
               LargePicture::SetApart);
-    EXPECT_EQ(PicturePreprocess::classify(QStringLiteral("800x600x24b"), QStringLiteral("a.Tif")), LargePicture::SetApart);
-    EXPECT_EQ(PicturePreprocess::classify(QStringLiteral("800x600x24b"), QStringLiteral("a.jpg")), LargePicture::UseAsIs);
-    EXPECT_EQ(PicturePreprocess::classify(QStringLiteral("garbage"), QStringLiteral("a.jpg")), LargePicture::UseAsIs);
+    EXPECT_EQ(PicturePreprocess::classify(QStringLiteral("800x600x24b"), QStringLiteral("a.Tif")),
+              LargePicture::SetApart);
+    EXPECT_EQ(PicturePreprocess::classify(QStringLiteral("800x600x24b"), QStringLiteral("a.jpg")),
+              LargePicture::UseAsIs);
+    EXPECT_EQ(PicturePreprocess::classify(QStringLiteral("garbage"), QStringLiteral("a.jpg")),
+              LargePicture::UseAsIs);
 
     EXPECT_EQ(PicturePreprocess::reducedSize(1600, 1200), QSize(800, 600));
     EXPECT_EQ(PicturePreprocess::reducedSize(1000, 1000), QSize(600, 600));
     EXPECT_EQ(PicturePreprocess::reducedSize(3000, 1000), QSize(800, 266));
 
-    EXPECT_EQ(PicturePreprocess::reducedCopyName(QStringLiteral("C:\\Photos\\2024\\Summer holidays\\img:01?.jpg")),
-              QStringLiteral("24-Summer holidays-img-01-.jpg"));
+    EXPECT_EQ(
+        PicturePreprocess::reducedCopyName(QStringLiteral("C:\\Photos\\2024\\Summer holidays\\img:01?.jpg")),
+        QStringLiteral("24-Summer holidays-img-01-.jpg"));
     EXPECT_EQ(PicturePreprocess::reducedCopyName(QStringLiteral("/a/\"b\"*<x>|\x01.png")),
               QStringLiteral("-a--b---x---.png"));
 }

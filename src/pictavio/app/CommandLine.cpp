@@ -59,8 +59,8 @@ public:
         if (m_terminal) {
             const int width = 40;
             const int filled = percent * width / 100;
-            out(QStringLiteral("\r[") + QString(filled, QLatin1Char('#')) + QString(width - filled, QLatin1Char('.'))
-                + QStringLiteral("] %1%").arg(percent, 3));
+            out(QStringLiteral("\r[") + QString(filled, QLatin1Char('#')) +
+                QString(width - filled, QLatin1Char('.')) + QStringLiteral("] %1%").arg(percent, 3));
         } else {
             out(QStringLiteral("%1%\n").arg(percent));
         }

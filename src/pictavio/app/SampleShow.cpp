@@ -21,10 +21,10 @@ QImage drawPicture(int index, int w, int h)
     QImage image(w, h, QImage::Format_RGB32);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    static const QColor top[] = {QColor(20, 60, 140), QColor(240, 150, 40), QColor(30, 120, 60),
+    static const QColor top[] = {QColor(20, 60, 140),  QColor(240, 150, 40),  QColor(30, 120, 60),
                                  QColor(120, 30, 110), QColor(200, 200, 220), QColor(10, 10, 30)};
     static const QColor bottom[] = {QColor(150, 210, 255), QColor(120, 30, 20), QColor(220, 240, 120),
-                                    QColor(250, 180, 200), QColor(60, 60, 90), QColor(60, 40, 140)};
+                                    QColor(250, 180, 200), QColor(60, 60, 90),  QColor(60, 40, 140)};
     QLinearGradient sky(0, 0, index % 2 ? w : 0, h);
     sky.setColorAt(0, top[index % 6]);
     sky.setColorAt(1, bottom[index % 6]);
@@ -40,8 +40,8 @@ QImage drawPicture(int index, int w, int h)
 
     p.setBrush(QColor(40, 40, 40, 160));
     QPolygonF hills;
-    hills << QPointF(0, h) << QPointF(w * 0.25, h * 0.55) << QPointF(w * 0.5, h * 0.8) << QPointF(w * 0.8, h * 0.5)
-          << QPointF(w, h * 0.75) << QPointF(w, h);
+    hills << QPointF(0, h) << QPointF(w * 0.25, h * 0.55) << QPointF(w * 0.5, h * 0.8)
+          << QPointF(w * 0.8, h * 0.5) << QPointF(w, h * 0.75) << QPointF(w, h);
     p.drawPolygon(hills);
 
     p.setBrush(Qt::NoBrush);
@@ -66,7 +66,8 @@ double toneAt(double t)
     const int n = int(t * 2) % 8;
     const double local = std::fmod(t, 0.5);
     const double envelope = std::min(1.0, local * 40) * std::min(1.0, (0.5 - local) * 10);
-    return 0.25 * envelope * (std::sin(2 * M_PI * notes[n] * t) + 0.3 * std::sin(2 * M_PI * notes[n] * 2 * t));
+    return 0.25 * envelope *
+           (std::sin(2 * M_PI * notes[n] * t) + 0.3 * std::sin(2 * M_PI * notes[n] * 2 * t));
 }
 
 QString writeWav(const QString &path, double seconds, QString *error)
@@ -75,12 +76,24 @@ QString writeWav(const QString &path, double seconds, QString *error)
     const quint32 frames = quint32(seconds * rate);
     QByteArray data;
     data.reserve(44 + frames * 4);
-    auto put32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) data.append(char((v >> (8 * i)) & 0xff)); };
-    auto put16 = [&](quint16 v) { data.append(char(v & 0xff)); data.append(char(v >> 8)); };
+    auto put32 = [&](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            data.append(char((v >> (8 * i)) & 0xff));
+    };
+    auto put16 = [&](quint16 v) {
+        data.append(char(v & 0xff));
+        data.append(char(v >> 8));
+    };
     data.append("RIFF");
     put32(36 + frames * 4);
     data.append("WAVEfmt ");
-    put32(16); put16(1); put16(2); put32(rate); put32(rate * 4); put16(4); put16(16);
+    put32(16);
+    put16(1);
+    put16(2);
+    put32(rate);
+    put32(rate * 4);
+    put16(4);
+    put16(16);
     data.append("data");
     put32(frames * 4);
     for (quint32 i = 0; i < frames; ++i) {
@@ -247,10 +260,10 @@ QString write(const QString &folder, QString *error)
         caption.shadowY = 2;
         caption.shadowColor = 0;
         caption.flag = 0;
-        show.pictures.append(PictureList::Entry{path, QStringLiteral("%1x%2x24b").arg(pic.w).arg(pic.h),
-                                                QString::fromLatin1(pic.effect), QString::fromLatin1(pic.transition),
-                                                QString::fromLatin1(pic.interval),
-                                                caption.text.isEmpty() ? QString() : CaptionRecord::format(caption)});
+        show.pictures.append(PictureList::Entry{
+            path, QStringLiteral("%1x%2x24b").arg(pic.w).arg(pic.h), QString::fromLatin1(pic.effect),
+            QString::fromLatin1(pic.transition), QString::fromLatin1(pic.interval),
+            caption.text.isEmpty() ? QString() : CaptionRecord::format(caption)});
     }
     const QString tune = writeTune(dir.absoluteFilePath(QStringLiteral("music")), 20.0, error);
     if (tune.isEmpty())

@@ -18,7 +18,8 @@ bool wanted(const QStringList &arguments, Options *options)
     Options parsed;
     for (int i = 1; i < arguments.size(); ++i) {
         const QString &a = arguments.at(i);
-        if ((a == QLatin1String("--screenshot") || a == QLatin1String("--smoke")) && i + 1 < arguments.size()) {
+        if ((a == QLatin1String("--screenshot") || a == QLatin1String("--smoke")) &&
+            i + 1 < arguments.size()) {
             (a == QLatin1String("--screenshot") ? parsed.screenshot : parsed.smokeOutput) = arguments.at(++i);
         } else if (a.startsWith(QLatin1Char('-'))) {
             return false;

@@ -29,8 +29,8 @@ int main(int argc, char *argv[])
 #endif
 
     // The command line needs no display; fonts still need a GUI application.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The command line reports what matters itself; keep FFmpeg's chatter to errors.
     av_log_set_level(AV_LOG_ERROR);

@@ -47,11 +47,11 @@ QString format(const global_font &font)
 {
     const QChar bar = QLatin1Char('|');
     // Colours go out as the signed 32-bit numbers the parser reads back.
-    return QString::number(font.charset) + bar + QStringLiteral("0|") + QString::number(font.size) + bar
-           + QString::number(int32_t(font.color)) + bar + bar + bar + QString::number(font.shadowX) + bar
-           + QString::number(font.shadowY) + bar + QString::number(int32_t(font.shadowColor)) + bar
-           + QString::number(font.flag) + bar + font.text + bar + QStringLiteral("0|0|") + font.fontName
-           + QStringLiteral("||");
+    return QString::number(font.charset) + bar + QStringLiteral("0|") + QString::number(font.size) + bar +
+           QString::number(int32_t(font.color)) + bar + bar + bar + QString::number(font.shadowX) + bar +
+           QString::number(font.shadowY) + bar + QString::number(int32_t(font.shadowColor)) + bar +
+           QString::number(font.flag) + bar + font.text + bar + QStringLiteral("0|0|") + font.fontName +
+           QStringLiteral("||");
 }
 
 QString withPictureName(const QString &picturePath, bool cutAtFirstDot)

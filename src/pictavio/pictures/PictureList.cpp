@@ -75,15 +75,39 @@ std::optional<int> numberAt(const QStringList &list, int index)
 }
 } // namespace
 
-void PictureList::setInfo(int index, const QString &info) { setAt(m_infos, index, info); }
-void PictureList::setEffect(int index, const QString &effect) { setAt(m_effects, index, effect); }
-void PictureList::setTransition(int index, const QString &seconds) { setAt(m_transitions, index, seconds); }
-void PictureList::setInterval(int index, const QString &seconds) { setAt(m_intervals, index, seconds); }
-void PictureList::setCaption(int index, const QString &record) { setAt(m_captions, index, record); }
+void PictureList::setInfo(int index, const QString &info)
+{
+    setAt(m_infos, index, info);
+}
+void PictureList::setEffect(int index, const QString &effect)
+{
+    setAt(m_effects, index, effect);
+}
+void PictureList::setTransition(int index, const QString &seconds)
+{
+    setAt(m_transitions, index, seconds);
+}
+void PictureList::setInterval(int index, const QString &seconds)
+{
+    setAt(m_intervals, index, seconds);
+}
+void PictureList::setCaption(int index, const QString &record)
+{
+    setAt(m_captions, index, record);
+}
 
-std::optional<int> PictureList::effectNumber(int index) const { return numberAt(m_effects, index); }
-std::optional<int> PictureList::transitionSeconds(int index) const { return numberAt(m_transitions, index); }
-std::optional<int> PictureList::intervalSeconds(int index) const { return numberAt(m_intervals, index); }
+std::optional<int> PictureList::effectNumber(int index) const
+{
+    return numberAt(m_effects, index);
+}
+std::optional<int> PictureList::transitionSeconds(int index) const
+{
+    return numberAt(m_transitions, index);
+}
+std::optional<int> PictureList::intervalSeconds(int index) const
+{
+    return numberAt(m_intervals, index);
+}
 
 void PictureList::setCaptionsToNames(bool cutAtFirstDot)
 {
@@ -104,8 +128,8 @@ std::optional<QString> PictureList::label(int index) const
     const auto font = CaptionRecord::parse(m_captions.at(index));
     if (!font)
         return std::nullopt;
-    const QString times = QLatin1Char('[') + m_transitions.at(index) + QLatin1Char('-') + m_intervals.at(index)
-                          + QLatin1Char(']');
+    const QString times = QLatin1Char('[') + m_transitions.at(index) + QLatin1Char('-') +
+                          m_intervals.at(index) + QLatin1Char(']');
     const QString blanks(20, QLatin1Char(' '));
     if (!font->text.isEmpty())
         return QString(times + QStringLiteral("  ") + font->text + blanks).left(18);
@@ -114,6 +138,6 @@ std::optional<QString> PictureList::label(int index) const
 
 QString PictureList::infoText(const PictureInfo &info)
 {
-    return QString::number(info.width) + QLatin1Char('x') + QString::number(info.height) + QLatin1Char('x')
-           + QString::number(info.bitsPerPixel) + QLatin1Char('b');
+    return QString::number(info.width) + QLatin1Char('x') + QString::number(info.height) + QLatin1Char('x') +
+           QString::number(info.bitsPerPixel) + QLatin1Char('b');
 }

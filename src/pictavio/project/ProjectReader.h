@@ -33,5 +33,6 @@ public:
 
     static Result read(const QString &path, Slideshow &show, const CheckProgress &largePictureCheck = {});
     /** Same on file bytes already in memory. */
-    static Result parse(const QByteArray &bytes, Slideshow &show, const CheckProgress &largePictureCheck = {});
+    static Result parse(const QByteArray &bytes, Slideshow &show,
+                        const CheckProgress &largePictureCheck = {});
 };

@@ -12,8 +12,8 @@ QString ProjectWriter::text(const Slideshow &show)
     out += QString::number(p.count()) + QLatin1Char('|') + show.firstFrame + crlf;
     for (int i = 0; i < p.count(); ++i) {
         out += p.files().at(i) + crlf;
-        out += p.effects().at(i) + QLatin1Char('|') + p.transitions().at(i) + QLatin1Char('*')
-               + p.intervals().at(i) + QLatin1Char('!') + crlf;
+        out += p.effects().at(i) + QLatin1Char('|') + p.transitions().at(i) + QLatin1Char('*') +
+               p.intervals().at(i) + QLatin1Char('!') + crlf;
     }
     out += QString::number(show.audio.size()) + crlf;
     for (const AudioTrack &track : show.audio)

@@ -12,8 +12,8 @@ AudioTrack AudioTrack::probe(const QString &fileName)
     if (!QFileInfo(fileName).isFile())
         return track;
     MclFileInfo info;
-    if (MclGetFileInfo(fileName, 0, &info, 0, 0) != 0 && std::isfinite(info.duration) && info.duration >= 0
-        && info.duration < 1e9)
+    if (MclGetFileInfo(fileName, 0, &info, 0, 0) != 0 && std::isfinite(info.duration) && info.duration >= 0 &&
+        info.duration < 1e9)
         track.seconds = int(std::trunc(info.duration));
     else
         track.seconds = 0;

@@ -20,6 +20,7 @@ Totals Totals::compute(const Slideshow &show)
         if (t.audioSeconds > 0)
             t.videoBar = int(t.pictureSeconds * 100 / t.audioSeconds);
     }
-    t.firstFrameGlyph = show.firstFrame.isEmpty() ? QStringLiteral("first0.bmp") : QStringLiteral("first1.bmp");
+    t.firstFrameGlyph =
+        show.firstFrame.isEmpty() ? QStringLiteral("first0.bmp") : QStringLiteral("first1.bmp");
     return t;
 }

@@ -9,9 +9,9 @@ struct Totals
 {
     qint64 pictureSeconds = 0;
     qint64 audioSeconds = 0;
-    QString videoText;   ///< "hh:mm:ss"
+    QString videoText; ///< "hh:mm:ss"
     QString audioText;
-    int videoBar = 0;    ///< 0..100
+    int videoBar = 0; ///< 0..100
     int audioBar = 0;
     /** Glyph of the "first frame" button ("first1.bmp" with a first frame,
      *  else "first0.bmp"); empty when both totals are 0 (left as it is). */

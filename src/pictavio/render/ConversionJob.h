@@ -27,7 +27,7 @@ public:
     struct Result
     {
         Outcome outcome = Outcome::Failed;
-        QString message;  ///< "Conversion completed." or why it failed
+        QString message; ///< "Conversion completed." or why it failed
         int framesDelivered = 0;
         int totalFrames = 0;
     };
@@ -48,11 +48,12 @@ public:
     std::function<void()> onEvents;
     /** Status texts: "Combine the images and audio files.", "Stop the conversion". */
     std::function<void(const QString &)> onStatus;
+    /** Every picture frame as it goes to the encoder (for a progress window
+     *  that shows the transition), with whether Cancel should be enabled
+     *  (not while a picture's still is produced). */
+    std::function<void(const QImage &frame, bool cancelEnabled)> onFrame;
     /** A picture that cannot be read (it is shown black) and similar notes. */
     std::function<void(const QString &)> onWarning;
-    /** Every frame handed to the encoder, with whether Cancel is allowed now
-     *  (not while a picture's still frame is produced). */
-    std::function<void(const QImage &frame, bool cancelEnabled)> onFrame;
 
     static QString completedText() { return QStringLiteral("Conversion completed."); }
     static QString noAudioText() { return QStringLiteral("You must add at least 1 music or sound track."); }

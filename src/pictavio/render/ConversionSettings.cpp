@@ -39,15 +39,17 @@ QString ConversionSettings::checkOutputName(const QString &name)
         return QStringLiteral("Output file name error.");
     const QString upper = trimmed.toUpper();
     if (!upper.endsWith(QLatin1String(".MPG")) && !upper.endsWith(QLatin1String(".MPEG")))
-        return QStringLiteral("You have to type the .mpeg extension after the file name that you want to save "
-                              "after the conversion. Such as abc.mpg or abc.mpeg");
+        return QStringLiteral(
+            "You have to type the .mpeg extension after the file name that you want to save "
+            "after the conversion. Such as abc.mpg or abc.mpeg");
     return QString();
 }
 
 QString ConversionSettings::streamName(const QString &outputFile, const QString &extension)
 {
     // Only the file name part is cut, so "my.photos/show.mpg" stays in its folder.
-    const qsizetype slash = qMax(outputFile.lastIndexOf(QLatin1Char('/')), outputFile.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype slash =
+        qMax(outputFile.lastIndexOf(QLatin1Char('/')), outputFile.lastIndexOf(QLatin1Char('\\')));
     const qsizetype dot = outputFile.indexOf(QLatin1Char('.'), slash + 1);
     return (dot >= 0 ? outputFile.left(dot) : outputFile) + extension;
 }

@@ -11,7 +11,7 @@ struct OutputKind
     const char *caption = "";
     int width = 0;
     int height = 0;
-    int framesPerSecond = 0;  ///< whole frames per second the renderer counts with
+    int framesPerSecond = 0; ///< whole frames per second the renderer counts with
     bool mpeg2 = false;
     double encoderFrameRate = 0;
     int codec = 0;
@@ -36,9 +36,9 @@ struct ConversionSettings
     int dvdBitRate = 6000;
     int dvdMinimum = 2500;
     int dvdMaximum = 8000;
-    int aspect = 2;            ///< 1 square, 2 4:3, 3 16:9, 4 2.21:1
+    int aspect = 2; ///< 1 square, 2 4:3, 3 16:9, 4 2.21:1
     bool fadeFromPrevious = true;
-    int resampleFilter = 2;    ///< 0..10; 1..9 scale, others crop
+    int resampleFilter = 2; ///< 0..10; 1..9 scale, others crop
     bool stopWhenPicturesEnd = true;
     int defaultTransitionSeconds = 3;
     int defaultIntervalSeconds = 3;

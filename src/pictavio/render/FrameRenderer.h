@@ -32,7 +32,7 @@ public:
         int framesPerSecond = 25;
         int resampleFilter = 2;
         bool fadeFromPrevious = true;
-        QString firstFrame;   ///< picture shown as the very first frame, or empty
+        QString firstFrame; ///< picture shown as the very first frame, or empty
     };
 
     FrameRenderer(const PictureList &pictures, const Options &options);

@@ -35,8 +35,8 @@ QString reducedCopyName(const QString &picturePath)
     QString name = picturePath;
     for (QChar &c : name) {
         const char16_t u = c.unicode();
-        const bool unsafe = u <= 31 || u == 127 || (u >= 129 && u <= 144) || (u >= 147 && u <= 159)
-                            || QStringLiteral("\"*/:<>?\\|").contains(c);
+        const bool unsafe = u <= 31 || u == 127 || (u >= 129 && u <= 144) || (u >= 147 && u <= 159) ||
+                            QStringLiteral("\"*/:<>?\\|").contains(c);
         if (unsafe)
             c = QLatin1Char('-');
     }
