@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "common/encoder/FfmpegPtr.h"
 #include "common/encoder/MpegTimecode.h"
@@ -83,6 +88,9 @@ AVRational sampleAspect(int code, int width, int height)
     return {num, den};
 }
 
+/** Set on the video encoding thread, whose failures are reported by the caller's thread. */
+thread_local bool t_onVideoThread = false;
+
 bool sameImage(const QImage &a, const QImage &b)
 {
     if (a.size() != b.size() || a.format() != b.format())
@@ -110,21 +118,48 @@ struct Muxer
  * further whole GOP of that same picture is written as a copy of those packets
  * with shifted time stamps (and rewritten GOP time codes) instead of being
  * encoded again.
+ *
+ * Threads: callbacks, audio and the decisions run on the caller's thread; the
+ * colour conversion, the video encoder and its packets run on one video
+ * thread fed through a short queue, so picture making and encoding overlap.
+ * Video tasks are done in order, which keeps copies and encoded GOPs in line.
  */
 class Conversion
 {
 public:
     explicit Conversion(MclEncoder &encoder) : m_enc(encoder), m_settings(encoder.settings) {}
+    ~Conversion() { stopVideoThread(); }
     bool run();
 
 private:
-    bool report(int code, const QString &text);
-    bool fail(int code, const QString &text)
+    /** A whole GOP of one still, ready to be copied. */
+    struct StillCache
     {
-        report(code, text);
-        return false;
-    }
+        std::vector<PacketPtr> packets;
+        QImage image;
+        int64_t start = 0;
+    };
+    using StillCachePtr = std::shared_ptr<const StillCache>;
+    struct VideoTask
+    {
+        enum class Kind { Encode, Copy, Flush } kind = Kind::Encode;
+        QImage image;
+        int64_t pts = 0;
+        StillCachePtr cache;
+    };
+
+    bool report(int code, const QString &text);
+    bool fail(int code, const QString &text);
     void progress(int kind);
+
+    void startVideoThread();
+    void stopVideoThread();
+    void videoThreadLoop();
+    /** Queues a task for the video thread (waits while the queue is full);
+     *  false when the video thread has failed (the error is then reported). */
+    bool pushVideoTask(VideoTask task);
+    bool videoThreadFailed();
+    StillCachePtr currentCache();
 
     bool setUp();
     bool openMuxer(Muxer &muxer, const QString &path, const char *formatName);
@@ -141,7 +176,7 @@ private:
     bool flushPendingStill();
     bool encodeFrame(const QImage &image, int64_t pts);
     bool sendVideo(const AVFrame *frame);
-    bool emitCopiedGop(int64_t firstPts);
+    bool emitCopiedGop(const StillCache &cache, int64_t firstPts);
     bool writeVideoPacket(AVPacket *packet);
 
     // audio
@@ -209,12 +244,25 @@ private:
     std::deque<int64_t> m_sentPts; ///< frames inside the encoder, in order
     int64_t m_encoded = 0;         ///< frames handed to the video encoder
     std::deque<GopRecord> m_openGops;
-    std::vector<PacketPtr> m_cachePackets;
-    QImage m_cacheImage;
-    int64_t m_cacheStart = 0;
-    bool m_cacheValid = false;
+    int64_t m_submitted = 0; ///< frames queued for encoding (caller's thread)
     int m_pendingStill = 0;
     int64_t m_pendingStart = 0;
+    StillCachePtr m_pendingCache;
+
+    // shared between the threads
+    std::mutex m_cacheMutex;
+    StillCachePtr m_cache;
+    std::mutex m_muxMutex; ///< audio and video packets go to the same muxer
+    std::mutex m_taskMutex;
+    std::condition_variable m_taskAdded;
+    std::condition_variable m_taskTaken;
+    std::deque<VideoTask> m_tasks;
+    bool m_cancelVideo = false;
+    bool m_videoFailed = false; ///< guarded by m_taskMutex
+    int m_videoErrorCode = 0;
+    QString m_videoErrorText;
+    PacketPtr m_videoPacket;
+    std::thread m_videoThread;
 
     // audio state
     InputFormatPtr m_input;
@@ -231,6 +279,114 @@ private:
     bool m_audioDone = false;
     std::vector<uint8_t> m_convertBuffer;
 };
+
+bool Conversion::fail(int code, const QString &text)
+{
+    if (t_onVideoThread) {
+        std::lock_guard<std::mutex> lock(m_taskMutex);
+        if (!m_videoFailed) {
+            m_videoFailed = true;
+            m_videoErrorCode = code;
+            m_videoErrorText = text;
+        }
+        m_taskTaken.notify_all();
+        return false;
+    }
+    report(code, text);
+    return false;
+}
+
+void Conversion::startVideoThread()
+{
+    m_videoThread = std::thread([this] { videoThreadLoop(); });
+}
+
+void Conversion::stopVideoThread()
+{
+    if (!m_videoThread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_taskMutex);
+        m_cancelVideo = true;
+    }
+    m_taskAdded.notify_all();
+    m_videoThread.join();
+}
+
+void Conversion::videoThreadLoop()
+{
+    t_onVideoThread = true;
+    for (;;) {
+        VideoTask task;
+        {
+            std::unique_lock<std::mutex> lock(m_taskMutex);
+            m_taskAdded.wait(lock, [this] { return m_cancelVideo || !m_tasks.empty(); });
+            if (m_cancelVideo && (m_tasks.empty() || m_videoFailed))
+                return;
+            task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+        }
+        m_taskTaken.notify_all();
+        bool ok = true;
+        switch (task.kind) {
+        case VideoTask::Kind::Encode:
+            ok = encodeFrame(task.image, task.pts);
+            break;
+        case VideoTask::Kind::Copy:
+            ok = emitCopiedGop(*task.cache, task.pts);
+            break;
+        case VideoTask::Kind::Flush:
+            ok = sendVideo(nullptr);
+            m_sentPts.clear(); // the encoder is drained: whatever waits can go out
+            ok = ok && queueVideoPacket(nullptr);
+            if (ok)
+                return;
+            break;
+        }
+        if (!ok) {
+            // The failure is recorded for the caller's thread; nothing more is done.
+            std::lock_guard<std::mutex> lock(m_taskMutex);
+            m_tasks.clear();
+            m_taskTaken.notify_all();
+            return;
+        }
+    }
+}
+
+bool Conversion::videoThreadFailed()
+{
+    int code = 0;
+    QString text;
+    {
+        std::lock_guard<std::mutex> lock(m_taskMutex);
+        if (!m_videoFailed)
+            return false;
+        code = m_videoErrorCode;
+        text = m_videoErrorText;
+    }
+    stopVideoThread();
+    report(code, text);
+    return true;
+}
+
+bool Conversion::pushVideoTask(VideoTask task)
+{
+    {
+        std::unique_lock<std::mutex> lock(m_taskMutex);
+        // A short queue: enough to overlap, little memory held by waiting pictures.
+        m_taskTaken.wait(lock, [this] { return m_videoFailed || m_tasks.size() < 3; });
+        if (!m_videoFailed)
+            m_tasks.push_back(std::move(task));
+    }
+    m_taskAdded.notify_all();
+    return !videoThreadFailed();
+}
+
+Conversion::StillCachePtr Conversion::currentCache()
+{
+    std::lock_guard<std::mutex> lock(m_cacheMutex);
+    return m_cache;
+}
 
 bool Conversion::report(int code, const QString &text)
 {
@@ -258,6 +414,8 @@ bool Conversion::run()
         ok = fail(ErrorNoVideoSource, QStringLiteral("No video source assigned"));
     if (ok)
         ok = writeHeaders();
+    if (ok)
+        startVideoThread();
     while (ok) {
         if (m_enc.abortRequested && !m_stopAtCurrent) {
             // With a kept duration the picture on screen still gets its full time.
@@ -274,6 +432,7 @@ bool Conversion::run()
     }
     if (ok)
         ok = finish();
+    stopVideoThread();
     if (!ok)
         discardOutputs();
     progress(0);
@@ -294,8 +453,9 @@ bool Conversion::setUp()
     m_source.targetSize = QSize(m_width, m_height);
     m_sourceRate = av_q2d(m_rate); // until the source says otherwise
     m_packet.reset(av_packet_alloc());
+    m_videoPacket.reset(av_packet_alloc());
     m_decoded.reset(av_frame_alloc());
-    if (!m_packet || !m_decoded)
+    if (!m_packet || !m_videoPacket || !m_decoded)
         return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
 
     const bool single = m_enc.audioName.isEmpty() || m_enc.audioName == m_enc.videoName;
@@ -464,10 +624,13 @@ bool Conversion::writeHeaders()
 
 bool Conversion::finish()
 {
-    if (!flushPendingStill() || !sendVideo(nullptr) || !sendAudio(nullptr))
+    VideoTask flush;
+    flush.kind = VideoTask::Kind::Flush;
+    if (!flushPendingStill() || !pushVideoTask(std::move(flush)))
         return false;
-    m_sentPts.clear(); // the encoder is drained: whatever waits can go out
-    if (!queueVideoPacket(nullptr))
+    if (m_videoThread.joinable())
+        m_videoThread.join(); // ends after the flush
+    if (videoThreadFailed() || !sendAudio(nullptr))
         return false;
     for (Muxer &muxer : m_muxers) {
         const int ret = av_write_trailer(muxer.ctx.get());
@@ -489,7 +652,8 @@ void Conversion::discardOutputs()
     for (Muxer &muxer : m_muxers) {
         const bool created = muxer.fileCreated;
         muxer.ctx.reset();
-        if (created)
+        // Only ordinary files: a device such as /dev/null stays where it is.
+        if (created && QFileInfo(muxer.path).isFile())
             QFile::remove(muxer.path);
     }
 }
@@ -498,7 +662,11 @@ bool Conversion::writePacket(AVPacket *packet, AVStream *stream, AVRational time
 {
     av_packet_rescale_ts(packet, timeBase, stream->time_base);
     packet->stream_index = stream->index;
-    const int ret = av_interleaved_write_frame(ctx, packet); // takes the packet's reference
+    int ret = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_muxMutex);
+        ret = av_interleaved_write_frame(ctx, packet); // takes the packet's reference
+    }
     if (ret < 0)
         return fail(ret, QStringLiteral("Cannot write the output: %1").arg(avErrorText(ret)));
     return true;
@@ -572,26 +740,46 @@ bool Conversion::videoStep()
 
 bool Conversion::submitFrame(const QImage &image, int64_t pts)
 {
-    const bool atGopStart = m_encoded % m_gop == 0;
-    if (m_cacheValid && (m_pendingStill > 0 || atGopStart) && sameImage(image, m_cacheImage)) {
-        if (m_pendingStill == 0)
+    const bool atGopStart = m_submitted % m_gop == 0;
+    const StillCachePtr cache = m_pendingStill > 0 ? m_pendingCache : atGopStart ? currentCache() : nullptr;
+    if (cache && sameImage(image, cache->image)) {
+        if (m_pendingStill == 0) {
             m_pendingStart = pts;
+            m_pendingCache = cache;
+        }
         if (++m_pendingStill == m_gop) {
             m_pendingStill = 0;
-            return emitCopiedGop(m_pendingStart);
+            m_pendingCache.reset();
+            VideoTask copy;
+            copy.kind = VideoTask::Kind::Copy;
+            copy.pts = m_pendingStart;
+            copy.cache = cache;
+            return pushVideoTask(std::move(copy));
         }
         return true;
     }
-    return flushPendingStill() && encodeFrame(image, pts);
+    if (!flushPendingStill())
+        return false;
+    ++m_submitted;
+    VideoTask encode;
+    encode.image = image;
+    encode.pts = pts;
+    return pushVideoTask(std::move(encode));
 }
 
 bool Conversion::flushPendingStill()
 {
     const int count = m_pendingStill;
+    const StillCachePtr cache = std::move(m_pendingCache);
     m_pendingStill = 0;
-    for (int i = 0; i < count; ++i)
-        if (!encodeFrame(m_cacheImage, m_pendingStart + i))
+    for (int i = 0; i < count; ++i) {
+        ++m_submitted;
+        VideoTask encode;
+        encode.image = cache->image;
+        encode.pts = m_pendingStart + i;
+        if (!pushVideoTask(std::move(encode)))
             return false;
+    }
     return true;
 }
 
@@ -652,11 +840,13 @@ void Conversion::collectGopPacket(const AVPacket *packet)
     record.packets.push_back(std::move(copy));
     if (record.packets.size() == size_t(m_gop)) {
         // A whole GOP of one picture: later whole GOPs of it are copies.
-        m_cachePackets = std::move(record.packets);
-        m_cacheImage = record.image;
-        m_cacheStart = record.start;
-        m_cacheValid = true;
+        auto cache = std::make_shared<StillCache>();
+        cache->packets = std::move(record.packets);
+        cache->image = record.image;
+        cache->start = record.start;
         m_openGops.pop_front();
+        std::lock_guard<std::mutex> lock(m_cacheMutex);
+        m_cache = std::move(cache);
     }
 }
 
@@ -666,23 +856,24 @@ bool Conversion::sendVideo(const AVFrame *frame)
     if (ret < 0)
         return fail(ret, QStringLiteral("Video encoding failed: %1").arg(avErrorText(ret)));
     for (;;) {
-        ret = avcodec_receive_packet(m_videoEnc.get(), m_packet.get());
+        ret = avcodec_receive_packet(m_videoEnc.get(), m_videoPacket.get());
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
             return true;
         if (ret < 0)
             return fail(ret, QStringLiteral("Video encoding failed: %1").arg(avErrorText(ret)));
         if (m_dtsLag < 0)
-            m_dtsLag =
-                m_packet->dts != AV_NOPTS_VALUE ? std::max<int64_t>(0, m_packet->pts - m_packet->dts) : 0;
+            m_dtsLag = m_videoPacket->dts != AV_NOPTS_VALUE
+                           ? std::max<int64_t>(0, m_videoPacket->pts - m_videoPacket->dts)
+                           : 0;
         // Copied GOPs interleave with encoded ones; one fixed lag keeps dts rising.
-        m_packet->dts = m_packet->pts - m_dtsLag;
-        collectGopPacket(m_packet.get());
-        while (!m_sentPts.empty() && m_sentPts.front() <= m_packet->pts)
+        m_videoPacket->dts = m_videoPacket->pts - m_dtsLag;
+        collectGopPacket(m_videoPacket.get());
+        while (!m_sentPts.empty() && m_sentPts.front() <= m_videoPacket->pts)
             m_sentPts.pop_front();
         PacketPtr packet(av_packet_alloc());
         if (!packet)
             return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
-        av_packet_move_ref(packet.get(), m_packet.get());
+        av_packet_move_ref(packet.get(), m_videoPacket.get());
         if (!queueVideoPacket(std::move(packet)))
             return false;
     }
@@ -705,10 +896,10 @@ bool Conversion::queueVideoPacket(PacketPtr packet)
     return true;
 }
 
-bool Conversion::emitCopiedGop(int64_t firstPts)
+bool Conversion::emitCopiedGop(const StillCache &cache, int64_t firstPts)
 {
-    const int64_t shift = firstPts - m_cacheStart;
-    for (const PacketPtr &cached : m_cachePackets) {
+    const int64_t shift = firstPts - cache.start;
+    for (const PacketPtr &cached : cache.packets) {
         PacketPtr copy(av_packet_clone(cached.get()));
         if (!copy)
             return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
