@@ -50,8 +50,9 @@ protected:
     {
         QStringList out;
         for (int i = 0; i < lines; ++i)
-            out << (i == ifoAt ? QStringLiteral("INFO: Scanning /d/VIDEO_TS/VTS_01_0.IFO")
-                               : i == extraAt ? extra : QStringLiteral("STAT: line %1").arg(i));
+            out << (i == ifoAt     ? QStringLiteral("INFO: Scanning /d/VIDEO_TS/VTS_01_0.IFO")
+                    : i == extraAt ? extra
+                                   : QStringLiteral("STAT: line %1").arg(i));
         return out;
     }
     QTemporaryDir dir;
@@ -106,7 +107,8 @@ TEST(Multiplexer, SkippedSubtitlesAndErrorsFailTheStep)
         {{}, false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(AuthoringRun::multiplexFailed(c.output), c.failed) << c.output.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(AuthoringRun::multiplexFailed(c.output), c.failed)
+            << c.output.join(QLatin1Char('|')).toStdString();
 }
 
 TEST(AuthoringRun, StepTotalAndToolEnvironment)

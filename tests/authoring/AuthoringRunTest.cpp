@@ -80,7 +80,8 @@ protected:
         o.menus.workFolder = dir.path() + QStringLiteral("/lumevora/");
         o.menus.maskFolder = dir.path() + QStringLiteral("/temp/");
         o.menus.dvdFolder = o.menus.workFolder + QStringLiteral("dvd");
-        o.menus.silentAudio = QString::fromLocal8Bit(qgetenv("ORVANTA_RESOURCES")) + QStringLiteral("/nosound.mp3");
+        o.menus.silentAudio =
+            QString::fromLocal8Bit(qgetenv("ORVANTA_RESOURCES")) + QStringLiteral("/nosound.mp3");
         o.spumux = tools + QStringLiteral("spumux");
         o.dvdauthor = tools + QStringLiteral("dvdauthor");
         return o;
@@ -142,7 +143,8 @@ TEST_F(AuthoringRunTest, RunsTheStepsAndToolsInOrder)
     EXPECT_TRUE(lines.at(menu2 + 1).contains(QStringLiteral("spu2.xml")));
     EXPECT_TRUE(lines.at(authoring - 1).contains(QStringLiteral("dvdauthor")));
     EXPECT_TRUE(lines.at(authoring - 1).contains(QStringLiteral("-x")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("INFO: 1 subtitles added, 0 subtitles skipped, stream: 32, offset: 0.54")));
+    EXPECT_TRUE(lines.contains(
+        QStringLiteral("INFO: 1 subtitles added, 0 subtitles skipped, stream: 32, offset: 0.54")));
     EXPECT_EQ(lines.at(lines.size() - 2), QStringLiteral("Completed"));
     EXPECT_EQ(lines.last(), QStringLiteral("Completed successfully!"));
 
@@ -151,7 +153,8 @@ TEST_F(AuthoringRunTest, RunsTheStepsAndToolsInOrder)
     EXPECT_EQ(calls(QStringLiteral("spumux")),
               (QStringList{QStringLiteral("NTSC ") + work + QStringLiteral("spu1.xml"),
                            QStringLiteral("NTSC ") + work + QStringLiteral("spu2.xml")}));
-    EXPECT_EQ(calls(QStringLiteral("dvdauthor")), QStringList{QStringLiteral("NTSC -x ") + work + QStringLiteral("dvd.xml")});
+    EXPECT_EQ(calls(QStringLiteral("dvdauthor")),
+              QStringList{QStringLiteral("NTSC -x ") + work + QStringLiteral("dvd.xml")});
     for (int k = 1; k <= 2; ++k) {
         const QByteArray menu = contents(MenuDocuments::menuVideoFile(work, k));
         EXPECT_GT(menu.size(), 2048) << k;

@@ -19,18 +19,18 @@ namespace {
 TEST(CommandLine, ParsesBothModes)
 {
     QString error;
-    auto cl = CommandLine::parse({QStringLiteral("--build"), QStringLiteral("a.mpg"), QStringLiteral("--standard"),
-                                  QStringLiteral("pal"), QStringLiteral("b.avi"), QStringLiteral("--aspect"),
-                                  QStringLiteral("16:9"), QStringLiteral("--per-page"), QStringLiteral("8"),
-                                  QStringLiteral("--header"), QStringLiteral("--not an option"),
-                                  QStringLiteral("--footer"), QString(), QStringLiteral("--background"),
-                                  QStringLiteral("bg.jpg"), QStringLiteral("--project"), QStringLiteral("p.lvp"),
-                                  QStringLiteral("--"), QStringLiteral("--odd name.mpg")},
-                                 &error);
+    auto cl = CommandLine::parse(
+        {QStringLiteral("--build"), QStringLiteral("a.mpg"), QStringLiteral("--standard"),
+         QStringLiteral("pal"), QStringLiteral("b.avi"), QStringLiteral("--aspect"), QStringLiteral("16:9"),
+         QStringLiteral("--per-page"), QStringLiteral("8"), QStringLiteral("--header"),
+         QStringLiteral("--not an option"), QStringLiteral("--footer"), QString(),
+         QStringLiteral("--background"), QStringLiteral("bg.jpg"), QStringLiteral("--project"),
+         QStringLiteral("p.lvp"), QStringLiteral("--"), QStringLiteral("--odd name.mpg")},
+        &error);
     ASSERT_TRUE(cl) << error.toStdString();
     EXPECT_EQ(cl->mode, CommandLine::Mode::Build);
-    EXPECT_EQ(cl->videos,
-              (QStringList{QStringLiteral("a.mpg"), QStringLiteral("b.avi"), QStringLiteral("--odd name.mpg")}));
+    EXPECT_EQ(cl->videos, (QStringList{QStringLiteral("a.mpg"), QStringLiteral("b.avi"),
+                                       QStringLiteral("--odd name.mpg")}));
     EXPECT_EQ(cl->standard, QStringLiteral("PAL"));
     EXPECT_EQ(cl->aspect, QStringLiteral("16:9"));
     EXPECT_EQ(cl->perPage, 8);
@@ -39,8 +39,8 @@ TEST(CommandLine, ParsesBothModes)
     EXPECT_EQ(cl->background, QStringLiteral("bg.jpg"));
     EXPECT_EQ(cl->project, QStringLiteral("p.lvp"));
 
-    cl = CommandLine::parse({QStringLiteral("--save-project"), QStringLiteral("p.lvp"), QStringLiteral("a.mpg")},
-                            &error);
+    cl = CommandLine::parse(
+        {QStringLiteral("--save-project"), QStringLiteral("p.lvp"), QStringLiteral("a.mpg")}, &error);
     ASSERT_TRUE(cl);
     EXPECT_EQ(cl->mode, CommandLine::Mode::SaveProject);
     EXPECT_EQ(cl->project, QStringLiteral("p.lvp"));
@@ -81,7 +81,8 @@ TEST(ProgressPrinter, LinesWhenPipedABarOnATerminal)
         printer.progress(QStringLiteral("DVD Menu:"), 14);
         printer.done();
     }
-    EXPECT_EQ(piped, QStringLiteral("Video Conversion: 0%\nConverting a.avi\nVideo Conversion: 100%\nDVD Menu: 14%\n"));
+    EXPECT_EQ(piped, QStringLiteral(
+                         "Video Conversion: 0%\nConverting a.avi\nVideo Conversion: 100%\nDVD Menu: 14%\n"));
 
     QString terminal;
     {
@@ -115,13 +116,16 @@ TEST(LumevoraCli, BadInputFailsClearlyAndLeavesNoDisc)
         QString message;
     };
     const Case cases[] = {
-        {{QStringLiteral("--build"), dir.filePath(QStringLiteral("missing.mpg"))}, QStringLiteral("does not exist")},
+        {{QStringLiteral("--build"), dir.filePath(QStringLiteral("missing.mpg"))},
+         QStringLiteral("does not exist")},
         {{QStringLiteral("--build"), notVideo}, QStringLiteral("is not a video")},
         {{QStringLiteral("--build")}, QStringLiteral("You have to add at least one video file.")},
-        {{QStringLiteral("--build"), QStringLiteral("--project"), junkProject}, QStringLiteral("could not be read")},
+        {{QStringLiteral("--build"), QStringLiteral("--project"), junkProject},
+         QStringLiteral("could not be read")},
         {{QStringLiteral("--build"), QStringLiteral("--project"), dir.filePath(QStringLiteral("none.lvp"))},
          QStringLiteral("does not exist")},
-        {{QStringLiteral("--build"), QStringLiteral("--per-page"), QStringLiteral("3")}, QStringLiteral("--per-page")},
+        {{QStringLiteral("--build"), QStringLiteral("--per-page"), QStringLiteral("3")},
+         QStringLiteral("--per-page")},
         {{QStringLiteral("--save-project"), dir.filePath(QStringLiteral("p.lvp")), notVideo},
          QStringLiteral("is not a video")},
     };

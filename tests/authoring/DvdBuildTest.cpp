@@ -43,10 +43,16 @@ QString debianTool(const QString &name)
 void makeClip(const QString &file, const QStringList &encode, const QString &size, int seconds)
 {
     const QString d = QString::number(seconds);
-    QStringList args{QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+    QStringList args{QStringLiteral("-loglevel"),
+                     QStringLiteral("error"),
+                     QStringLiteral("-y"),
+                     QStringLiteral("-f"),
+                     QStringLiteral("lavfi"),
+                     QStringLiteral("-i"),
                      QStringLiteral("testsrc2=size=%1:rate=25:duration=%2").arg(size, d),
-                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("-f"),
+                     QStringLiteral("lavfi"),
+                     QStringLiteral("-i"),
                      QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(d)};
     args << encode << QStringLiteral("-shortest") << file;
     const Result r = runTool(debianTool(QStringLiteral("ffmpeg")), args);
@@ -72,7 +78,10 @@ protected:
         env.insert(QStringLiteral("XDG_DATA_HOME"), dir.path() + QStringLiteral("/data"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path() + QStringLiteral("/config"));
     }
-    Result lumevora(const QStringList &args) { return runTool(QStringLiteral(LUMEVORA_EXE), args, QString(), env); }
+    Result lumevora(const QStringList &args)
+    {
+        return runTool(QStringLiteral(LUMEVORA_EXE), args, QString(), env);
+    }
 
     QTemporaryDir dir;
     QString clips;
@@ -84,19 +93,26 @@ TEST_F(DvdBuild, ThreeClipsBecomeAPlayableDiscWithMenuButtons)
     const QString compliant = clips + QStringLiteral("ready.mpg");
     const QString mpeg4 = clips + QStringLiteral("camera.avi");
     const QString wide = clips + QStringLiteral("phone.mp4");
-    makeClip(compliant, {QStringLiteral("-target"), QStringLiteral("pal-dvd"), QStringLiteral("-aspect"),
-                         QStringLiteral("4:3")}, QStringLiteral("720x576"), 3);
-    makeClip(mpeg4, {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"), QStringLiteral("5"),
-                     QStringLiteral("-c:a"), QStringLiteral("mp3")}, QStringLiteral("640x480"), 2);
+    makeClip(compliant,
+             {QStringLiteral("-target"), QStringLiteral("pal-dvd"), QStringLiteral("-aspect"),
+              QStringLiteral("4:3")},
+             QStringLiteral("720x576"), 3);
+    makeClip(mpeg4,
+             {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"), QStringLiteral("5"),
+              QStringLiteral("-c:a"), QStringLiteral("mp3")},
+             QStringLiteral("640x480"), 2);
     // 16:9 pictures into a 4:3 disc must be converted.
-    makeClip(wide, {QStringLiteral("-target"), QStringLiteral("pal-dvd"), QStringLiteral("-aspect"),
-                    QStringLiteral("16:9")}, QStringLiteral("720x576"), 2);
+    makeClip(wide,
+             {QStringLiteral("-target"), QStringLiteral("pal-dvd"), QStringLiteral("-aspect"),
+              QStringLiteral("16:9")},
+             QStringLiteral("720x576"), 2);
     if (HasFatalFailure())
         return;
 
-    const Result build = lumevora({QStringLiteral("--build"), compliant, mpeg4, wide, QStringLiteral("--standard"),
-                                  QStringLiteral("PAL"), QStringLiteral("--aspect"), QStringLiteral("4:3"),
-                                  QStringLiteral("--header"), QStringLiteral("Tom & Jerry")});
+    const Result build =
+        lumevora({QStringLiteral("--build"), compliant, mpeg4, wide, QStringLiteral("--standard"),
+                  QStringLiteral("PAL"), QStringLiteral("--aspect"), QStringLiteral("4:3"),
+                  QStringLiteral("--header"), QStringLiteral("Tom & Jerry")});
     ASSERT_EQ(build.code, 0) << build.out.toStdString() << build.err.toStdString();
     const QStringList lines = build.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 2);
@@ -109,15 +125,19 @@ TEST_F(DvdBuild, ThreeClipsBecomeAPlayableDiscWithMenuButtons)
     QFile dvdXml(QFileInfo(dvd).path() + QStringLiteral("/dvd.xml"));
     ASSERT_TRUE(dvdXml.open(QIODevice::ReadOnly));
     const QString xml = QString::fromUtf8(dvdXml.readAll());
-    EXPECT_TRUE(xml.contains(QStringLiteral("file=\"") + QString(compliant).replace(QLatin1Char('&'), QStringLiteral("&amp;"))
-                                 .replace(QLatin1Char('<'), QStringLiteral("&lt;")).replace(QLatin1Char('>'), QStringLiteral("&gt;")) +
+    EXPECT_TRUE(xml.contains(QStringLiteral("file=\"") +
+                             QString(compliant)
+                                 .replace(QLatin1Char('&'), QStringLiteral("&amp;"))
+                                 .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
+                                 .replace(QLatin1Char('>'), QStringLiteral("&gt;")) +
                              QLatin1Char('"')));
     EXPECT_EQ(xml.count(QStringLiteral("/lumevora/mpeg/")), 2);
 
     // Three titles of the clips' lengths.
     const Result listing = runTool(debianTool(QStringLiteral("lsdvd")), {dvd});
     ASSERT_EQ(listing.code, 0) << listing.err.toStdString();
-    static const QRegularExpression title(QStringLiteral("Title: (\\d+), Length: (\\d+):(\\d+):(\\d+\\.\\d+)"));
+    static const QRegularExpression title(
+        QStringLiteral("Title: (\\d+), Length: (\\d+):(\\d+):(\\d+\\.\\d+)"));
     QList<double> lengths;
     for (auto it = title.globalMatch(listing.out); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
@@ -146,22 +166,24 @@ TEST_F(DvdBuild, ThreeClipsBecomeAPlayableDiscWithMenuButtons)
     EXPECT_EQ(buttons, (QStringList{QStringLiteral("1>1"), QStringLiteral("2>2"), QStringLiteral("3>3")}))
         << structure.toStdString();
 
-    const Result spu = runTool(debianTool(QStringLiteral("spuunmux")),
-                               {QStringLiteral("-o"), QStringLiteral("menu"), QStringLiteral("vob_01m_001.vob")}, back);
+    const Result spu =
+        runTool(debianTool(QStringLiteral("spuunmux")),
+                {QStringLiteral("-o"), QStringLiteral("menu"), QStringLiteral("vob_01m_001.vob")}, back);
     ASSERT_EQ(spu.code, 0) << spu.err.toStdString();
     QFile spuXml(back + QStringLiteral("/menu.xml"));
     ASSERT_TRUE(spuXml.open(QIODevice::ReadOnly));
     const QString places = QString::fromUtf8(spuXml.readAll());
-    for (const char *button : {"x0=\"170\" y0=\"140\" x1=\"310\" y1=\"250\"",
-                               "x0=\"395\" y0=\"140\" x1=\"535\" y1=\"250\"",
-                               "x0=\"170\" y0=\"295\" x1=\"310\" y1=\"405\""})
+    for (const char *button :
+         {"x0=\"170\" y0=\"140\" x1=\"310\" y1=\"250\"", "x0=\"395\" y0=\"140\" x1=\"535\" y1=\"250\"",
+          "x0=\"170\" y0=\"295\" x1=\"310\" y1=\"405\""})
         EXPECT_TRUE(places.contains(QLatin1String(button))) << button << "\n" << places.toStdString();
 }
 
 TEST_F(DvdBuild, SavedProjectBuildsLikeItsVideos)
 {
     const QString clip = clips + QStringLiteral("one.avi");
-    makeClip(clip, {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("mp3")},
+    makeClip(clip,
+             {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("mp3")},
              QStringLiteral("320x240"), 2);
     if (HasFatalFailure())
         return;
@@ -171,11 +193,12 @@ TEST_F(DvdBuild, SavedProjectBuildsLikeItsVideos)
     EXPECT_TRUE(save.err.contains(QStringLiteral("Saved DVD project successfully.")));
 
     const Result build = lumevora({QStringLiteral("--build"), QStringLiteral("--project"), project,
-                                  QStringLiteral("--standard"), QStringLiteral("NTSC")});
+                                   QStringLiteral("--standard"), QStringLiteral("NTSC")});
     ASSERT_EQ(build.code, 0) << build.out.toStdString() << build.err.toStdString();
     const QString dvd = build.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last();
     const Result listing = runTool(debianTool(QStringLiteral("lsdvd")), {dvd});
-    EXPECT_EQ(listing.out.count(QRegularExpression(QStringLiteral("\\bTitle: \\d+"))), 1) << listing.out.toStdString();
+    EXPECT_EQ(listing.out.count(QRegularExpression(QStringLiteral("\\bTitle: \\d+"))), 1)
+        << listing.out.toStdString();
 }
 
 } // namespace

@@ -32,9 +32,9 @@ MenuBuilder::Input input(int videos, int perPage)
 
 TEST(MenuBuilder, RefusesWhatCannotBecomeAMenu)
 {
-    EXPECT_TRUE(MenuBuilder::checkInput(input(400, 4)).isEmpty());   // 100 pages
+    EXPECT_TRUE(MenuBuilder::checkInput(input(400, 4)).isEmpty()); // 100 pages
     EXPECT_TRUE(MenuBuilder::checkInput(input(800, 8)).isEmpty());
-    const QString tooMany = MenuBuilder::checkInput(input(401, 4));  // 101 pages
+    const QString tooMany = MenuBuilder::checkInput(input(401, 4)); // 101 pages
     EXPECT_TRUE(tooMany.contains(QStringLiteral("at most 100 pages"))) << tooMany.toStdString();
     EXPECT_FALSE(MenuBuilder::checkInput(input(801, 8)).isEmpty());
     EXPECT_FALSE(MenuBuilder::checkInput(input(0, 4)).isEmpty());
@@ -63,13 +63,14 @@ TEST(MenuBuilder, DescriptionStepsWriteTheirFilesInOrder)
     EXPECT_EQ(progress.events,
               (QStringList{QStringLiteral("step"), QStringLiteral("log Creating menu picture highlight"),
                            QStringLiteral("step"), QStringLiteral("log Creating menu picture select"),
-                           QStringLiteral("step"), QStringLiteral("log Creating menu data"), QStringLiteral("step"),
-                           QStringLiteral("log Creating dvd data.")}));
+                           QStringLiteral("step"), QStringLiteral("log Creating menu data"),
+                           QStringLiteral("step"), QStringLiteral("log Creating dvd data.")}));
     EXPECT_EQ(QDir(in.maskFolder).entryList(QDir::Files, QDir::Name),
               (QStringList{QStringLiteral("menu1-highlight.png"), QStringLiteral("menu1-select.png"),
                            QStringLiteral("menu2-highlight.png"), QStringLiteral("menu2-select.png")}));
-    EXPECT_EQ(QDir(in.workFolder).entryList(QDir::Files, QDir::Name),
-              (QStringList{QStringLiteral("dvd.xml"), QStringLiteral("spu1.xml"), QStringLiteral("spu2.xml")}));
+    EXPECT_EQ(
+        QDir(in.workFolder).entryList(QDir::Files, QDir::Name),
+        (QStringList{QStringLiteral("dvd.xml"), QStringLiteral("spu1.xml"), QStringLiteral("spu2.xml")}));
 
     QFile spu2(MenuDocuments::subpictureFile(in.workFolder, 2));
     ASSERT_TRUE(spu2.open(QIODevice::ReadOnly));

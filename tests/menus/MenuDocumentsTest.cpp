@@ -40,19 +40,21 @@ TEST(SubpictureXml, PagesOfOneFiveAndThirteenVideos)
         {1, {head(1) + S0 + Tail}},
         {5, {head(1) + full + Next + Tail, head(2) + S0 + Prev + Tail}},
         {13,
-         {head(1) + full + Next + Tail, head(2) + full + Prev + Next + Tail, head(2) + full + Prev + Next + Tail,
-          head(3) + S0 + Prev + Tail}},
+         {head(1) + full + Next + Tail, head(2) + full + Prev + Next + Tail,
+          head(2) + full + Prev + Next + Tail, head(3) + S0 + Prev + Tail}},
     };
     for (const Case &c : cases) {
         for (int k = 1; k <= c.pages.size(); ++k)
-            EXPECT_EQ(MenuDocuments::subpictureXml(k, c.videos, 4, VideoStandard::Ntsc, Masks), c.pages.at(k - 1))
+            EXPECT_EQ(MenuDocuments::subpictureXml(k, c.videos, 4, VideoStandard::Ntsc, Masks),
+                      c.pages.at(k - 1))
                 << c.videos << " videos, page " << k;
     }
 }
 
 TEST(SubpictureXml, PalSixPerPageAndEscapedMaskFolder)
 {
-    const QString text = MenuDocuments::subpictureXml(1, 2, 6, VideoStandard::Pal, QStringLiteral("/a&b/\"q\"/"));
+    const QString text =
+        MenuDocuments::subpictureXml(1, 2, 6, VideoStandard::Pal, QStringLiteral("/a&b/\"q\"/"));
     EXPECT_TRUE(text.contains(QStringLiteral("highlight=\"/a&amp;b/&quot;q&quot;/menu1-highlight.png\"")));
     EXPECT_TRUE(text.contains(QStringLiteral("<button x0=\"120\" y0=\"130\" x1=\"250\" y1=\"230\"/>"
                                              "<button x0=\"297\" y0=\"130\" x1=\"427\" y1=\"230\"/></spu>")));
@@ -62,7 +64,8 @@ QString titles(const QStringList &ready, const QString &video)
 {
     QString text = QStringLiteral("</menus><titles>") + video;
     for (int t = 1; t <= ready.size(); ++t) {
-        text += QStringLiteral("<pgc><vob file=\"") + ready.at(t - 1) + QStringLiteral("\" chapters=\"00:00:00.00\" />");
+        text += QStringLiteral("<pgc><vob file=\"") + ready.at(t - 1) +
+                QStringLiteral("\" chapters=\"00:00:00.00\" />");
         text += t < ready.size() ? QStringLiteral("<post>jump title %1;</post></pgc>").arg(t + 1)
                                  : QStringLiteral("<post>call menu;</post></pgc>");
     }
@@ -89,7 +92,8 @@ MenuDocuments::DvdInput dvdInput(int videos)
     return input;
 }
 
-const QString DvdHead = QStringLiteral("<dvdauthor dest=\"/d/lumevora/dvd\"><vmgm></vmgm><titleset>\r\n<menus>");
+const QString DvdHead =
+    QStringLiteral("<dvdauthor dest=\"/d/lumevora/dvd\"><vmgm></vmgm><titleset>\r\n<menus>");
 const QString Ntsc43 = QStringLiteral("<video format=\"ntsc\" aspect=\"4:3\"/>");
 
 QString menu(int k, const QString &buttons)
@@ -114,18 +118,19 @@ QString menuJump(int k)
 TEST(DvdXml, OneVideo)
 {
     EXPECT_EQ(MenuDocuments::dvdXml(dvdInput(1)),
-              QStringLiteral("<dvdauthor dest=\"/d/lumevora/dvd\"><vmgm></vmgm><titleset>\r\n<menus>"
-                             "<pgc><vob file=\"/d/lumevora/mm1.mpg\" pause=\"5\"/><button>jump title 1; </button></pgc>"
-                             "</menus><titles><video format=\"ntsc\" aspect=\"4:3\"/>"
-                             "<pgc><vob file=\"/v/t1.mpg\" chapters=\"00:00:00.00\" /><post>call menu;</post></pgc>"
-                             "</titles></titleset></dvdauthor>\r\n"));
+              QStringLiteral(
+                  "<dvdauthor dest=\"/d/lumevora/dvd\"><vmgm></vmgm><titleset>\r\n<menus>"
+                  "<pgc><vob file=\"/d/lumevora/mm1.mpg\" pause=\"5\"/><button>jump title 1; </button></pgc>"
+                  "</menus><titles><video format=\"ntsc\" aspect=\"4:3\"/>"
+                  "<pgc><vob file=\"/v/t1.mpg\" chapters=\"00:00:00.00\" /><post>call menu;</post></pgc>"
+                  "</titles></titleset></dvdauthor>\r\n"));
 }
 
 TEST(DvdXml, FiveAndThirteenVideos)
 {
-    EXPECT_EQ(MenuDocuments::dvdXml(dvdInput(5)),
-              DvdHead + menu(1, titleButtons(1, 4) + menuJump(2)) + menu(2, titleButtons(5, 5) + menuJump(1)) +
-                  titles(readyFiles(5), Ntsc43));
+    EXPECT_EQ(MenuDocuments::dvdXml(dvdInput(5)), DvdHead + menu(1, titleButtons(1, 4) + menuJump(2)) +
+                                                      menu(2, titleButtons(5, 5) + menuJump(1)) +
+                                                      titles(readyFiles(5), Ntsc43));
     EXPECT_EQ(MenuDocuments::dvdXml(dvdInput(13)),
               DvdHead + menu(1, titleButtons(1, 4) + menuJump(2)) +
                   menu(2, titleButtons(5, 8) + menuJump(1) + menuJump(3)) +
@@ -176,7 +181,8 @@ TEST(DvdXml, PathsWithXmlCharactersReachTheToolUnchanged)
     }
     ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     EXPECT_EQ(dest, input.destination);
-    EXPECT_EQ(vobs, (QStringList{QStringLiteral("/home/me/<work>/mm1.mpg"), input.ready.at(0), input.ready.at(1)}));
+    EXPECT_EQ(vobs,
+              (QStringList{QStringLiteral("/home/me/<work>/mm1.mpg"), input.ready.at(0), input.ready.at(1)}));
 }
 
 } // namespace

@@ -27,32 +27,37 @@ TEST_P(SlotTable, PlacesSlotsRowByRow)
     EXPECT_EQ(MenuGeometry::slotTable(c.count, c.perPage, c.standard), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, SlotTable,
-    ::testing::Values(
-        // Three videos at four per page: two in the first row, one below.
-        SlotCase{VideoStandard::Ntsc, 4, 3, {{160, 100, 160, 110}, {405, 100, 160, 110}, {160, 255, 160, 110}}},
-        // Eight PAL slots: second row at y 293, last slot at (517, 293).
-        SlotCase{VideoStandard::Pal,
-                 8,
-                 8,
-                 {{100, 160, 108, 80},
-                  {239, 160, 108, 80},
-                  {378, 160, 108, 80},
-                  {517, 160, 108, 80},
-                  {100, 293, 108, 80},
-                  {239, 293, 108, 80},
-                  {378, 293, 108, 80},
-                  {517, 293, 108, 80}}},
-        // Six per page with five videos: three above, two below.
-        SlotCase{VideoStandard::Ntsc,
-                 6,
-                 5,
-                 {{100, 100, 130, 110}, {291, 100, 130, 110}, {482, 100, 130, 110}, {100, 251, 130, 110},
-                  {291, 251, 130, 110}}},
-        SlotCase{VideoStandard::Pal, 6, 1, {{120, 130, 130, 100}}},
-        SlotCase{VideoStandard::Ntsc, 8, 2, {{80, 110, 110, 90}, {231, 110, 110, 90}}},
-        SlotCase{VideoStandard::Pal, 4, 0, {}}));
+INSTANTIATE_TEST_SUITE_P(Layouts, SlotTable,
+                         ::testing::Values(
+                             // Three videos at four per page: two in the first row, one below.
+                             SlotCase{VideoStandard::Ntsc,
+                                      4,
+                                      3,
+                                      {{160, 100, 160, 110}, {405, 100, 160, 110}, {160, 255, 160, 110}}},
+                             // Eight PAL slots: second row at y 293, last slot at (517, 293).
+                             SlotCase{VideoStandard::Pal,
+                                      8,
+                                      8,
+                                      {{100, 160, 108, 80},
+                                       {239, 160, 108, 80},
+                                       {378, 160, 108, 80},
+                                       {517, 160, 108, 80},
+                                       {100, 293, 108, 80},
+                                       {239, 293, 108, 80},
+                                       {378, 293, 108, 80},
+                                       {517, 293, 108, 80}}},
+                             // Six per page with five videos: three above, two below.
+                             SlotCase{VideoStandard::Ntsc,
+                                      6,
+                                      5,
+                                      {{100, 100, 130, 110},
+                                       {291, 100, 130, 110},
+                                       {482, 100, 130, 110},
+                                       {100, 251, 130, 110},
+                                       {291, 251, 130, 110}}},
+                             SlotCase{VideoStandard::Pal, 6, 1, {{120, 130, 130, 100}}},
+                             SlotCase{VideoStandard::Ntsc, 8, 2, {{80, 110, 110, 90}, {231, 110, 110, 90}}},
+                             SlotCase{VideoStandard::Pal, 4, 0, {}}));
 
 TEST(MenuGeometry, ButtonLinesOfSlotsAndArrows)
 {
@@ -97,7 +102,8 @@ TEST(MenuGeometry, PagesAndVideosPerPage)
     {
         int videos, perPage, pages, last;
     };
-    const Case cases[] = {{1, 4, 1, 1}, {4, 4, 1, 4}, {5, 4, 2, 1}, {13, 4, 4, 1}, {12, 6, 2, 6}, {17, 8, 3, 1}};
+    const Case cases[] = {{1, 4, 1, 1},  {4, 4, 1, 4},  {5, 4, 2, 1},
+                          {13, 4, 4, 1}, {12, 6, 2, 6}, {17, 8, 3, 1}};
     for (const Case &c : cases) {
         EXPECT_EQ(MenuGeometry::pageCount(c.videos, c.perPage), c.pages) << c.videos;
         EXPECT_EQ(MenuGeometry::videosOnPage(c.pages, c.videos, c.perPage), c.last) << c.videos;

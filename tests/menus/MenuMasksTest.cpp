@@ -73,16 +73,33 @@ TEST(MenuMasks, OutlinesArePlainPixelsOfTheButtonColours)
         int x, y;
         QRgb expected;
     };
-    const Probe probes[] = {
-        // Slot 0 (160, 100, 160, 110): outlines at the edge and one inside.
-        {160, 100, red}, {320, 210, red}, {161, 101, red}, {319, 209, red}, {162, 102, clear},
-        {321, 211, clear}, {159, 100, clear}, {240, 100, red}, {240, 101, red}, {240, 102, clear},
-        // Slot 1 starts at x 405; slot 2 is not marked.
-        {405, 150, red}, {160, 255, clear},
-        // Previous arrow (30, 300): outer outline x 30..61, y 302..333.
-        {30, 302, blue}, {61, 333, blue}, {31, 303, blue}, {59, 331, blue}, {32, 304, clear}, {30, 301, clear},
-        // Next arrow (660, 300): three pixels to the right, outer 663..694.
-        {663, 302, blue}, {694, 333, blue}, {662, 302, clear}, {695, 333, clear}, {692, 331, blue}};
+    const Probe probes[] = {// Slot 0 (160, 100, 160, 110): outlines at the edge and one inside.
+                            {160, 100, red},
+                            {320, 210, red},
+                            {161, 101, red},
+                            {319, 209, red},
+                            {162, 102, clear},
+                            {321, 211, clear},
+                            {159, 100, clear},
+                            {240, 100, red},
+                            {240, 101, red},
+                            {240, 102, clear},
+                            // Slot 1 starts at x 405; slot 2 is not marked.
+                            {405, 150, red},
+                            {160, 255, clear},
+                            // Previous arrow (30, 300): outer outline x 30..61, y 302..333.
+                            {30, 302, blue},
+                            {61, 333, blue},
+                            {31, 303, blue},
+                            {59, 331, blue},
+                            {32, 304, clear},
+                            {30, 301, clear},
+                            // Next arrow (660, 300): three pixels to the right, outer 663..694.
+                            {663, 302, blue},
+                            {694, 333, blue},
+                            {662, 302, clear},
+                            {695, 333, clear},
+                            {692, 331, blue}};
     for (const Probe &p : probes)
         EXPECT_EQ(mask.pixel(p.x, p.y), p.expected) << p.x << "," << p.y;
 
@@ -109,7 +126,8 @@ TEST(MenuMasks, WritesThePngFilesThePagesNeed)
         EXPECT_TRUE(file.read(8).startsWith("\x89PNG"));
         const QImage back(file.fileName());
         EXPECT_EQ(back.size(), QSize(720, 576));
-        EXPECT_EQ(colours(back), (std::set<QRgb>{MenuMasks::TransparentColor, qRgb(255, 255, 0), qRgb(0, 255, 255)}));
+        EXPECT_EQ(colours(back),
+                  (std::set<QRgb>{MenuMasks::TransparentColor, qRgb(255, 255, 0), qRgb(0, 255, 255)}));
     }
     // A folder that cannot take files fails the step.
     EXPECT_FALSE(MenuMasks::write(folder + QStringLiteral("missing/"), 1, 4, VideoStandard::Pal,

@@ -60,15 +60,28 @@ TEST_F(MenuPagesTest, PagePicturePastesThumbnailsArrowsAndLines)
         QColor expected;
     };
     const Probe probes[] = {
-        {160, 100, colours[0]}, {319, 209, colours[0]},
+        {160, 100, colours[0]},
+        {319, 209, colours[0]},
         {320, 150, Back}, // paste rectangle of slot 0 is a column wider than the thumbnail
-        {404, 100, colours[1]}, {563, 209, colours[1]}, {564, 150, Back},
-        {159, 254, colours[2]}, {318, 363, colours[2]},
+        {404, 100, colours[1]},
+        {563, 209, colours[1]},
+        {564, 150, Back},
+        {159, 254, colours[2]},
+        {318, 363, colours[2]},
         // Slot 3 of a full page sits at (403, 253), two pixels left and up of its slot.
-        {403, 253, colours[3]}, {562, 362, colours[3]}, {402, 253, Back}, {403, 252, Back}, {563, 362, Back},
-        {660, 300, Next}, {689, 329, Next}, {690, 329, Back},
+        {403, 253, colours[3]},
+        {562, 362, colours[3]},
+        {402, 253, Back},
+        {403, 252, Back},
+        {563, 362, Back},
+        {660, 300, Next},
+        {689, 329, Next},
+        {690, 329, Back},
         {45, 315, Back}, // page 1 has no previous arrow
-        {100, 69, Qt::white}, {619, 71, Qt::white}, {300, 400, Qt::white}, {300, 72, Back},
+        {100, 69, Qt::white},
+        {619, 71, Qt::white},
+        {300, 400, Qt::white},
+        {300, 72, Back},
     };
     for (const Probe &p : probes)
         EXPECT_TRUE(near(page1.pixel(p.x, p.y), p.expected)) << "page 1 at " << p.x << "," << p.y;
@@ -100,9 +113,9 @@ TEST_F(MenuPagesTest, PreviewUsesPlainSlotsAndItsOwnLineRows)
     const QImage preview = MenuPages::previewPicture(thumbnails.mid(0, 4), style, VideoStandard::Pal);
     EXPECT_TRUE(near(preview.pixel(405, 295), colours[3])); // slot 3 at (395, 295), no offset
     EXPECT_TRUE(near(preview.pixel(394, 295), Back));
-    EXPECT_TRUE(near(preview.pixel(300, 100), Qt::white));  // PAL preview header line at 100
+    EXPECT_TRUE(near(preview.pixel(300, 100), Qt::white)); // PAL preview header line at 100
     EXPECT_TRUE(near(preview.pixel(300, 70), Back));
-    EXPECT_TRUE(near(preview.pixel(675, 375), Back));       // no arrows in the preview
+    EXPECT_TRUE(near(preview.pixel(675, 375), Back)); // no arrows in the preview
 
     const QString file = path("tembackground.bmp");
     style.dirty = false;
@@ -134,7 +147,8 @@ TEST(MenuStyle, ArrowPairsComeFromTheNextArrowPictures)
     text.close();
 
     const QStringList choices = MenuStyle::arrowChoices(folder);
-    EXPECT_EQ(choices, (QStringList{folder + QStringLiteral("arrow1nex.bmp"), folder + QStringLiteral("arrow2nex.bmp")}));
+    EXPECT_EQ(choices, (QStringList{folder + QStringLiteral("arrow1nex.bmp"),
+                                    folder + QStringLiteral("arrow2nex.bmp")}));
     MenuStyle style;
     ASSERT_TRUE(style.chooseArrows(choices, 1));
     EXPECT_EQ(style.arrowIndex, 1);
@@ -143,7 +157,8 @@ TEST(MenuStyle, ArrowPairsComeFromTheNextArrowPictures)
     // Nothing to choose from: the pair stays.
     EXPECT_FALSE(style.chooseArrows({}, 0));
     EXPECT_EQ(style.nextArrow, folder + QStringLiteral("arrow2nex.bmp"));
-    EXPECT_EQ(MenuStyle::previousArrowFor(QStringLiteral("/m/arrow12nex.png")), QStringLiteral("/m/arrow12pre.bmp"));
+    EXPECT_EQ(MenuStyle::previousArrowFor(QStringLiteral("/m/arrow12nex.png")),
+              QStringLiteral("/m/arrow12pre.bmp"));
 }
 
 } // namespace

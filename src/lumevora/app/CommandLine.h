@@ -11,7 +11,7 @@ struct CommandLine
     enum class Mode { Usage, Build, SaveProject };
 
     Mode mode = Mode::Usage;
-    QString project;          ///< --project FILE.lvp (build) or the archive to write (save)
+    QString project; ///< --project FILE.lvp (build) or the archive to write (save)
     QStringList videos;
     std::optional<QString> standard; ///< "NTSC" or "PAL"
     std::optional<QString> aspect;   ///< "4:3" or "16:9"

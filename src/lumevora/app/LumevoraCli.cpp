@@ -100,7 +100,8 @@ int build(const CommandLine &cl, QTextStream &out, QTextStream &err, bool termin
 {
     SettingsStore settings;
     DvdProject project;
-    project.setStandard(cl.standard.value_or(settings.value(QStringLiteral("VideoOutputMode"), QStringLiteral("NTSC"))));
+    project.setStandard(
+        cl.standard.value_or(settings.value(QStringLiteral("VideoOutputMode"), QStringLiteral("NTSC"))));
     if (cl.aspect)
         project.setAspectText(*cl.aspect);
     else
@@ -128,8 +129,8 @@ int build(const CommandLine &cl, QTextStream &out, QTextStream &err, bool termin
     }
     applyMenuTexts(project, cl);
     if (cl.background && !QFileInfo(*cl.background).isFile())
-        err << "The background picture " << *cl.background << " does not exist; the default background is used."
-            << Qt::endl;
+        err << "The background picture " << *cl.background
+            << " does not exist; the default background is used." << Qt::endl;
 
     MenuStyle style = MenuStyle::initial();
     style.perPage = cl.perPage.value_or(4);
@@ -158,7 +159,8 @@ int build(const CommandLine &cl, QTextStream &out, QTextStream &err, bool termin
     convert.aspectText = project.aspectText();
     convert.outputFolder = workFolder() + QStringLiteral("mpeg/");
     DvdConversionJob conversion(convert);
-    QObject::connect(&conversion, &DvdConversionJob::logLine, [&](const QString &line) { printer.line(line); });
+    QObject::connect(&conversion, &DvdConversionJob::logLine,
+                     [&](const QString &line) { printer.line(line); });
     QObject::connect(&conversion, &DvdConversionJob::progress,
                      [&](int percent) { printer.progress(QStringLiteral("Video Conversion:"), percent); });
     printer.progress(QStringLiteral("Video Conversion:"), 0);

@@ -38,8 +38,8 @@ void ProgressPrinter::drawBar()
         return;
     constexpr int Width = 30;
     const int filled = m_percent * Width / 100;
-    m_out << '\r' << '[' << QString(filled, QLatin1Char('#')) << QString(Width - filled, QLatin1Char('-')) << "] "
-          << qSetFieldWidth(3) << m_percent << qSetFieldWidth(0) << "% " << m_phase << "\x1b[K";
+    m_out << '\r' << '[' << QString(filled, QLatin1Char('#')) << QString(Width - filled, QLatin1Char('-'))
+          << "] " << qSetFieldWidth(3) << m_percent << qSetFieldWidth(0) << "% " << m_phase << "\x1b[K";
     m_barShown = true;
 }
 

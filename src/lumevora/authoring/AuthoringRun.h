@@ -24,8 +24,8 @@ public:
     struct Options
     {
         MenuBuilder::Input menus;
-        QString spumux;     ///< program name or path; empty: "spumux"
-        QString dvdauthor;  ///< program name or path; empty: "dvdauthor"
+        QString spumux;    ///< program name or path; empty: "spumux"
+        QString dvdauthor; ///< program name or path; empty: "dvdauthor"
     };
 
     explicit AuthoringRun(Options options, QObject *parent = nullptr);

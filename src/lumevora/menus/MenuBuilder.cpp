@@ -8,7 +8,8 @@
 #include "lumevora/menus/MenuPages.h"
 #include "lumevora/menus/MenuVideo.h"
 
-MenuBuilder::MenuBuilder(Input input, MenuProgress &progress) : m_input(std::move(input)), m_progress(progress)
+MenuBuilder::MenuBuilder(Input input, MenuProgress &progress)
+    : m_input(std::move(input)), m_progress(progress)
 {
     if (!MenuGeometry::isValidPerPage(m_input.style.perPage))
         m_input.style.perPage = 4;
@@ -23,7 +24,8 @@ QString MenuBuilder::checkInput(const Input &input)
         return QStringLiteral("Not every video is ready for the DVD; the menus were not made.");
     const int per = MenuGeometry::isValidPerPage(input.style.perPage) ? input.style.perPage : 4;
     if (MenuGeometry::pageCount(videos, per) > MenuGeometry::MaxPages)
-        return QStringLiteral("Too many videos: a DVD menu holds at most %1 pages (%2 videos at %3 per page).")
+        return QStringLiteral(
+                   "Too many videos: a DVD menu holds at most %1 pages (%2 videos at %3 per page).")
             .arg(MenuGeometry::MaxPages)
             .arg(MenuGeometry::MaxPages * per)
             .arg(per);
@@ -100,7 +102,8 @@ bool MenuBuilder::writeMenuVideos()
         QFile::remove(request.output);
         QString error;
         if (!MenuVideo::encode(request, &error)) {
-            m_error = QStringLiteral("The menu video ") + request.output + QStringLiteral(" was not made: ") + error;
+            m_error = QStringLiteral("The menu video ") + request.output + QStringLiteral(" was not made: ") +
+                      error;
             return false;
         }
     }

@@ -31,15 +31,15 @@ class MenuBuilder
 public:
     struct Input
     {
-        QStringList thumbnails;  ///< one per title, in disc order
-        QStringList ready;       ///< the DVD-ready list, one file per title
+        QStringList thumbnails; ///< one per title, in disc order
+        QStringList ready;      ///< the DVD-ready list, one file per title
         VideoStandard standard = VideoStandard::Ntsc;
-        int aspectCode = 2;      ///< 2 = 4:3, 3 = 16:9, 1 other
+        int aspectCode = 2; ///< 2 = 4:3, 3 = 16:9, 1 other
         MenuStyle style;
-        QString workFolder;      ///< gets spu<k>.xml, m<k>.mpg, dvd.xml ("/" at the end)
-        QString maskFolder;      ///< gets the masks ("/" at the end)
-        QString dvdFolder;       ///< where dvdauthor writes the disc
-        QString silentAudio;     ///< "nosound.mp3"
+        QString workFolder;  ///< gets spu<k>.xml, m<k>.mpg, dvd.xml ("/" at the end)
+        QString maskFolder;  ///< gets the masks ("/" at the end)
+        QString dvdFolder;   ///< where dvdauthor writes the disc
+        QString silentAudio; ///< "nosound.mp3"
     };
 
     MenuBuilder(Input input, MenuProgress &progress);

@@ -57,11 +57,12 @@ QString subpictureXml(int page, int videos, int perPage, VideoStandard standard,
 {
     const int pages = MenuGeometry::pageCount(videos, perPage);
     const int mask = MenuMasks::maskNumber(page, pages);
-    QString text = QStringLiteral("<subpictures><stream><spu start=\"00:00:00.0\" end=\"00:00:00.0\" highlight=\"") +
-                   XmlText::attribute(MenuMasks::fileName(maskFolder, mask, MenuMasks::Kind::Highlight)) +
-                   QStringLiteral("\" select=\"") +
-                   XmlText::attribute(MenuMasks::fileName(maskFolder, mask, MenuMasks::Kind::Select)) +
-                   QStringLiteral("\" transparent=\"010101\" force=\"yes\" autoorder=\"rows\">");
+    QString text =
+        QStringLiteral("<subpictures><stream><spu start=\"00:00:00.0\" end=\"00:00:00.0\" highlight=\"") +
+        XmlText::attribute(MenuMasks::fileName(maskFolder, mask, MenuMasks::Kind::Highlight)) +
+        QStringLiteral("\" select=\"") +
+        XmlText::attribute(MenuMasks::fileName(maskFolder, mask, MenuMasks::Kind::Select)) +
+        QStringLiteral("\" transparent=\"010101\" force=\"yes\" autoorder=\"rows\">");
     const int count = MenuGeometry::videosOnPage(page, videos, perPage);
     for (const QRect &slot : MenuGeometry::slotTable(count, perPage, standard))
         text += MenuGeometry::buttonLine(slot);
@@ -89,9 +90,11 @@ QString dvdXml(const DvdInput &input)
             text += QStringLiteral("<button>jump title ") + QString::number((k - 1) * per + slot + 1) +
                     QStringLiteral("; </button>");
         if (k > 1)
-            text += QStringLiteral("<button> jump menu ") + QString::number(k - 1) + QStringLiteral("; </button>");
+            text += QStringLiteral("<button> jump menu ") + QString::number(k - 1) +
+                    QStringLiteral("; </button>");
         if (k < pages)
-            text += QStringLiteral("<button> jump menu ") + QString::number(k + 1) + QStringLiteral("; </button>");
+            text += QStringLiteral("<button> jump menu ") + QString::number(k + 1) +
+                    QStringLiteral("; </button>");
         text += QStringLiteral("</pgc>");
     }
     text += QStringLiteral("</menus><titles>");

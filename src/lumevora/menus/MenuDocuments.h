@@ -31,12 +31,12 @@ QString subpictureXml(int page, int videos, int perPage, VideoStandard standard,
 
 struct DvdInput
 {
-    QString destination;  ///< the DVD folder dvdauthor writes
-    QString workFolder;   ///< holds the muxed menu videos "mm<k>.mpg"
-    QStringList ready;    ///< one file per title, in disc order
+    QString destination; ///< the DVD folder dvdauthor writes
+    QString workFolder;  ///< holds the muxed menu videos "mm<k>.mpg"
+    QStringList ready;   ///< one file per title, in disc order
     int perPage = 4;
     VideoStandard standard = VideoStandard::Ntsc;
-    int aspectCode = 2;   ///< 1 "1:1", 2 "4:3", 3 "16:9", 4 "2.21:1"
+    int aspectCode = 2; ///< 1 "1:1", 2 "4:3", 3 "16:9", 4 "2.21:1"
 };
 
 /** The authoring description: one title set, a menu per page, the titles in

@@ -66,7 +66,8 @@ QImage pagePicture(int page, const QStringList &thumbnails, const MenuStyle &sty
     for (int j = 0; j < count; ++j)
         paste(picture, thumbnail(thumbnails.at(first + j), grid), MenuGeometry::pasteRect(standard, per, j));
     if (page > 1)
-        paste(picture, ImageFile::load(style.effectivePreviousArrow()), MenuGeometry::previousArrow(standard));
+        paste(picture, ImageFile::load(style.effectivePreviousArrow()),
+              MenuGeometry::previousArrow(standard));
     if (page < pages)
         paste(picture, ImageFile::load(style.effectiveNextArrow()), MenuGeometry::nextArrow(standard));
     MenuGeometry::drawLines(picture, MenuPicture::Page, standard, style.headerLine, style.footerLine);

@@ -15,12 +15,12 @@ namespace MenuVideo {
 
 struct Request
 {
-    QImage page;            ///< the page picture (frame sized)
-    QString output;         ///< "m<k>.mpg"
+    QImage page;    ///< the page picture (frame sized)
+    QString output; ///< "m<k>.mpg"
     VideoStandard standard = VideoStandard::Ntsc;
-    int aspectCode = 2;     ///< encoder aspect code: 2 = 4:3, 3 = 16:9, 1 other
-    MenuStyle style;        ///< texts, fonts and shadows
-    QString silentAudio;    ///< "nosound.mp3"
+    int aspectCode = 2;  ///< encoder aspect code: 2 = 4:3, 3 = 16:9, 1 other
+    MenuStyle style;     ///< texts, fonts and shadows
+    QString silentAudio; ///< "nosound.mp3"
 };
 
 /**
