@@ -297,4 +297,113 @@ bool SpanMask::contains(int x, int y) const
     return false;
 }
 
+namespace {
+void orBytes(uint8_t *dst, const uint8_t *src, size_t n)
+{
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, dst + i, 8);
+        std::memcpy(&y, src + i, 8);
+        x |= y;
+        std::memcpy(dst + i, &x, 8);
+    }
+    for (; i < n; ++i)
+        dst[i] |= src[i];
+}
+} // namespace
+
+void ByteMask::reset(int width, int height)
+{
+    m_width = std::max(width, 0);
+    m_height = std::max(height, 0);
+    m_bits.assign(size_t(m_width) * size_t(m_height), 0);
+}
+
+void ByteMask::addRect(int l, int t, int r, int b)
+{
+    l = std::max(l, 0);
+    r = std::min(r, m_width);
+    t = std::max(t, 0);
+    b = std::min(b, m_height);
+    if (l >= r)
+        return;
+    for (int y = t; y < b; ++y)
+        std::memset(m_bits.data() + size_t(y) * size_t(m_width) + size_t(l), 1, size_t(r - l));
+}
+
+void ByteMask::addSpans(int t, int b, const std::vector<std::pair<int, int>> &spans)
+{
+    t = std::max(t, 0);
+    b = std::min(b, m_height);
+    if (spans.empty() || t >= b)
+        return;
+    m_pattern.assign(size_t(m_width), 0);
+    for (const auto &span : spans) {
+        const int l = std::max(span.first, 0), r = std::min(span.second, m_width);
+        if (l < r)
+            std::memset(m_pattern.data() + l, 1, size_t(r - l));
+    }
+    for (int y = t; y < b; ++y)
+        orBytes(m_bits.data() + size_t(y) * size_t(m_width), m_pattern.data(), size_t(m_width));
+}
+
+void ByteMask::intersect(const ByteMask &other)
+{
+    const size_t n = std::min(m_bits.size(), other.m_bits.size());
+    uint8_t *a = m_bits.data();
+    const uint8_t *b = other.m_bits.data();
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        x &= y;
+        std::memcpy(a + i, &x, 8);
+    }
+    for (; i < n; ++i)
+        a[i] &= b[i];
+}
+
+void ByteMask::draw(QImage &frame, const QImage &src) const
+{
+    const int h = std::min({m_height, frame.height(), src.height()});
+    const int w = std::min({m_width, frame.width(), src.width()});
+    for (int y = 0; y < h; ++y) {
+        const uint8_t *row = m_bits.data() + size_t(y) * size_t(m_width);
+        uint32_t *out = nullptr;
+        const uint32_t *in = nullptr;
+        int x = 0;
+        while (x < w) {
+            // Skip uncovered bytes eight at a time.
+            while (x + 8 <= w) {
+                uint64_t word;
+                std::memcpy(&word, row + x, 8);
+                if (word != 0)
+                    break;
+                x += 8;
+            }
+            while (x < w && row[x] == 0)
+                ++x;
+            if (x >= w)
+                break;
+            const int start = x;
+            while (x + 8 <= w) {
+                uint64_t word;
+                std::memcpy(&word, row + x, 8);
+                if (word != 0x0101010101010101ull)
+                    break;
+                x += 8;
+            }
+            while (x < w && row[x] != 0)
+                ++x;
+            if (!out) {
+                out = reinterpret_cast<uint32_t *>(frame.scanLine(y));
+                in = reinterpret_cast<const uint32_t *>(src.constScanLine(y));
+            }
+            std::memcpy(out + start, in + start, size_t(x - start) * 4);
+        }
+    }
+}
+
 } // namespace effectraster

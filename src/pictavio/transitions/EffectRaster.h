@@ -55,4 +55,22 @@ private:
     std::vector<std::vector<std::pair<int, int>>> m_rows;
 };
 
+/** Pixel set as one byte per pixel: cheap for dense patterns of thin bars and
+ *  for intersections; same building calls as SpanMask. */
+class ByteMask
+{
+public:
+    void reset(int width, int height);
+    void addRect(int l, int t, int r, int b);
+    void addSpans(int t, int b, const std::vector<std::pair<int, int>> &spans);
+    void intersect(const ByteMask &other);
+    void draw(QImage &frame, const QImage &src) const;
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<uint8_t> m_bits;
+    std::vector<uint8_t> m_pattern;
+};
+
 } // namespace effectraster

@@ -49,13 +49,6 @@ SpanMask &freshMask(const Geometry &g)
     return mask;
 }
 
-SpanMask &secondMask(const Geometry &g)
-{
-    thread_local SpanMask mask;
-    mask.reset(g.W, g.H);
-    return mask;
-}
-
 void finish(SpanMask &mask, QImage &frame, const QImage &picture)
 {
     mask.normalize();
@@ -498,7 +491,7 @@ EFFECT(e85)
 // are whole and the gaps fill in. Modes: 1 from the right (bottom), 2 from the
 // left (top), 3 from both sides, 4 left then right (top then bottom), 5 the
 // reverse, 0 none.
-void barsRegion(SpanMask &m, int XE, int YE, int W, int H, int HM, int VM, int S)
+template <typename Mask> void barsRegion(Mask &m, int XE, int YE, int W, int H, int HM, int VM, int S)
 {
     const int i0 = W < XE ? 5 : 0;
     for (int i = i0; i < H + 5; i += 10) {
@@ -589,12 +582,13 @@ BARS(98, X, Y, 3, 3, 0)
 
 EFFECT(e99)
 {
-    GEOMETRY SpanMask &a = freshMask(g);
+    GEOMETRY
+    // Two dense bar patterns intersected: byte masks beat span lists here.
+    thread_local ByteMask a, b;
+    a.reset(W, H);
     barsRegion(a, 2 * X, 2 * Y, W, H, 1, 1, S);
-    a.normalize();
-    SpanMask &b = secondMask(g);
+    b.reset(W, H);
     barsRegion(b, 2 * X, 2 * Y, W, H, 2, 2, S);
-    b.normalize();
     a.intersect(b);
     a.draw(f, p);
 }
