@@ -546,9 +546,18 @@ template <typename Mask> void barsRegion(Mask &m, int XE, int YE, int W, int H, 
 
 void bars(QImage &f, const QImage &p, const Geometry &g, int XE, int YE, int HM, int VM, int S)
 {
-    SpanMask &m = freshMask(g);
+    if (VM == 0) {
+        // Row bars only: a few long spans per row.
+        SpanMask &m = freshMask(g);
+        barsRegion(m, XE, YE, g.W, g.H, HM, VM, S);
+        finish(m, f, p);
+        return;
+    }
+    // Column bars make dense rows of short spans: byte masks are cheaper.
+    thread_local ByteMask m;
+    m.reset(g.W, g.H);
     barsRegion(m, XE, YE, g.W, g.H, HM, VM, S);
-    finish(m, f, p);
+    m.draw(f, p);
 }
 
 #define BARS(n, xe, ye, hm, vm, s)                                                                           \
