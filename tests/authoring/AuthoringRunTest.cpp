@@ -37,7 +37,9 @@ if [ -n "$FAKE_NO_VMGM" ]; then
   echo "ERR:  no video format specified for VMGM"
 else
   touch "$dest/VIDEO_TS/VIDEO_TS.IFO"
+  [ -n "$FAKE_ERR" ] && echo "ERR:  cannot jump to title #4"
 fi
+exit 0
 )sh";
 
 class AuthoringRunTest : public ::testing::Test
@@ -50,13 +52,12 @@ protected:
         QDir().mkpath(tools);
         writeTool(QStringLiteral("spumux"), FakeSpumux);
         writeTool(QStringLiteral("dvdauthor"), FakeDvdauthor);
-        qunsetenv("FAKE_SKIP");
-        qunsetenv("FAKE_NO_VMGM");
+        TearDown();
     }
     void TearDown() override
     {
-        qunsetenv("FAKE_SKIP");
-        qunsetenv("FAKE_NO_VMGM");
+        for (const char *name : {"FAKE_SKIP", "FAKE_NO_VMGM", "FAKE_ERR"})
+            qunsetenv(name);
     }
     void writeTool(const QString &name, const char *script)
     {
@@ -178,13 +179,20 @@ TEST_F(AuthoringRunTest, SkippedButtonsStopTheRunBeforeAuthoring)
     EXPECT_EQ(lines.last(), QStringLiteral("DVD authoring failed!"));
 }
 
-TEST_F(AuthoringRunTest, IfoLineWithoutTableOfContentsIsAFailure)
+TEST_F(AuthoringRunTest, ToolErrorsFailTheRunAndLeaveNoDisc)
 {
-    qputenv("FAKE_NO_VMGM", "1");
-    AuthoringRun run(options(2));
-    EXPECT_FALSE(run.run());
-    EXPECT_EQ(run.log().lines().last(), QStringLiteral("DVD authoring failed!"));
-    EXPECT_TRUE(run.log().lines().join(QLatin1Char('\n')).contains(QStringLiteral(".IFO")));
+    // The table of contents refused (the title set's .IFO is still named),
+    // or written despite an error line: neither is a finished disc.
+    for (const char *mode : {"FAKE_NO_VMGM", "FAKE_ERR"}) {
+        qputenv(mode, "1");
+        const AuthoringRun::Options o = options(2);
+        AuthoringRun run(o);
+        EXPECT_FALSE(run.run()) << mode;
+        EXPECT_EQ(run.log().lines().last(), QStringLiteral("DVD authoring failed!")) << mode;
+        EXPECT_TRUE(run.log().lines().join(QLatin1Char('\n')).contains(QStringLiteral(".IFO"))) << mode;
+        EXPECT_FALSE(QDir(o.menus.dvdFolder + QStringLiteral("/VIDEO_TS")).exists()) << mode;
+        qunsetenv(mode);
+    }
 }
 
 TEST_F(AuthoringRunTest, BadInputEndsBeforeAnyTool)

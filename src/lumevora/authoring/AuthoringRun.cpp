@@ -100,6 +100,9 @@ bool AuthoringRun::fail(const QString &reason)
 bool AuthoringRun::finish(bool ok)
 {
     m_succeeded = ok;
+    // A failed run leaves no disc structure that could pass for a finished one.
+    if (!ok)
+        clearDvdFolder(m_options.menus.dvdFolder);
     m_log.append(ok ? QStringLiteral("Completed successfully!") : QStringLiteral("DVD authoring failed!"));
     processEvents();
     emit menuProgress(100);
