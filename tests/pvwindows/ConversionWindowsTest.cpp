@@ -1,0 +1,236 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include "WindowFixture.h"
+#include "pictavio/project/Slideshow.h"
+#include "pictavio/render/ui/TForm4.h"
+#include "pictavio/render/ui/TForm5.h"
+#include "pictavio/render/ui/TcolordepthForm.h"
+#include "pictavio/render/ui/Tfirstframeform.h"
+#include "pictavio/render/ui/Toption_form.h"
+#include "pictavio/render/ui/TprocessForm.h"
+
+namespace {
+
+template<typename T>
+T *child(QWidget *w, const char *name)
+{
+    T *found = w->findChild<T *>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+TEST_F(WindowTest, ConversionDialogChecksTheOutputName)
+{
+    const QString extension = QStringLiteral(
+        "You have to type the .mpeg extension after the file name that you want to save after the conversion. "
+        "Such as abc.mpg or abc.mpeg");
+    struct Case
+    {
+        QString name;
+        QString message; // empty: accepted
+    };
+    const Case cases[] = {
+        {"show.MPEG", ""},
+        {"  show.mpg  ", ""},
+        {"show.mp2", extension},
+        {"show/a.b", extension},
+        {"abc", "Output file name error."},
+        {"", "Output file name error."},
+    };
+    for (const Case &c : cases) {
+        m_dialogs->calls.clear();
+        // Accepted names go to the temporary folder, blanks around them kept.
+        ConversionSettings current;
+        current.outputFile = c.name;
+        if (c.message.isEmpty())
+            current.outputFile = c.name.left(c.name.indexOf(c.name.trimmed())) + m_dir.filePath(c.name.trimmed())
+                                 + QStringLiteral("  ");
+        Toption_form dialog(current);
+        dialog.accept();
+        SCOPED_TRACE(c.name.toStdString());
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+            EXPECT_TRUE(m_dialogs->messages().isEmpty());
+            EXPECT_EQ(dialog.settings().outputFile, m_dir.filePath(c.name.trimmed()));
+        } else {
+            EXPECT_EQ(dialog.result(), int(QDialog::Rejected));
+            EXPECT_EQ(m_dialogs->messages(), QStringList{c.message});
+        }
+    }
+}
+
+TEST_F(WindowTest, ConversionDialogTakesItsControlsAndDeletesAnOldOutput)
+{
+    const QString output = m_dir.filePath(QStringLiteral("old.mpg"));
+    QFile old(output);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+
+    ConversionSettings current;
+    current.kind = 4;
+    current.outputFile = output;
+    Toption_form dialog(current);
+    auto *dvdGroup = child<QGroupBox>(&dialog, "GroupBox1");
+    auto *separate = child<QCheckBox>(&dialog, "CheckBox3");
+    EXPECT_TRUE(child<QRadioButton>(&dialog, "RadioButton4")->isChecked());
+    EXPECT_TRUE(dvdGroup->isEnabled());
+
+    // Only the DVD kinds offer separate streams and the DVD bit rates.
+    const struct
+    {
+        const char *radio;
+        bool dvd;
+    } kinds[] = {{"RadioButton2", false}, {"RadioButton6", false}, {"RadioButton1", true}};
+    for (const auto &k : kinds) {
+        child<QRadioButton>(&dialog, k.radio)->setChecked(true);
+        EXPECT_EQ(dvdGroup->isEnabled(), k.dvd) << k.radio;
+        EXPECT_EQ(separate->isEnabled(), k.dvd) << k.radio;
+    }
+    child<QComboBox>(&dialog, "ComboBox1")->setCurrentIndex(5);
+    child<QComboBox>(&dialog, "ComboBox2")->setCurrentIndex(2);
+    separate->setChecked(true);
+    child<QCheckBox>(&dialog, "CheckBox2")->setChecked(false);
+
+    QTest::mouseClick(child<QPushButton>(&dialog, "Button1"), Qt::LeftButton);
+    ASSERT_EQ(dialog.result(), int(QDialog::Accepted));
+    const ConversionSettings s = dialog.settings();
+    EXPECT_EQ(s.kind, 1);
+    EXPECT_EQ(s.resampleFilter, 5);
+    EXPECT_EQ(s.aspect, 3);
+    EXPECT_TRUE(s.separateStreams);
+    EXPECT_FALSE(s.stopWhenPicturesEnd);
+    EXPECT_FALSE(QFile::exists(output));
+    EXPECT_FALSE(child<QComboBox>(&dialog, "ComboBox1")->isEditable());
+
+    // Cancel never accepts, whatever the name.
+    Toption_form cancelled(s);
+    QTest::mouseClick(child<QPushButton>(&cancelled, "Button2"), Qt::LeftButton);
+    EXPECT_EQ(cancelled.result(), int(QDialog::Rejected));
+}
+
+TEST_F(WindowTest, ProgressWindowCancelAsksToStop)
+{
+    TprocessForm form;
+    form.prepare(352, 288);
+    QSignalSpy cancel(&form, &TprocessForm::cancelRequested);
+    form.startClock();
+    QImage frame(352, 288, QImage::Format_RGB32);
+    frame.fill(Qt::red);
+    form.showFrame(frame, false);
+    auto *button = child<QPushButton>(&form, "Button1");
+    EXPECT_FALSE(button->isEnabled()); // still frame being produced
+    form.showFrame(frame, true);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(cancel.count(), 1);
+    form.close(); // closing during a run is a Cancel too
+    EXPECT_EQ(cancel.count(), 2);
+    EXPECT_TRUE(form.isVisible());
+    form.stopClock();
+    EXPECT_EQ(form.timeUsedText(), QStringLiteral("00:00:00"));
+}
+
+class PreviewTest : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        const QStringList files = makePictures(2);
+        for (const QString &f : files)
+            m_show.pictures.append({f, QString(), "118", "1", "0", QString()});
+        m_show.audio = {AudioTrack{QStringLiteral("one.mp3"), 5}, AudioTrack{QStringLiteral("two.wav"), 5}};
+    }
+    Slideshow m_show;
+};
+
+TEST_F(PreviewTest, CloseEndsALongShowAtOnce)
+{
+    m_show.pictures.setInterval(0, QStringLiteral("200"));
+    TForm4 preview(m_show, true);
+    QStringList played;
+    int stops = 0;
+    preview.playTrack = [&played](const QString &f) { played.append(f); };
+    preview.stopTrack = [&stops] { ++stops; };
+    QTimer::singleShot(400, &preview, [&preview] {
+        QTest::mouseClick(preview.findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    preview.exec();
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(preview.closing());
+    EXPECT_EQ(played, QStringList{"one.mp3"});
+    EXPECT_GE(stops, 1);
+    EXPECT_EQ(preview.currentPicture(), 0);
+}
+
+TEST_F(PreviewTest, TracksFollowEachOtherAndTheShowEndsWithThePictures)
+{
+    TForm4 preview(m_show, true);
+    QStringList played;
+    int stops = 0;
+    preview.playTrack = [&played](const QString &f) { played.append(f); };
+    preview.stopTrack = [&stops] { ++stops; };
+    // The first track ends early, then the second: the pictures go on in silence.
+    QTimer::singleShot(200, &preview, [&preview] { preview.trackEnded(); });
+    QTimer::singleShot(400, &preview, [&preview] { preview.trackEnded(); });
+    QElapsedTimer clock;
+    clock.start();
+    preview.exec();
+    EXPECT_GE(clock.elapsed(), 1900); // two pictures of 1 s each
+    EXPECT_LT(clock.elapsed(), 8000);
+    EXPECT_EQ(played, (QStringList{"one.mp3", "two.wav"}));
+    EXPECT_EQ(preview.currentTrack(), 1);
+    EXPECT_EQ(preview.currentPicture(), 1);
+    EXPECT_FALSE(preview.closing());
+    EXPECT_GE(stops, 1);
+}
+
+TEST_F(PreviewTest, ReadyForPreviewCopiesItsChoices)
+{
+    ConversionSettings current;
+    current.stopWhenPicturesEnd = true;
+    TForm5 ready(current, m_show);
+    child<QCheckBox>(&ready, "CheckBox1")->setChecked(false);
+    QTest::mouseClick(child<QPushButton>(&ready, "Button1"), Qt::LeftButton);
+    EXPECT_EQ(ready.result(), int(QDialog::Accepted));
+    EXPECT_FALSE(ready.settings().stopWhenPicturesEnd);
+    EXPECT_EQ(child<QLabel>(&ready, "Label1")->text(), QStringLiteral("12")); // 2 x (3 + 3)
+}
+
+TEST_F(WindowTest, FirstFrameDialogKeepsClearsOrLoads)
+{
+    const QString picture = makePictures(1).first();
+    {
+        Tfirstframeform dialog(picture);
+        EXPECT_EQ(dialog.choice(), picture);
+        dialog.clearChoice();
+        EXPECT_TRUE(dialog.choice().isEmpty());
+    }
+    Tfirstframeform dialog{QString()};
+    m_dialogs->fileAnswers.push_back({picture});
+    QTest::mouseClick(child<QPushButton>(&dialog, "Button1"), Qt::LeftButton);
+    EXPECT_EQ(dialog.choice(), picture);
+    EXPECT_FALSE(child<QLabel>(&dialog, "ImageEnView1")->pixmap().isNull());
+}
+
+TEST(ColorDepth, WarnsOnlyForShallowDisplays)
+{
+    const std::pair<int, bool> cases[] = {{8, true}, {15, true}, {16, true}, {24, false}, {32, false}};
+    for (const auto &[depth, warn] : cases)
+        EXPECT_EQ(TcolordepthForm::needsWarning(depth), warn) << depth;
+}
+
+} // namespace

@@ -1,0 +1,338 @@
+#include <QAction>
+#include <QDialog>
+#include <QPushButton>
+#include <QFile>
+#include <QLabel>
+#include <QSpinBox>
+#include <QCheckBox>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QTest>
+
+#include "WindowFixture.h"
+#include "pictavio/mainwindow/TForm1.h"
+#include "pictavio/mainwindow/TImage2Form.h"
+#include "pictavio/mainwindow/Ttransitionform.h"
+#include "pictavio/pictures/ui/TlistviewForm.h"
+#include "pictavio/pictures/ui/ThumbnailView.h"
+#include "pictavio/project/ProjectWriter.h"
+
+namespace {
+
+class MainWindowTest : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        m_window = std::make_unique<TForm1>();
+        m_window->runDialog = [this](QDialog &dialog) {
+            ++m_dialogsShown;
+            return m_answerDialog ? m_answerDialog(dialog) : int(QDialog::Rejected);
+        };
+        m_window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        WindowTest::TearDown();
+    }
+
+    QAction *action(const char *name) const { return m_window->findChild<QAction *>(QString::fromLatin1(name)); }
+    QString boxText(const char *name) const { return m_window->findChild<QLabel *>(QString::fromLatin1(name))->text(); }
+    Slideshow &show() const { return m_window->slideshow(); }
+    TlistviewForm *list() const { return m_window->listForm(); }
+
+    /** Adds @p files through the Add command of the Image tab. */
+    void addThroughDialog(const QStringList &files)
+    {
+        m_window->pages()->setCurrentIndex(0);
+        m_dialogs->fileAnswers.push_back(files);
+        action("actAdd")->trigger();
+    }
+    void select(const QList<int> &positions)
+    {
+        list()->unselectAll();
+        for (int p : positions)
+            list()->view()->item(p)->setSelected(true);
+    }
+    QStringList fileNames() const
+    {
+        QStringList names;
+        for (const QString &f : show().pictures.files())
+            names.append(QFileInfo(f).baseName());
+        return names;
+    }
+
+    std::unique_ptr<TForm1> m_window;
+    std::function<int(QDialog &)> m_answerDialog;
+    int m_dialogsShown = 0;
+};
+
+TEST_F(MainWindowTest, AddRemoveClearKeepListsAndCommandsInStep)
+{
+    const char *pictureCommands[] = {"actConvert", "tbConvert", "actPreview", "tbPreview"};
+    for (const char *name : pictureCommands)
+        EXPECT_FALSE(action(name)->isEnabled()) << name;
+
+    QStringList files = makePictures(5);
+    files.insert(2, makeTextFile(QStringLiteral("notes.txt")));
+    addThroughDialog(files);
+
+    EXPECT_EQ(fileNames(), (QStringList{"p1", "p2", "p3", "p4", "p5"}));
+    EXPECT_EQ(list()->view()->count(), 5);
+    EXPECT_TRUE(show().modified);
+    ASSERT_EQ(m_dialogs->messages().size(), 1);
+    EXPECT_TRUE(m_dialogs->messages().first().contains(QLatin1String("notes.txt")));
+    for (const char *name : pictureCommands)
+        EXPECT_TRUE(action(name)->isEnabled()) << name;
+    EXPECT_EQ(boxText("VideoBox"), QStringLiteral("00:00:30")); // 5 x (3 + 3)
+
+    // Pictures 5 and 2, selected in that order.
+    list()->unselectAll();
+    list()->view()->item(4)->setSelected(true);
+    list()->view()->item(1)->setSelected(true);
+    action("actRemove")->trigger();
+    EXPECT_EQ(fileNames(), (QStringList{"p1", "p3", "p4"}));
+    EXPECT_EQ(show().pictures.effects().size(), 3);
+    EXPECT_EQ(show().pictures.captions().size(), 3);
+    EXPECT_EQ(list()->view()->count(), 3);
+    EXPECT_EQ(list()->currentPicture(), 1); // the picture at position 2 is selected afterwards
+    EXPECT_EQ(boxText("VideoBox"), QStringLiteral("00:00:18"));
+
+    action("actClear")->trigger();
+    EXPECT_TRUE(show().pictures.isEmpty());
+    EXPECT_EQ(list()->view()->count(), 0);
+    for (const char *name : pictureCommands)
+        EXPECT_FALSE(action(name)->isEnabled()) << name;
+    EXPECT_EQ(boxText("VideoBox"), QStringLiteral("00:00:00"));
+    EXPECT_EQ(boxText("AudioBox"), QStringLiteral("00:00:00"));
+    EXPECT_EQ(m_window->totals().videoBar, 0);
+    EXPECT_EQ(m_window->totals().audioBar, 0);
+}
+
+TEST_F(MainWindowTest, AudioTabCommandsActOnTracks)
+{
+    m_window->pages()->setCurrentIndex(1);
+    m_window->noSound();
+    ASSERT_EQ(show().audio.size(), 1);
+    EXPECT_EQ(show().audio.first().fileName, TForm1::noSoundPath());
+    EXPECT_EQ(m_window->audioList()->topLevelItemCount(), 1);
+
+    // Adding to the lone silent track replaces it; a missing file has no time.
+    const QString missing = m_dir.filePath(QStringLiteral("gone.mp3"));
+    m_dialogs->fileAnswers.push_back({missing});
+    action("actAdd")->trigger();
+    ASSERT_EQ(show().audio.size(), 1);
+    EXPECT_EQ(show().audio.first().fileName, missing);
+    EXPECT_EQ(m_window->audioList()->topLevelItem(0)->text(1), QString());
+    EXPECT_EQ(boxText("AudioBox"), QStringLiteral("00:00:00"));
+
+    m_window->audioList()->clearSelection();
+    m_window->playSelectedTrack();
+    EXPECT_EQ(m_dialogs->messages().value(0), QStringLiteral("You have to choose the music/sound file to play!"));
+
+    m_window->audioList()->topLevelItem(0)->setSelected(true);
+    action("actRemove")->trigger();
+    EXPECT_TRUE(show().audio.isEmpty());
+    EXPECT_EQ(m_window->audioList()->topLevelItemCount(), 0);
+}
+
+TEST_F(MainWindowTest, DamagedProjectIsReportedAndTheProjectStays)
+{
+    addThroughDialog(makePictures(2));
+    const Slideshow before = show();
+    const QString damaged = m_dir.filePath(QStringLiteral("damaged.psp"));
+    QFile f(damaged);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("garbage|\r\nnot a count\r\n\x01\x02");
+    f.close();
+    m_dialogs->calls.clear();
+    m_dialogs->fileAnswers.push_back({damaged});
+    action("actOpen")->trigger();
+    EXPECT_EQ(m_dialogs->messages().size(), 1);
+    EXPECT_EQ(show(), before);
+    EXPECT_EQ(list()->view()->count(), 2);
+}
+
+TEST_F(MainWindowTest, OpenedProjectFillsTheWindows)
+{
+    const QStringList files = makePictures(3);
+    Slideshow saved;
+    for (const QString &file : files)
+        saved.pictures.append({file, QStringLiteral("1x1x24b"), QStringLiteral("7"), QStringLiteral("4"),
+                               QStringLiteral("5"), QString()});
+    const QString path = m_dir.filePath(QStringLiteral("show.psp"));
+    ASSERT_TRUE(ProjectWriter::write(saved, path).isEmpty());
+    ASSERT_TRUE(m_window->openProjectFile(path));
+    EXPECT_EQ(show().pictures.count(), 3);
+    EXPECT_FALSE(show().modified);
+    EXPECT_EQ(list()->view()->count(), 3);
+    EXPECT_TRUE(action("actConvert")->isEnabled());
+    EXPECT_EQ(m_window->timingPanel()->transitionField()->value(), 4);
+    EXPECT_EQ(m_window->timingPanel()->intervalField()->value(), 5);
+    EXPECT_EQ(boxText("VideoBox"), QStringLiteral("00:00:27"));
+}
+
+TEST_F(MainWindowTest, SerialFromTheMenuCountsOnAndWraps)
+{
+    addThroughDialog(makePictures(4));
+    show().pictures.setEffect(0, QStringLiteral("149"));
+    show().modified = false;
+    select({0, 1, 2});
+    action("actSerial")->trigger();
+    EXPECT_EQ(show().pictures.effects(), (QStringList{"149", "150", "0", "0"}));
+    EXPECT_TRUE(show().modified);
+
+    // With nothing selected nothing changes.
+    list()->unselectAll();
+    show().pictures.setEffect(3, QStringLiteral("9"));
+    action("actSerial")->trigger();
+    EXPECT_EQ(show().pictures.effects(), (QStringList{"149", "150", "0", "9"}));
+}
+
+TEST_F(MainWindowTest, EffectTreeAssignsOnlyFromLeaves)
+{
+    addThroughDialog(makePictures(3));
+    Ttransitionform *effects = m_window->transitionForm();
+    QTreeWidget *tree = effects->tree();
+    list()->selectPicture(0);          // mirrors number 0 into the tree
+    EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("None"));
+    select({0, 2});
+
+    struct Click
+    {
+        QStringList path;
+        QStringList expected;
+    };
+    const Click clicks[] = {
+        {{"Expand in"}, {"0", "0", "0"}},          // a group assigns nothing
+        {{}, {"0", "0", "0"}},                     // nor does the root
+        {{"Fade"}, {"118", "0", "118"}},
+        {{"Expand in", "from side"}, {"13", "0", "13"}},
+    };
+    for (const Click &click : clicks) {
+        QTreeWidgetItem *node = effects->findPath(click.path);
+        ASSERT_NE(node, nullptr) << click.path.join('/').toStdString();
+        tree->setCurrentItem(node);
+        EXPECT_EQ(show().pictures.effects(), click.expected) << click.path.join('/').toStdString();
+    }
+
+    // Random: each selected picture draws its own number.
+    show().pictures.setEffect(0, QStringLiteral("0"));
+    show().pictures.setEffect(2, QStringLiteral("0"));
+    tree->setCurrentItem(effects->findPath({"Random"}));
+    EXPECT_EQ(show().pictures.effects().at(1), QStringLiteral("0"));
+}
+
+TEST_F(MainWindowTest, SelectingAPictureMirrorsItsNumberWithoutAssigning)
+{
+    addThroughDialog(makePictures(2));
+    show().pictures.setEffect(1, QStringLiteral("17"));
+    Ttransitionform *effects = m_window->transitionForm();
+    list()->selectPicture(1);
+    QTreeWidgetItem *node = effects->tree()->currentItem();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(0), QStringLiteral("from left"));
+    EXPECT_EQ(node->parent()->text(0), QStringLiteral("Build in up"));
+    EXPECT_EQ(effects->syncFlag(), Ttransitionform::SyncFlag::Consumed);
+    EXPECT_EQ(show().pictures.effects(), (QStringList{"0", "17"}));
+
+    // A number with no node (9) leaves the tree as it was.
+    show().pictures.setEffect(0, QStringLiteral("9"));
+    list()->selectPicture(0);
+    EXPECT_EQ(effects->tree()->currentItem(), node);
+    EXPECT_EQ(show().pictures.effects(), (QStringList{"9", "17"}));
+}
+
+TEST_F(MainWindowTest, SynchronizeSpreadsTheMusicOverThePictures)
+{
+    struct Case
+    {
+        int pictures;
+        int audioSeconds;
+        QString transition, interval, lastTransition, lastInterval;
+    };
+    const Case cases[] = {
+        {10, 95, "5", "4", "8", "6"},
+        {3, 30, "5", "5", "5", "5"},
+        {2, 31, "3", "3", "3", "3"}, // a remainder with two pictures changes nothing
+    };
+    for (const Case &c : cases) {
+        action("actClear")->trigger();
+        addThroughDialog(makePictures(c.pictures));
+        show().audio = {AudioTrack{m_dir.filePath(QStringLiteral("a.mp3")), c.audioSeconds}};
+        TImage2Form *panel = m_window->timingPanel();
+        panel->applyToAll()->setChecked(true);
+        QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("Button2")), Qt::LeftButton);
+        const PictureList &p = show().pictures;
+        SCOPED_TRACE(c.pictures);
+        EXPECT_FALSE(panel->applyToAll()->isChecked());
+        EXPECT_EQ(p.transitions().first(), c.transition);
+        EXPECT_EQ(p.intervals().first(), c.interval);
+        EXPECT_EQ(p.transitions().last(), c.lastTransition);
+        EXPECT_EQ(p.intervals().last(), c.lastInterval);
+    }
+}
+
+TEST_F(MainWindowTest, TimeFieldsEditOnePictureOrAll)
+{
+    addThroughDialog(makePictures(3));
+    TImage2Form *panel = m_window->timingPanel();
+    list()->selectPicture(1);
+
+    panel->applyToAll()->setChecked(false);
+    panel->intervalField()->setValue(7);
+    EXPECT_EQ(show().pictures.intervals(), (QStringList{"3", "7", "3"}));
+
+    // Selecting another picture shows its times and changes nothing.
+    panel->applyToAll()->setChecked(true);
+    list()->selectPicture(0);
+    EXPECT_EQ(panel->intervalField()->value(), 3);
+    EXPECT_EQ(show().pictures.intervals(), (QStringList{"3", "7", "3"}));
+
+    // With "Apply to all", an interval of 0 on pictures whose transition is 0 makes that 1.
+    for (int i = 0; i < 3; ++i)
+        show().pictures.setTransition(i, QStringLiteral("0"));
+    panel->intervalField()->setValue(0);
+    EXPECT_EQ(show().pictures.intervals(), (QStringList{"0", "0", "0"}));
+    EXPECT_EQ(show().pictures.transitions(), (QStringList{"1", "1", "1"}));
+    EXPECT_EQ(panel->transitionField()->value(), 1);
+    EXPECT_EQ(boxText("VideoBox"), QStringLiteral("00:00:03"));
+}
+
+TEST_F(MainWindowTest, ConvertNeedsMusicAndAnAcceptedDialog)
+{
+    addThroughDialog(makePictures(2));
+    show().modified = false;
+    m_dialogs->calls.clear();
+
+    action("tbConvert")->trigger();
+    EXPECT_EQ(m_dialogs->messages(), QStringList{"You must add at least 1 music or sound track."});
+    EXPECT_EQ(m_window->pages()->currentIndex(), 1);
+    EXPECT_EQ(m_dialogsShown, 0);
+
+    // Cancelled dialog: no conversion, no completion message.
+    show().audio = {AudioTrack{TForm1::noSoundPath(), 1}};
+    m_dialogs->calls.clear();
+    action("actConvert")->trigger();
+    EXPECT_EQ(m_dialogsShown, 1);
+    EXPECT_TRUE(m_dialogs->messages().isEmpty());
+    EXPECT_FALSE(m_window->converting());
+    EXPECT_TRUE(action("actNew")->isEnabled());
+    EXPECT_FALSE(action("actStop")->isEnabled());
+}
+
+TEST_F(MainWindowTest, DockedWindowsRefuseToClose)
+{
+    QWidget *windows[] = {m_window->listForm(), m_window->timingPanel(), m_window->transitionForm()};
+    for (QWidget *w : windows) {
+        m_dialogs->calls.clear();
+        EXPECT_FALSE(w->close());
+        EXPECT_EQ(m_dialogs->messages(), QStringList{"Can not close this window"});
+        EXPECT_TRUE(w->isVisible());
+    }
+}
+
+} // namespace
