@@ -1,6 +1,7 @@
 #include "pictavio/project/SlideshowEdits.h"
 
 #include "common/imaging/PictureInfo.h"
+#include "common/platform/AppFolders.h"
 #include "pictavio/project/Slideshow.h"
 #include "pictavio/transitions/TransitionRandom.h"
 
@@ -37,6 +38,11 @@ void clearPictures(Slideshow &show)
 {
     show.pictures.clear();
     show.modified = true;
+}
+
+QString noSoundPath()
+{
+    return AppFolders::resourcePath(QStringLiteral("nosound.mp3"));
 }
 
 void addAudio(Slideshow &show, const QStringList &files, const QString &noSoundPath)

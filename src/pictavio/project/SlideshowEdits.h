@@ -21,6 +21,8 @@ int addPictures(Slideshow &show, const QStringList &files);
 int removePictures(Slideshow &show, const QList<int> &positions);
 void clearPictures(Slideshow &show);
 
+/** The shipped silent track ("nosound.mp3" in the resource folder). */
+QString noSoundPath();
 /** Adds audio tracks; a list holding only the silent track @p noSoundPath is
  *  emptied first. */
 void addAudio(Slideshow &show, const QStringList &files, const QString &noSoundPath);
