@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "QtAppEnvironment.h"
+#include "common/platform/DialogService.h"
 #include "lumevora/authoring/AuthoringRun.h"
 #include "lumevora/menus/MenuDocuments.h"
 
@@ -208,6 +209,8 @@ TEST_F(AuthoringRunTest, BadInputEndsBeforeAnyTool)
     AuthoringRun::Options noTool = options(1);
     noTool.spumux = tools + QStringLiteral("missing-spumux");
     const Case cases[] = {{"101 pages", tooMany}, {"short ready list", shortList}, {"missing tool", noTool}};
+    auto messages = std::make_shared<RecordingDialogService>();
+    setDialogService(messages);
     for (const Case &c : cases) {
         AuthoringRun run(c.options);
         EXPECT_FALSE(run.run()) << c.what;
@@ -215,6 +218,8 @@ TEST_F(AuthoringRunTest, BadInputEndsBeforeAnyTool)
         EXPECT_TRUE(calls(QStringLiteral("spumux")).isEmpty()) << c.what;
         EXPECT_FALSE(QFile::exists(MenuDocuments::dvdXmlFile(c.options.menus.workFolder))) << c.what;
     }
+    ASSERT_FALSE(messages->messages().isEmpty());
+    EXPECT_TRUE(messages->messages().first().contains(QStringLiteral("at most 100 pages")));
 }
 
 } // namespace

@@ -125,8 +125,10 @@ bool AuthoringRun::run()
         return fail(QStringLiteral("Cannot clear the DVD folder ") + in.dvdFolder);
 
     const QString problem = MenuBuilder::checkInput(in);
-    if (!problem.isEmpty())
+    if (!problem.isEmpty()) {
+        dialogs().message(problem);
         return fail(problem);
+    }
 
     const QString spumux = findTool(m_options.spumux.isEmpty() ? QStringLiteral("spumux") : m_options.spumux);
     const QString dvdauthor =
