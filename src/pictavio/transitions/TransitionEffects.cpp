@@ -603,7 +603,24 @@ EFFECT(e99)
 }
 
 // Ragged strips whose edge jitters from frame to frame (unseeded draws).
-void shredRegion(SpanMask &m, int XE, int YE, int W, int H, int HM, int VM)
+// Builds a region with @p build and draws the new picture through it; dense
+// regions of short spans (column strips, scattered squares) go through a byte
+// mask, the rest through span lists.
+template <typename Build> void region(QImage &f, const QImage &p, const Geometry &g, Build build, bool dense)
+{
+    if (dense) {
+        thread_local ByteMask m;
+        m.reset(g.W, g.H);
+        build(m);
+        m.draw(f, p);
+    } else {
+        SpanMask &m = freshMask(g);
+        build(m);
+        finish(m, f, p);
+    }
+}
+
+template <typename Mask> void shredRegion(Mask &m, int XE, int YE, int W, int H, int HM, int VM)
 {
     if (HM != 0) {
         const int J = XE < W ? W / 7 : 0;
@@ -662,9 +679,8 @@ void shredRegion(SpanMask &m, int XE, int YE, int W, int H, int HM, int VM)
 #define SHRED(n, xe, ye, hm, vm)                                                                             \
     EFFECT(e##n)                                                                                             \
     {                                                                                                        \
-        GEOMETRY SpanMask &m = freshMask(g);                                                                 \
-        shredRegion(m, xe, ye, W, H, hm, vm);                                                                \
-        finish(m, f, p);                                                                                     \
+        GEOMETRY region(                                                                                     \
+            f, p, g, [&](auto &m) { shredRegion(m, xe, ye, W, H, hm, vm); }, vm != 0);                       \
     }
 SHRED(65, X, 0, 1, 0)
 SHRED(66, X, 0, 2, 0)
@@ -686,7 +702,7 @@ SHRED(108, X, Y, 3, 3)
 SHRED(109, X, Y, 4, 4)
 
 // A solid band plus a scatter of squares ahead of it, denser near the band.
-void speckleRegion(SpanMask &m, int XE, int YE, int W, int H, int HM, int VM)
+template <typename Mask> void speckleRegion(Mask &m, int XE, int YE, int W, int H, int HM, int VM)
 {
     if (HM != 0) {
         const int Z = XE < W ? W / 10 : 0;
@@ -742,9 +758,8 @@ void speckleRegion(SpanMask &m, int XE, int YE, int W, int H, int HM, int VM)
 #define SPECKLE(n, hm, vm)                                                                                   \
     EFFECT(e##n)                                                                                             \
     {                                                                                                        \
-        GEOMETRY SpanMask &m = freshMask(g);                                                                 \
-        speckleRegion(m, X, Y, W, H, hm, vm);                                                                \
-        finish(m, f, p);                                                                                     \
+        GEOMETRY region(                                                                                     \
+            f, p, g, [&](auto &m) { speckleRegion(m, X, Y, W, H, hm, vm); }, true);                          \
     }
 SPECKLE(123, 1, 0)
 SPECKLE(124, 2, 0)
