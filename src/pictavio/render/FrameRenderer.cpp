@@ -99,12 +99,12 @@ void FrameRenderer::startPicture()
     m_engine->setPicture(canvas);
     const int effect = m_pictures.effectNumber(m_current).value_or(0);
     m_engine->setStyle(effect >= 0 && effect <= TransitionEngine::MaxStyle ? effect : 0);
+    if (transition > 0)
+        m_engine->setStep(100 / (transition * F));
     m_engine->setManual(true);
     m_engine->start();
     m_progress = 0;
-    if (transition > 0) {
-        m_engine->setStep(100 / (transition * F));
-    } else {
+    if (transition == 0) {
         // A cut: the picture's only frame is the picture itself, held for its interval.
         m_progress = 100;
         m_engine->setProgress(100);
