@@ -216,6 +216,30 @@ TEST(PixelEffects, FadeAtQuarterMixesThreeQuartersOld)
     }
 }
 
+TEST(PixelEffects, FadeMatchesTheFormulaOnWholeRows)
+{
+    // Wide enough for the vector paths, odd width for their tails.
+    const int w = 203, h = 3;
+    QImage oldPicture(w, h, QImage::Format_RGB32), newPicture(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            oldPicture.setPixel(x, y, qRgb((x * 37 + y) & 255, (x * 11) & 255, 255 - x % 256));
+            newPicture.setPixel(x, y, qRgb((x * 5) & 255, 255 - (x * 3) % 256, (x * 91 + y) & 255));
+        }
+    for (int p : {1, 25, 50, 77, 99}) {
+        QImage frame = oldPicture.copy();
+        effectEntry(118).Proc(frame, newPicture, QRect(0, 0, w, h), 4, p);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const QRgb o = oldPicture.pixel(x, y), n = newPicture.pixel(x, y);
+                auto mix = [p](int a, int b) { return ((100 - p) * a + p * b) / 100; };
+                ASSERT_EQ(frame.pixel(x, y),
+                          qRgb(mix(qRed(o), qRed(n)), mix(qGreen(o), qGreen(n)), mix(qBlue(o), qBlue(n))))
+                    << x << "," << y << " at " << p;
+            }
+    }
+}
+
 TEST(PixelEffects, PivotsAtNinetyNineAreTheNewPictureTurnedSlightly)
 {
     const int w = 120, h = 90;

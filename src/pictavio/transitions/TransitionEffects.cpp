@@ -8,6 +8,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "pictavio/transitions/EffectRaster.h"
 #include "pictavio/transitions/TransitionRandom.h"
@@ -1056,13 +1059,46 @@ EFFECT(e148)
 
 // frame := ((100 - P) * frame + P * new) div 100 for every byte. The sums fit
 // 16 bits, and x div 100 == (((x >> 2) * 5243) >> 17) for x up to 25500.
+void fadeTail(uint8_t *out, const uint8_t *in, int from, int bytes, int P)
+{
+    for (int i = from; i < bytes; ++i)
+        out[i] = uint8_t(((100 - P) * out[i] + P * in[i]) / 100);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define FADE_HAS_AVX2 1
+// Interleaved (old, new) byte pairs times (keep, P) in one multiply-add.
+__attribute__((target("avx2"))) int fadeAvx2(uint8_t *out, const uint8_t *in, int bytes, int P)
+{
+    const __m256i weights = _mm256_set1_epi16(short((P << 8) | (100 - P)));
+    const __m256i magic = _mm256_set1_epi16(short(5243));
+    int i = 0;
+    for (; i + 32 <= bytes; i += 32) {
+        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(out + i));
+        const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i));
+        __m256i lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(o, n), weights);
+        __m256i hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(o, n), weights);
+        lo = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_srli_epi16(lo, 2), magic), 1);
+        hi = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_srli_epi16(hi, 2), magic), 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+#endif
+
 void fadeRow(uint8_t *out, const uint8_t *in, int bytes, int P)
 {
-    const int keep = 100 - P;
     int i = 0;
+#ifdef FADE_HAS_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        fadeTail(out, in, fadeAvx2(out, in, bytes, P), bytes, P);
+        return;
+    }
+#endif
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
-    const __m128i keepV = _mm_set1_epi16(short(keep));
+    const __m128i keepV = _mm_set1_epi16(short(100 - P));
     const __m128i newV = _mm_set1_epi16(short(P));
     const __m128i magic = _mm_set1_epi16(short(5243));
     auto mix = [&](__m128i o, __m128i n) {
@@ -1078,8 +1114,7 @@ void fadeRow(uint8_t *out, const uint8_t *in, int bytes, int P)
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(lo, hi));
     }
 #endif
-    for (; i < bytes; ++i)
-        out[i] = uint8_t((keep * out[i] + P * in[i]) / 100);
+    fadeTail(out, in, i, bytes, P);
 }
 
 EFFECT(e118)
