@@ -6,12 +6,14 @@
 // For each effect: progress 1..99 written once per frame through the engine in
 // manual mode (the slideshow renderer's path); per frame the time of the
 // progress write (old picture copy, effect, frame events). Each effect's mean
-// is the median over the runs; its worst is the worst frame of all runs.
+// (wall and CPU time) is the median over the runs; its worst is the worst
+// frame of all runs. On a busy machine the CPU column is the steadier one.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include <QGuiApplication>
@@ -49,7 +51,17 @@ struct Result
     int style;
     double meanMs;
     double worstMs;
+    double cpuMs;
 };
+
+// CPU time of the calling thread (or of the whole process), which a busy
+// machine inflates far less than wall time.
+double cpuMs(clockid_t clock = CLOCK_THREAD_CPUTIME_ID)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
 
 double msSince(Clock::time_point t0)
 {
@@ -59,7 +71,7 @@ double msSince(Clock::time_point t0)
 #ifdef TRANSITIONS_BENCH_HAS_ENCODER
 // Milliseconds per frame for encoding @p frames PAL DVD frames (program stream
 // with its silent audio), or a negative value when the encoder fails.
-double encodeMsPerFrame(int frames)
+double encodeMsPerFrame(int frames, double *cpuPerFrame)
 {
     QTemporaryDir dir;
     const QString output = dir.filePath(QStringLiteral("bench.mpg"));
@@ -86,8 +98,10 @@ double encodeMsPerFrame(int frames)
         ++delivered;
     });
     const auto t0 = Clock::now();
+    const double cpu0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
     const int rc = MclConvert(handle);
     const double ms = msSince(t0);
+    *cpuPerFrame = delivered > 0 ? (cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0) / delivered : -1.0;
     if (rc != 0)
         std::fprintf(stderr, "encoder failed: %s\n", qPrintable(MclGetErrorStr(handle)));
     MclFree(handle);
@@ -107,7 +121,7 @@ int main(int argc, char **argv)
     const QImage newPicture = testPicture(1);
     std::vector<Result> results;
     for (int style = 1; style <= EffectCount; ++style) {
-        std::vector<double> means;
+        std::vector<double> means, cpus;
         double worst = 0;
         for (int run = 0; run < runs; ++run) {
             TransitionEngine engine;
@@ -121,6 +135,7 @@ int main(int argc, char **argv)
             engine.setPicture(newPicture);
             engine.start();
             double total = 0;
+            const double cpu0 = cpuMs();
             for (int p = 1; p <= 99; ++p) {
                 const auto t0 = Clock::now();
                 engine.setProgress(p);
@@ -129,33 +144,43 @@ int main(int argc, char **argv)
                 worst = std::max(worst, ms);
             }
             means.push_back(total / 99);
+            cpus.push_back((cpuMs() - cpu0) / 99);
             engine.stop();
         }
         std::sort(means.begin(), means.end());
-        results.push_back({style, means[means.size() / 2], worst});
+        std::sort(cpus.begin(), cpus.end());
+        results.push_back({style, means[means.size() / 2], worst, cpus[cpus.size() / 2]});
     }
     std::sort(results.begin(), results.end(),
               [](const Result &a, const Result &b) { return a.meanMs > b.meanMs; });
 
-    double encodeMs = -1;
+    double encodeMs = -1, encodeCpuMs = -1;
 #ifdef TRANSITIONS_BENCH_HAS_ENCODER
-    std::vector<double> encodes;
-    for (int run = 0; run < runs; ++run)
-        encodes.push_back(encodeMsPerFrame(200));
+    std::vector<double> encodes, encodeCpus;
+    for (int run = 0; run < runs; ++run) {
+        double cpu = -1;
+        encodes.push_back(encodeMsPerFrame(200, &cpu));
+        encodeCpus.push_back(cpu);
+    }
     std::sort(encodes.begin(), encodes.end());
+    std::sort(encodeCpus.begin(), encodeCpus.end());
     encodeMs = encodes[encodes.size() / 2];
+    encodeCpuMs = encodeCpus[encodeCpus.size() / 2];
 #endif
 
     std::printf("Transition frame time at %dx%d, step %d, progress 1..99, %d run(s)\n", Width, Height, step,
                 runs);
     if (encodeMs > 0)
-        std::printf("Encoding one PAL DVD frame: %.3f ms (median of %d runs); goal: every mean <= %.3f ms\n",
-                    encodeMs, runs, encodeMs / 2);
+        std::printf("Encoding one PAL DVD frame: %.3f ms wall, %.3f ms CPU (median of %d runs); goal: every "
+                    "mean <= %.3f ms\n",
+                    encodeMs, encodeCpuMs, runs, encodeMs / 2);
     else
         std::printf("Encoding one PAL DVD frame: not measured (encoder library not available)\n");
-    std::printf("%5s  %-58s %10s %10s %8s\n", "style", "name", "mean ms", "worst ms", "mean/enc");
+    std::printf("%5s  %-58s %10s %10s %10s %8s\n", "style", "name", "mean ms", "worst ms", "cpu ms",
+                "mean/enc");
     for (const Result &r : results) {
-        std::printf("%5d  %-58s %10.3f %10.3f", r.style, effectEntry(r.style).Name, r.meanMs, r.worstMs);
+        std::printf("%5d  %-58s %10.3f %10.3f %10.3f", r.style, effectEntry(r.style).Name, r.meanMs,
+                    r.worstMs, r.cpuMs);
         if (encodeMs > 0)
             std::printf(" %8.2f", r.meanMs / encodeMs);
         std::printf("\n");
