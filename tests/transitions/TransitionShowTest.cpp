@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -235,6 +236,37 @@ TEST(TransitionShow, StopDuringThreadedAnimation)
     QTest::qWait(100);
     const auto later = log.snapshot();
     EXPECT_EQ(std::count(later.begin(), later.end(), "after"), frames) << "no frames after Stop";
+    EXPECT_LT(show.progress(), 100);
+}
+
+TEST(TransitionShow, StopFromAHandlerOnTheWorkerThread)
+{
+    TTransitionShow show;
+    show.setDelay(5);
+    show.setStep(2);
+    show.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&show));
+    EventLog log;
+    log.attach(show);
+    std::atomic<bool> stopOnWorker{false};
+    QObject::connect(
+        &show, &TTransitionShow::progressChanged, &show,
+        [&] {
+            if (show.progress() >= 6 && QThread::currentThread() != qApp->thread() && !stopOnWorker) {
+                stopOnWorker = true;
+                show.stop();
+            }
+        },
+        Qt::DirectConnection);
+    QSignalSpy stopped(&show, &TTransitionShow::stopped);
+    show.setPicture(solid(50, 50, qRgb(5, 5, 5)));
+    show.start();
+    ASSERT_TRUE(stopped.wait(10000));
+    EXPECT_TRUE(stopOnWorker);
+    EXPECT_FALSE(show.busy());
+    const auto events = log.snapshot();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "complete"), 0);
+    EXPECT_EQ(events.back(), "stop");
     EXPECT_LT(show.progress(), 100);
 }
 

@@ -376,6 +376,13 @@ bool TCustomTransitionShow::stopWorker()
     TAnimateThread *thread = m_thread;
     thread->requestInterruption();
     m_painted.set();
+    if (QThread::currentThread() == thread) {
+        // A handler on the worker cannot wait for its own thread: the worker
+        // ends after this frame and its end report finishes the transition.
+        if (m_engine.stopping())
+            m_stopFromWorker = true;
+        return true;
+    }
     thread->wait();
     workerEnded(m_threadGeneration);
     return true;
@@ -391,7 +398,9 @@ void TCustomTransitionShow::workerEnded(quint64 generation)
     thread->wait();
     m_thread = nullptr;
     delete thread;
-    if (m_engine.stopping() || !m_engine.manual())
+    if (m_stopFromWorker.exchange(false))
+        m_engine.stop(); // no worker left: ends with OnStop only
+    else if (m_engine.stopping() || !m_engine.manual())
         m_engine.finishTransition();
 }
 

@@ -175,6 +175,8 @@ private:
     PaintedEvent m_painted;
     TAnimateThread *m_thread = nullptr;
     quint64 m_threadGeneration = 0;
+    // Stop called by a handler on the worker itself: finished when it has ended.
+    std::atomic<bool> m_stopFromWorker{false};
 };
 
 /** @brief The transition control with its published properties. */
