@@ -335,6 +335,7 @@ void TCustomTransitionShow::invalidateFrame(const QRect &r)
     if (QThread::currentThread() == thread()) {
         m_pending |= area; // painted at once by present()
     } else {
+        m_updateQueued = true;
         QMetaObject::invokeMethod(
             this, [this, area] { update(area); }, Qt::QueuedConnection);
     }
@@ -351,9 +352,9 @@ void TCustomTransitionShow::present()
             m_painted.set();
         return;
     }
-    // From the worker: the queued update paints and sets the event; a hidden
-    // control has nothing to paint.
-    if (!m_shown)
+    // From the worker: the queued update paints and sets the event; with
+    // nothing queued or a hidden control nothing will paint.
+    if (!m_updateQueued.exchange(false) || !m_shown)
         m_painted.set();
 }
 

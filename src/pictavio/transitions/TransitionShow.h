@@ -171,6 +171,7 @@ private:
     QThread::Priority m_threadPriority = QThread::NormalPriority;
     bool m_painting = false;
     std::atomic<bool> m_shown{false};
+    std::atomic<bool> m_updateQueued{false};
     QRect m_pending;
     PaintedEvent m_painted;
     TAnimateThread *m_thread = nullptr;
