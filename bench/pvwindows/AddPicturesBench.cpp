@@ -86,7 +86,8 @@ int main(int argc, char *argv[])
         const double all = double(clock.nsecsElapsed()) / 1e6;
         returned.push_back(back);
         filled.push_back(all);
-        std::printf("run %d: window back after %.1f ms, all %d thumbnails after %.1f ms\n", run + 1, back, count, all);
+        std::printf("run %d: window back after %.1f ms, all %d thumbnails after %.1f ms\n", run + 1, back,
+                    count, all);
     }
     const double back = median(returned);
     std::printf("median of %d runs: Add of %d pictures returns after %.1f ms (%.1f ms per hundred); "

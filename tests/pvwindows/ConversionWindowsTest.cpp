@@ -22,8 +22,7 @@
 
 namespace {
 
-template<typename T>
-T *child(QWidget *w, const char *name)
+template <typename T> T *child(QWidget *w, const char *name)
 {
     T *found = w->findChild<T *>(QString::fromLatin1(name));
     EXPECT_NE(found, nullptr) << name;
@@ -32,9 +31,9 @@ T *child(QWidget *w, const char *name)
 
 TEST_F(WindowTest, ConversionDialogChecksTheOutputName)
 {
-    const QString extension = QStringLiteral(
-        "You have to type the .mpeg extension after the file name that you want to save after the conversion. "
-        "Such as abc.mpg or abc.mpeg");
+    const QString extension = QStringLiteral("You have to type the .mpeg extension after the file name that "
+                                             "you want to save after the conversion. "
+                                             "Such as abc.mpg or abc.mpeg");
     struct Case
     {
         QString name;
@@ -54,8 +53,8 @@ TEST_F(WindowTest, ConversionDialogChecksTheOutputName)
         ConversionSettings current;
         current.outputFile = c.name;
         if (c.message.isEmpty())
-            current.outputFile = c.name.left(c.name.indexOf(c.name.trimmed())) + m_dir.filePath(c.name.trimmed())
-                                 + QStringLiteral("  ");
+            current.outputFile = c.name.left(c.name.indexOf(c.name.trimmed())) +
+                                 m_dir.filePath(c.name.trimmed()) + QStringLiteral("  ");
         Toption_form dialog(current);
         dialog.accept();
         SCOPED_TRACE(c.name.toStdString());

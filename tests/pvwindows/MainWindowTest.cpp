@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "WindowFixture.h"
 #include "pictavio/mainwindow/TForm1.h"
@@ -16,6 +17,7 @@
 #include "pictavio/pictures/ui/TlistviewForm.h"
 #include "pictavio/pictures/ui/ThumbnailView.h"
 #include "pictavio/project/ProjectWriter.h"
+#include "pictavio/render/ui/TprocessForm.h"
 
 namespace {
 
@@ -39,8 +41,14 @@ protected:
         WindowTest::TearDown();
     }
 
-    QAction *action(const char *name) const { return m_window->findChild<QAction *>(QString::fromLatin1(name)); }
-    QString boxText(const char *name) const { return m_window->findChild<QLabel *>(QString::fromLatin1(name))->text(); }
+    QAction *action(const char *name) const
+    {
+        return m_window->findChild<QAction *>(QString::fromLatin1(name));
+    }
+    QString boxText(const char *name) const
+    {
+        return m_window->findChild<QLabel *>(QString::fromLatin1(name))->text();
+    }
     Slideshow &show() const { return m_window->slideshow(); }
     TlistviewForm *list() const { return m_window->listForm(); }
 
@@ -131,7 +139,8 @@ TEST_F(MainWindowTest, AudioTabCommandsActOnTracks)
 
     m_window->audioList()->clearSelection();
     m_window->playSelectedTrack();
-    EXPECT_EQ(m_dialogs->messages().value(0), QStringLiteral("You have to choose the music/sound file to play!"));
+    EXPECT_EQ(m_dialogs->messages().value(0),
+              QStringLiteral("You have to choose the music/sound file to play!"));
 
     m_window->audioList()->topLevelItem(0)->setSelected(true);
     action("actRemove")->trigger();
@@ -197,7 +206,7 @@ TEST_F(MainWindowTest, EffectTreeAssignsOnlyFromLeaves)
     addThroughDialog(makePictures(3));
     Ttransitionform *effects = m_window->transitionForm();
     QTreeWidget *tree = effects->tree();
-    list()->selectPicture(0);          // mirrors number 0 into the tree
+    list()->selectPicture(0); // mirrors number 0 into the tree
     EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("None"));
     select({0, 2});
 
@@ -207,8 +216,8 @@ TEST_F(MainWindowTest, EffectTreeAssignsOnlyFromLeaves)
         QStringList expected;
     };
     const Click clicks[] = {
-        {{"Expand in"}, {"0", "0", "0"}},          // a group assigns nothing
-        {{}, {"0", "0", "0"}},                     // nor does the root
+        {{"Expand in"}, {"0", "0", "0"}}, // a group assigns nothing
+        {{}, {"0", "0", "0"}},            // nor does the root
         {{"Fade"}, {"118", "0", "118"}},
         {{"Expand in", "from side"}, {"13", "0", "13"}},
     };
@@ -333,6 +342,48 @@ TEST_F(MainWindowTest, DockedWindowsRefuseToClose)
         EXPECT_EQ(m_dialogs->messages(), QStringList{"Can not close this window"});
         EXPECT_TRUE(w->isVisible());
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, ConversionReportsFailureAndStopsBetweenFrames)
+{
+    addThroughDialog(makePictures(2));
+    for (int i = 0; i < 2; ++i)
+        show().pictures.setTransition(i, QStringLiteral("4"));
+    show().audio = {AudioTrack::probe(TForm1::noSoundPath())};
+    ConversionSettings settings;
+    settings.kind = 6; // PAL VCD: the smallest frames
+
+    // An output the encoder cannot write is reported, not claimed as done.
+    settings.outputFile = m_dir.filePath(QStringLiteral("no/such/folder/show.mpg"));
+    m_dialogs->calls.clear();
+    ConversionJob::Result result = m_window->runConversion(settings);
+    EXPECT_EQ(result.outcome, ConversionJob::Outcome::Failed);
+    ASSERT_EQ(m_dialogs->messages().size(), 1);
+    EXPECT_NE(m_dialogs->messages().first(), ConversionJob::completedText());
+
+    // Stop, pressed while frames are produced, ends the run early.
+    settings.outputFile = m_dir.filePath(QStringLiteral("show.mpg"));
+    m_dialogs->calls.clear();
+    bool stopWasEnabled = false;
+    QTimer::singleShot(50, m_window.get(), [this, &stopWasEnabled] {
+        stopWasEnabled = action("actStop")->isEnabled() && !action("actNew")->isEnabled();
+        action("actStop")->trigger();
+    });
+    result = m_window->runConversion(settings);
+    EXPECT_TRUE(stopWasEnabled);
+    EXPECT_EQ(result.outcome, ConversionJob::Outcome::Stopped);
+    EXPECT_LT(result.framesDelivered, result.totalFrames);
+    EXPECT_EQ(m_dialogs->messages(), QStringList{ConversionJob::completedText()});
+    EXPECT_TRUE(QFileInfo(settings.outputFile).size() > 0);
+    EXPECT_FALSE(m_window->converting());
+    EXPECT_TRUE(action("actNew")->isEnabled());
+    EXPECT_TRUE(action("tbConvert")->isEnabled());
+    EXPECT_FALSE(action("actStop")->isEnabled());
+    EXPECT_FALSE(m_window->processForm()->isVisible());
 }
 
 } // namespace

@@ -90,7 +90,8 @@ TEST_F(PictureListTest, DropMovesThePictureWithAllItsValues)
 TEST_F(PictureListTest, ThumbnailsLoadInTheBackgroundAndSelectionIsReported)
 {
     fillFive();
-    m_show.pictures.append({m_dir.filePath(QStringLiteral("missing.jpg")), QString(), "0", "3", "3", QString()});
+    m_show.pictures.append(
+        {m_dir.filePath(QStringLiteral("missing.jpg")), QString(), "0", "3", "3", QString()});
     m_list->reload();
     ThumbnailLoader *loader = m_list->loader();
     for (const QString &file : m_show.pictures.files())
@@ -104,7 +105,8 @@ TEST_F(PictureListTest, ThumbnailsLoadInTheBackgroundAndSelectionIsReported)
     EXPECT_TRUE(loader->thumbnail(m_show.pictures.files().at(5)).isNull());
 
     QList<int> reported;
-    QObject::connect(m_list.get(), &TlistviewForm::pictureSelected, [&reported](int i) { reported.append(i); });
+    QObject::connect(m_list.get(), &TlistviewForm::pictureSelected,
+                     [&reported](int i) { reported.append(i); });
     QTest::mouseClick(m_list->view()->viewport(), Qt::LeftButton, {}, m_list->cellRect(2).center());
     EXPECT_EQ(reported, QList<int>{2});
     EXPECT_EQ(m_list->currentPicture(), 2);

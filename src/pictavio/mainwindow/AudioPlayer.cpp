@@ -57,16 +57,14 @@ public:
         if (m_stream < 0 || !codec)
             return false;
         m_codec.reset(avcodec_alloc_context3(codec));
-        if (!m_codec
-            || avcodec_parameters_to_context(m_codec.get(), raw->streams[m_stream]->codecpar) < 0
-            || avcodec_open2(m_codec.get(), codec, nullptr) < 0)
+        if (!m_codec || avcodec_parameters_to_context(m_codec.get(), raw->streams[m_stream]->codecpar) < 0 ||
+            avcodec_open2(m_codec.get(), codec, nullptr) < 0)
             return false;
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         SwrContext *swr = nullptr;
-        if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, m_rate, &m_codec->ch_layout, m_codec->sample_fmt,
-                                m_codec->sample_rate, 0, nullptr)
-                < 0
-            || swr_init(swr) < 0) {
+        if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, m_rate, &m_codec->ch_layout,
+                                m_codec->sample_fmt, m_codec->sample_rate, 0, nullptr) < 0 ||
+            swr_init(swr) < 0) {
             swr_free(&swr);
             return false;
         }
@@ -134,8 +132,9 @@ private:
             return;
         QByteArray out(outSamples * 4, Qt::Uninitialized);
         uint8_t *target = reinterpret_cast<uint8_t *>(out.data());
-        const int made = swr_convert(m_swr.get(), &target, outSamples,
-                                     frame ? const_cast<const uint8_t **>(frame->extended_data) : nullptr, inSamples);
+        const int made =
+            swr_convert(m_swr.get(), &target, outSamples,
+                        frame ? const_cast<const uint8_t **>(frame->extended_data) : nullptr, inSamples);
         if (made > 0)
             m_buffer.append(out.constData(), made * 4);
     }
@@ -203,8 +202,8 @@ bool AudioPlayer::play(const QString &file)
     connect(m_sink.get(), &QAudioSink::stateChanged, this, [this, generation](QAudio::State state) {
         if (!m_sink)
             return;
-        const bool ended = (state == QAudio::IdleState && m_decoder && m_decoder->atEnd())
-                           || (state == QAudio::StoppedState && m_sink->error() != QAudio::NoError);
+        const bool ended = (state == QAudio::IdleState && m_decoder && m_decoder->atEnd()) ||
+                           (state == QAudio::StoppedState && m_sink->error() != QAudio::NoError);
         if (ended) {
             // Released later: the sink is still inside its own signal.
             QTimer::singleShot(0, this, [this, generation] {

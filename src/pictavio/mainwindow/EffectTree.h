@@ -16,8 +16,8 @@ struct Leaf
 struct Node
 {
     const char *label;
-    int number;            ///< the leaf's icon index; the folder icon for a group
-    QList<Leaf> children;  ///< empty for a single leaf
+    int number;           ///< the leaf's icon index; the folder icon for a group
+    QList<Leaf> children; ///< empty for a single leaf
 };
 
 /** The nodes under the root "Effects", in display order. */

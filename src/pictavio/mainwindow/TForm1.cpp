@@ -267,8 +267,8 @@ void TForm1::setPictureCommandsEnabled(bool on)
 
 void TForm1::setConversionRunning(bool on)
 {
-    for (QAction *a : {ui->actNew, ui->tbNew, ui->actOpen, ui->tbOpen, ui->actSave, ui->tbSave, ui->actConvert,
-                       ui->tbConvert, ui->actPreview, ui->tbPreview, ui->actPlay, ui->tbPlay})
+    for (QAction *a : {ui->actNew, ui->tbNew, ui->actOpen, ui->tbOpen, ui->actSave, ui->tbSave,
+                       ui->actConvert, ui->tbConvert, ui->actPreview, ui->tbPreview, ui->actPlay, ui->tbPlay})
         a->setEnabled(!on);
     ui->actStop->setEnabled(on);
     ui->tbStop->setEnabled(on);
@@ -348,7 +348,8 @@ bool TForm1::openProjectFile(const QString &file)
     const ProjectReader::Result result = ProjectReader::read(file, m_show, check);
     resize.end();
     if (!result.ok) {
-        dialogs().message(result.error.isEmpty() ? QStringLiteral("The project file could not be read.") : result.error);
+        dialogs().message(result.error.isEmpty() ? QStringLiteral("The project file could not be read.")
+                                                 : result.error);
         updateTotals();
         return false;
     }
@@ -359,6 +360,7 @@ bool TForm1::openProjectFile(const QString &file)
     if (!m_show.pictures.isEmpty()) {
         m_list->selectQuietly(0);
         m_panel->showPicture(0);
+        m_panel->previewCurrent();
     }
     updateTitle();
     return true;
@@ -404,7 +406,8 @@ void TForm1::addPictureFiles(const QStringList &files)
         largePictureCheckFor(int(files.size()));
     picturesChanged();
     if (!skipped.isEmpty())
-        dialogs().message(QStringLiteral("These files are not pictures and were not added:\n") + skipped.join(QLatin1Char('\n')));
+        dialogs().message(QStringLiteral("These files are not pictures and were not added:\n") +
+                          skipped.join(QLatin1Char('\n')));
 }
 
 void TForm1::largePictureCheckFor(int count)
@@ -490,7 +493,8 @@ void TForm1::playSelectedTrack()
     }
     const int row = ui->ListView1->indexOfTopLevelItem(selected.first());
     if (row >= 0 && row < m_show.audio.size() && !m_player->play(m_show.audio.at(row).fileName))
-        dialogs().message(QStringLiteral("The music file could not be played:\n") + m_show.audio.at(row).fileName);
+        dialogs().message(QStringLiteral("The music file could not be played:\n") +
+                          m_show.audio.at(row).fileName);
 }
 
 void TForm1::stopTrack()
@@ -518,8 +522,8 @@ void TForm1::convert()
     if (m_job)
         return;
     if (m_show.modified) {
-        const QString file = dialogs().saveFile(QStringLiteral("Save your photo slide show project"), projectFilter(),
-                                                m_show.fileName);
+        const QString file = dialogs().saveFile(QStringLiteral("Save your photo slide show project"),
+                                                projectFilter(), m_show.fileName);
         if (!file.isEmpty()) {
             m_show.fileName = file;
             const QString error = ProjectWriter::write(m_show, file);
@@ -558,7 +562,9 @@ ConversionJob::Result TForm1::runConversion(const ConversionSettings &settings)
     };
     job.onEvents = [] { QCoreApplication::processEvents(); };
     job.onStatus = [this](const QString &text) { m_statusText->setText(text); };
-    job.onFrame = [this](const QImage &frame, bool cancelEnabled) { m_process->showFrame(frame, cancelEnabled); };
+    job.onFrame = [this](const QImage &frame, bool cancelEnabled) {
+        m_process->showFrame(frame, cancelEnabled);
+    };
     m_job = &job;
     m_process->startClock();
     QApplication::setOverrideCursor(Qt::BusyCursor);
@@ -618,8 +624,8 @@ void TForm1::firstFrame()
     if (dialog.choice() != m_show.firstFrame)
         m_show.modified = true;
     m_show.firstFrame = dialog.choice();
-    const QString glyph =
-        AppFolders::resourcePath(m_show.firstFrame.isEmpty() ? QStringLiteral("first0.bmp") : QStringLiteral("first1.bmp"));
+    const QString glyph = AppFolders::resourcePath(
+        m_show.firstFrame.isEmpty() ? QStringLiteral("first0.bmp") : QStringLiteral("first1.bmp"));
     if (QFileInfo::exists(glyph))
         ui->SpeedButton1->setIcon(QIcon(glyph));
 }
@@ -633,7 +639,8 @@ void TForm1::authoring()
 
 void TForm1::helpContent()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(AppFolders::resourcePath(QStringLiteral("help/index.html"))));
+    QDesktopServices::openUrl(
+        QUrl::fromLocalFile(AppFolders::resourcePath(QStringLiteral("help/index.html"))));
 }
 
 void TForm1::about()
@@ -664,9 +671,9 @@ void TForm1::checkColorDepth()
 void TForm1::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    static bool checked = false;
-    if (!checked) {
-        checked = true;
+    // Once after start-up, when the window is on the screen.
+    if (!m_colorDepthChecked) {
+        m_colorDepthChecked = true;
         m_colorDepthTimer.start();
     }
 }

@@ -138,4 +138,5 @@ private:
     ConversionJob *m_job = nullptr;
     bool m_closeAfterConversion = false;
     QTimer m_colorDepthTimer;
+    bool m_colorDepthChecked = false;
 };

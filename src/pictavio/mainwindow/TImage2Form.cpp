@@ -31,11 +31,26 @@ TImage2Form::~TImage2Form()
     ui->ImageEnView1->stop();
 }
 
-QSpinBox *TImage2Form::transitionField() const { return ui->SpinEdit1; }
-QSpinBox *TImage2Form::intervalField() const { return ui->SpinEdit2; }
-QCheckBox *TImage2Form::applyToAll() const { return ui->CheckBox1; }
-QString TImage2Form::captionHolder() const { return ui->Edit1->text(); }
-TTransitionShow *TImage2Form::display() const { return ui->ImageEnView1; }
+QSpinBox *TImage2Form::transitionField() const
+{
+    return ui->SpinEdit1;
+}
+QSpinBox *TImage2Form::intervalField() const
+{
+    return ui->SpinEdit2;
+}
+QCheckBox *TImage2Form::applyToAll() const
+{
+    return ui->CheckBox1;
+}
+QString TImage2Form::captionHolder() const
+{
+    return ui->Edit1->text();
+}
+TTransitionShow *TImage2Form::display() const
+{
+    return ui->ImageEnView1;
+}
 
 void TImage2Form::setTimes(int transition, int interval)
 {
@@ -61,8 +76,9 @@ void TImage2Form::timeEdited(bool transitionField, int value)
 {
     using SlideshowEdits::TimeField;
     m_show.modified = true;
-    const bool otherSet = SlideshowEdits::changeTime(m_show, transitionField ? TimeField::Transition : TimeField::Interval,
-                                                     value, ui->CheckBox1->isChecked(), m_list->currentPicture());
+    const bool otherSet =
+        SlideshowEdits::changeTime(m_show, transitionField ? TimeField::Transition : TimeField::Interval,
+                                   value, ui->CheckBox1->isChecked(), m_list->currentPicture());
     if (otherSet) {
         QSpinBox *other = transitionField ? ui->SpinEdit2 : ui->SpinEdit1;
         const QSignalBlocker blocker(other);

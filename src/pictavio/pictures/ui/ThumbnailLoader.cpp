@@ -44,8 +44,9 @@ QImage ThumbnailLoader::thumbnail(const QString &file)
     const QSize size = m_size;
     m_pool.start([this, file, generation, size] {
         const QImage image = load(file, size);
-        QMetaObject::invokeMethod(this, [this, file, generation, image] { finished(file, generation, image); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, file, generation, image] { finished(file, generation, image); },
+            Qt::QueuedConnection);
     });
     return {};
 }

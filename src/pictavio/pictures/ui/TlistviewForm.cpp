@@ -43,7 +43,8 @@ public:
         const QRect cell = option.rect;
         const bool selected = option.state & QStyle::State_Selected;
         painter->fillRect(cell, option.palette.base());
-        const QRect thumbBox(cell.left() + 5, cell.top() + 3, TlistviewForm::ThumbWidth, TlistviewForm::ThumbHeight);
+        const QRect thumbBox(cell.left() + 5, cell.top() + 3, TlistviewForm::ThumbWidth,
+                             TlistviewForm::ThumbHeight);
         const QImage thumb = m_loader.thumbnail(pictures.files().at(i));
         if (!thumb.isNull()) {
             const QSize size = thumb.size().scaled(thumbBox.size(), Qt::KeepAspectRatio);

@@ -77,7 +77,8 @@ void TtexteditForm::chooseShadowColor()
 void TtexteditForm::accept()
 {
     // The lines are joined without a separator, as the text is one caption line.
-    const QString text = ui->Memo1->toPlainText().remove(QLatin1Char('\n')).remove(QLatin1Char('\r')).trimmed();
+    const QString text =
+        ui->Memo1->toPlainText().remove(QLatin1Char('\n')).remove(QLatin1Char('\r')).trimmed();
     if (text.contains(QLatin1Char('|'))) {
         dialogs().message(separatorMessage());
         return;
@@ -87,8 +88,8 @@ void TtexteditForm::accept()
     font.fontName = m_qfont.family();
     if (m_qfont.pointSize() > 0)
         font.size = m_qfont.pointSize();
-    font.style = uint8_t((m_qfont.bold() ? 1 : 0) | (m_qfont.italic() ? 2 : 0) | (m_qfont.underline() ? 4 : 0)
-                         | (m_qfont.strikeOut() ? 8 : 0));
+    font.style = uint8_t((m_qfont.bold() ? 1 : 0) | (m_qfont.italic() ? 2 : 0) |
+                         (m_qfont.underline() ? 4 : 0) | (m_qfont.strikeOut() ? 8 : 0));
     font.shadowX = ui->XOffset->value();
     font.shadowY = ui->YOffset->value();
     font.flag = 0;

@@ -12,7 +12,8 @@
 #include "ui_TForm4.h"
 
 TForm4::TForm4(const Slideshow &show, bool stopWhenPicturesEnd, QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TForm4>()), m_show(show), m_stopWhenPicturesEnd(stopWhenPicturesEnd)
+    : QDialog(parent), ui(std::make_unique<Ui::TForm4>()), m_show(show),
+      m_stopWhenPicturesEnd(stopWhenPicturesEnd)
 {
     ui->setupUi(this);
     // Minimise and maximise, but no close box: "&Close" ends the show.

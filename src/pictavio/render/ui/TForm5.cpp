@@ -13,7 +13,8 @@ TForm5::TForm5(const ConversionSettings &current, const Slideshow &show, QWidget
     ui->SpinEdit1->setValue(current.defaultIntervalSeconds);
     ui->SpinEdit2->setValue(current.defaultTransitionSeconds);
     const qint64 count = show.pictures.count();
-    ui->Label1->setText(QString::number(count * (current.defaultIntervalSeconds + current.defaultTransitionSeconds)));
+    ui->Label1->setText(
+        QString::number(count * (current.defaultIntervalSeconds + current.defaultTransitionSeconds)));
     const Totals totals = Totals::compute(show);
     ui->Label2->setText(TimeText::hms(totals.audioSeconds));
     ui->ProgressBar1->setValue(totals.videoBar);

@@ -11,8 +11,7 @@ TcolordepthForm::TcolordepthForm(int depth, QWidget *parent)
 {
     ui->setupUi(this);
     ui->Label2->setText(QString::number(depth));
-    connect(ui->Button1, &QPushButton::clicked, this,
-            [] { QDesktopServices::openUrl(QUrl(helpAddress())); });
+    connect(ui->Button1, &QPushButton::clicked, this, [] { QDesktopServices::openUrl(QUrl(helpAddress())); });
 }
 
 TcolordepthForm::~TcolordepthForm() = default;

@@ -18,7 +18,8 @@ Tfirstframeform::~Tfirstframeform() = default;
 
 QString Tfirstframeform::pictureFilter()
 {
-    return QStringLiteral("Image Files(*.jpg,*.gif,*.bmp,*.pcx, *.png,*.tiff) (*.jpg *.gif *.bmp *.pcx *.png *.tiff)");
+    return QStringLiteral(
+        "Image Files(*.jpg,*.gif,*.bmp,*.pcx, *.png,*.tiff) (*.jpg *.gif *.bmp *.pcx *.png *.tiff)");
 }
 
 void Tfirstframeform::load()

@@ -24,8 +24,8 @@ void TprocessForm::prepare(int width, int height)
     // Large outputs are shown at half size so the window stays on the screen.
     const QScreen *screen = QGuiApplication::primaryScreen();
     QSize frame(width, height);
-    if (screen && (frame.width() > screen->availableSize().width() - 40
-                   || frame.height() > screen->availableSize().height() - 120))
+    if (screen && (frame.width() > screen->availableSize().width() - 40 ||
+                   frame.height() > screen->availableSize().height() - 120))
         frame /= 2;
     ui->TransitionShow1->clear();
     ui->TransitionShow1->setVisible(true);
