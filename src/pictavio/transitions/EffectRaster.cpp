@@ -60,13 +60,23 @@ void stretchCopy(QImage &frame, const QImage &src, int dl, int dt, int dr, int d
         columns[size_t(x - x0)] = sx;
     }
     const bool straight = !mirrorX && dw == sw && inside;
+    const bool sameImage = &frame == &src;
+    int previousRow = -1;
+    const uint32_t *previousOut = nullptr;
     for (int y = y0; y < y1; ++y) {
         int k = int((int64_t(2 * (y - dt) + 1) * sh) / (2 * int64_t(dh)));
         if (mirrorY)
             k = sh - 1 - k;
         const int sy = std::clamp(st + k, 0, srcH - 1);
-        const auto *in = reinterpret_cast<const uint32_t *>(src.constScanLine(sy));
         auto *out = reinterpret_cast<uint32_t *>(frame.scanLine(y)) + x0;
+        if (sy == previousRow && !sameImage) {
+            // Enlarged rows repeat: copy the row just drawn.
+            std::memcpy(out, previousOut, size_t(x1 - x0) * 4);
+            continue;
+        }
+        previousRow = sy;
+        previousOut = out;
+        const auto *in = reinterpret_cast<const uint32_t *>(src.constScanLine(sy));
         if (straight) {
             std::memmove(out, in + columns[0], size_t(x1 - x0) * 4);
         } else {
