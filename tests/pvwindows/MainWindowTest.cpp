@@ -9,6 +9,8 @@
 #include <QTreeWidget>
 #include <QTest>
 #include <QTimer>
+#include <QMenu>
+#include <QPlainTextEdit>
 
 #include "WindowFixture.h"
 #include "pictavio/mainwindow/TForm1.h"
@@ -18,6 +20,8 @@
 #include "pictavio/pictures/ui/ThumbnailView.h"
 #include "pictavio/project/ProjectWriter.h"
 #include "pictavio/render/ui/TprocessForm.h"
+#include "pictavio/pictures/CaptionRecord.h"
+#include "pictavio/pictures/ui/TtexteditForm.h"
 
 namespace {
 
@@ -384,6 +388,30 @@ TEST_F(MainWindowTest, ConversionReportsFailureAndStopsBetweenFrames)
     EXPECT_TRUE(action("tbConvert")->isEnabled());
     EXPECT_FALSE(action("actStop")->isEnabled());
     EXPECT_FALSE(m_window->processForm()->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, TextEditorFromTheContextMenuEditsTheSelectedPicture)
+{
+    addThroughDialog(makePictures(3));
+    list()->selectPicture(1);
+    show().modified = false;
+    m_answerDialog = [](QDialog &dialog) {
+        auto *editor = qobject_cast<TtexteditForm *>(&dialog);
+        if (!editor)
+            return int(QDialog::Rejected);
+        editor->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->setPlainText(QStringLiteral("Harbour"));
+        editor->accept();
+        return editor->result();
+    };
+    m_window->contextMenu()->findChild<QAction *>(QStringLiteral("EditText1"))->trigger();
+    EXPECT_EQ(CaptionRecord::parse(show().pictures.captions().at(1))->text, QStringLiteral("Harbour"));
+    EXPECT_EQ(show().pictures.captions().at(0), CaptionRecord::defaultRecord());
+    EXPECT_TRUE(show().modified);
+    EXPECT_EQ(show().pictures.label(1), QStringLiteral("[3-3]  Harbour    "));
 }
 
 } // namespace
