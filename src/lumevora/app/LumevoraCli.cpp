@@ -6,7 +6,7 @@
 #include <QFileInfo>
 
 #include "CommandLine.h"
-#include "ConsoleDialogService.h"
+#include "common/platform/ConsoleDialogService.h"
 #include "ProgressPrinter.h"
 #include "common/platform/AppFolders.h"
 #include "common/platform/DialogService.h"

@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
-#include "ConsoleDialogService.h"
+#include "common/platform/ConsoleDialogService.h"
 #include "common/widgets/WidgetDialogService.h"
 #include "pictavio/mainwindow/TForm1.h"
 

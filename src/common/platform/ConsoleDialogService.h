@@ -5,13 +5,15 @@
 #include "common/platform/DialogService.h"
 
 /**
- * @brief Dialog service of the command line: messages go to the error
- * stream, questions take their default answer (Yes / Ok), file dialogs
- * answer "cancelled".
+ * @brief Dialog service of the command line and of unattended runs:
+ * messages go to the error stream, questions take their default answer
+ * (Yes / Ok), file dialogs answer "cancelled".
  */
 class ConsoleDialogService : public DialogService
 {
 public:
+    /** Writes to the process's standard error stream. */
+    ConsoleDialogService();
     explicit ConsoleDialogService(QTextStream &err) : m_err(err) {}
 
     void message(const QString &text, const QString &title) override;
@@ -22,5 +24,6 @@ public:
     QString folder(const QString &title, const QString &start) override;
 
 private:
+    QTextStream m_stderr;
     QTextStream &m_err;
 };

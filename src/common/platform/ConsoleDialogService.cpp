@@ -1,5 +1,9 @@
 #include "ConsoleDialogService.h"
 
+#include <cstdio>
+
+ConsoleDialogService::ConsoleDialogService() : m_stderr(stderr), m_err(m_stderr) {}
+
 void ConsoleDialogService::message(const QString &text, const QString &title)
 {
     Q_UNUSED(title);
