@@ -55,6 +55,9 @@ double median(std::vector<double> v)
 
 int main(int argc, char *argv[])
 {
+    // Benchmarks run on machines without a display as often as with one.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
     const int count = args.size() > 1 ? args.at(1).toInt() : 500;

@@ -113,6 +113,9 @@ double encodeMsPerFrame(int frames, double *cpuPerFrame)
 
 int main(int argc, char **argv)
 {
+    // Benchmarks run on machines without a display as often as with one.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const int step = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 100) : 4;
