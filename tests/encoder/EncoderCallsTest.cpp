@@ -10,28 +10,14 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include "QtAppEnvironment.h"
 #include "common/encoder/Mcl.h"
 #include "common/encoder/MpegTimecode.h"
 #include "common/encoder/YuvConvert.h"
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "encoder_calls_tests";
-        static char *argv[] = {name, nullptr};
-        m_app = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QGuiApplication> m_app;
-};
-::testing::Environment *const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+::testing::Environment *const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 QString resource(const QString &name)
 {

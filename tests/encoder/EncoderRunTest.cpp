@@ -16,26 +16,12 @@
 #include <QTemporaryDir>
 
 #include "MediaProbe.h"
+#include "QtAppEnvironment.h"
 #include "common/encoder/Mcl.h"
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "encoder_run_tests";
-        static char *argv[] = {name, nullptr};
-        m_app = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QGuiApplication> m_app;
-};
-::testing::Environment *const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+::testing::Environment *const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 const double NtscRate = 29.97002997002997;
 
