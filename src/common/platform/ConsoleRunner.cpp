@@ -1,10 +1,15 @@
 #include "common/platform/ConsoleRunner.h"
 
+#include <algorithm>
+
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringDecoder>
+
+#include "common/platform/Job.h"
 
 namespace {
 
@@ -87,13 +92,39 @@ ConsoleResult run(const ConsoleRun &run)
             run.stdoutFile.isEmpty() ? process.readAllStandardOutput() : process.readAllStandardError();
     };
 
-    const bool finished = process.waitForFinished(run.timeLimitMs < 0 ? -1 : run.timeLimitMs);
+    // Wait in short slices so a cancel request is seen quickly.
+    const QDeadlineTimer deadline(run.timeLimitMs < 0 ? QDeadlineTimer::Forever
+                                                      : QDeadlineTimer(run.timeLimitMs));
+    bool finished = false;
+    bool cancelled = false;
+    while (!finished) {
+        if (run.cancel && run.cancel->isCancelled()) {
+            cancelled = true;
+            break;
+        }
+        if (deadline.hasExpired())
+            break;
+        qint64 slice = run.cancel ? 50 : 1000;
+        if (!deadline.isForever())
+            slice = std::clamp<qint64>(deadline.remainingTime(), 1, slice);
+        finished = process.waitForFinished(int(slice));
+        drain();
+        if (!finished && process.state() == QProcess::NotRunning)
+            finished = true;
+    }
     drain();
     if (!finished && process.state() != QProcess::NotRunning) {
-        process.kill();
+        if (cancelled) {
+            process.terminate();
+            if (!process.waitForFinished(std::max(0, run.graceMs)))
+                process.kill();
+        } else {
+            process.kill();
+        }
         process.waitForFinished(-1);
         drain();
-        result.timedOut = true;
+        result.timedOut = !cancelled;
+        result.cancelled = cancelled;
         result.exitCode = 1;
         result.output = kTerminated + captureText(captured);
         return result;

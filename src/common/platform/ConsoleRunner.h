@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -10,6 +12,8 @@
  * Output bytes are turned into text lines the way the work log wants them:
  * every LF ends a line (written as CR LF in the result), CR bytes are dropped.
  */
+class CancelToken;
+
 struct ConsoleRun
 {
     QString program;                 ///< name on PATH or a path
@@ -19,15 +23,20 @@ struct ConsoleRun
     QString workingFolder;           ///< empty: the caller's current folder
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     int timeLimitMs = -1;            ///< -1: no limit
+    /** When set and raised, the child is asked to end (SIGTERM) and killed
+     *  after graceMs if it has not; the result says cancelled. */
+    std::shared_ptr<const CancelToken> cancel;
+    int graceMs = 2000;
 };
 
 struct ConsoleResult
 {
     bool started = false;            ///< false: the program could not be started (see error)
     bool timedOut = false;
+    bool cancelled = false;          ///< ended on the cancel token
     int exitCode = -1;
     QString error;                   ///< why it could not start
-    QString output;                  ///< captured text, "Process is terminated.\r\n" first on time-out
+    QString output;                  ///< captured text, "Process is terminated.\r\n" first on time-out or cancel
     QStringList lines() const;       ///< output split into lines (no line ends)
 };
 
