@@ -193,6 +193,16 @@ TEST(PlayerTexts, TimeTextsAndRatios)
     EXPECT_EQ(ratioText(3.14159265), QStringLiteral("3.142:1"));
 }
 
+TEST(PlayerTexts, KnownExtensions)
+{
+    for (const char *name : {"a.avi", "B.MKV", "/x/y.Flv", "c.26l", "d.m2v", "e.mpeg", "f.d.ac3"})
+        EXPECT_TRUE(PlayerTexts::hasKnownExtension(QString::fromLatin1(name))) << name;
+    for (const char *name : {"a.mp4", "b.txt", "noext", "c.avi.bak", "/dir.avi/file", "d.mpegmpeg"})
+        EXPECT_FALSE(PlayerTexts::hasKnownExtension(QString::fromLatin1(name))) << name;
+    EXPECT_EQ(PlayerTexts::knownExtensions().first(), QStringLiteral("avi"));
+    EXPECT_EQ(PlayerTexts::knownExtensions().last(), QStringLiteral("flv"));
+}
+
 TEST(PlayerTexts, StreamInformationRows)
 {
     StreamInfo info;

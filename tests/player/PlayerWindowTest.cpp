@@ -118,6 +118,23 @@ TEST_F(PlayerWindow, OptionsEscapeAndCompactMode)
     EXPECT_FALSE(window->isFullscreen());
 }
 
+TEST_F(PlayerWindow, PlaylistDocksBelowAndUndocksWhenMoved)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_L);
+    TPlaylistForm *list = window->playlistForm();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_TRUE(button("BPlaylist")->isChecked());
+    const QRect frame = window->frameGeometry();
+    EXPECT_EQ(list->pos(), QPoint(frame.left(), frame.bottom() + 1));
+    window->move(window->pos() + QPoint(30, 20));
+    EXPECT_EQ(list->pos(), QPoint(window->frameGeometry().left(), window->frameGeometry().bottom() + 1));
+    QTest::keyClick(window.get(), Qt::Key_L);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_FALSE(button("BPlaylist")->isChecked());
+}
+
 TEST_F(PlayerWindow, PlaysAClipShowsTimeAndStopsAtTheEnd)
 {
     QTemporaryDir dir;

@@ -19,7 +19,7 @@ namespace {
 constexpr int kMaxDepth = 64;
 // A list line such as "/" would walk the whole disk; one add reads at most
 // this many folders.
-constexpr int kMaxFolders = 4096;
+constexpr int kMaxFolders = 1000;
 
 QStringList sortedNames(QStringList names)
 {
