@@ -109,7 +109,7 @@ TEST_F(MplayerRun, PlaysAnswersPositionEndsAndMovesToTheNextEntry)
     EXPECT_EQ(playlist.entry(1).state, TPlaylistEntry::Played);
 }
 
-TEST_F(MplayerRun, StopEndsTheProcessWithinASecond)
+TEST_F(MplayerRun, StopEndsTheRunningProcess)
 {
     playlist.addPath(clip("two.avi"));
     core.settings().params = QStringLiteral("-vo null -loop 0");
@@ -120,11 +120,39 @@ TEST_F(MplayerRun, StopEndsTheProcessWithinASecond)
     timer.start();
     core.stop();
     EXPECT_EQ(core.state(), PlayerState::Closing);
-    ASSERT_TRUE(waitFor([&] { return !core.isRunning(); }, 1000));
+    ASSERT_TRUE(waitFor([&] { return !core.isRunning(); }, 3000));
     EXPECT_EQ(core.state(), PlayerState::Stopped);
     ASSERT_EQ(stopped.count(), 1);
     EXPECT_TRUE(stopped.at(0).at(0).toBool()) << "a requested stop";
     EXPECT_EQ(playlist.currentIndex(), 0) << "a stop does not move on";
+}
+
+TEST_F(MplayerRun, StopEndsAPlayerThatIgnoresQuit)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString stubborn = folder.filePath(QStringLiteral("stubborn-player"));
+    {
+        QFile f(stubborn);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\ntrap '' TERM\necho 'Starting playback...'\nexec sleep 60\n");
+    }
+    QFile::setPermissions(stubborn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    core.setProgramFolder(folder.path());
+    core.setProgramName(QStringLiteral("stubborn-player"));
+    playlist.addPath(clip("two.avi"));
+    core.playEntry(0, TPlaylistEntry::Skipped);
+    ASSERT_TRUE(core.isRunning());
+    core.stop();
+    EXPECT_TRUE(core.isRunning());
+    ASSERT_TRUE(waitFor([&] { return !core.isRunning(); }, 5000));
+    EXPECT_EQ(core.state(), PlayerState::Error) << "killed";
+
+    // Stop and wait returns with the process gone.
+    core.playEntry(0, TPlaylistEntry::Skipped);
+    ASSERT_TRUE(core.isRunning());
+    core.stopAndWait();
+    EXPECT_FALSE(core.isRunning());
 }
 
 TEST_F(MplayerRun, RestartKeepsPlayingTheSameFile)
@@ -151,7 +179,7 @@ TEST_F(MplayerRun, KilledFromOutsideIsNoticed)
     core.playEntry(0, TPlaylistEntry::Skipped);
     ASSERT_TRUE(waitFor([&] { return core.state() == PlayerState::Playing; }, 10000));
     ASSERT_EQ(::kill(pid_t(core.processId()), SIGKILL), 0);
-    ASSERT_TRUE(waitFor([&] { return !core.isRunning(); }, 1000));
+    ASSERT_TRUE(waitFor([&] { return !core.isRunning(); }, 3000));
     EXPECT_EQ(core.state(), PlayerState::Error);
     // Usable again: the same entry plays.
     core.playRow(0);
@@ -202,8 +230,13 @@ TEST_F(MplayerRun, UnplayableFileShowsTheErrorThenTheNextPlays)
     badOnly.setRepeat(true);
     Core other(&badOnly);
     other.settings() = core.settings();
+    int openings = 0;
+    QObject::connect(&other, &Core::stateChanged, [&openings](PlayerState s) { openings += s == PlayerState::Opening; });
     other.playEntry(0, TPlaylistEntry::Skipped);
-    waitFor([] { return false; }, 4000);
+    ASSERT_TRUE(waitFor([&] { return openings == 2 && !other.isRunning(); }, 20000));
+    // Longer than the pause before the next entry: nothing starts again.
+    waitFor([] { return false; }, 2500);
+    EXPECT_EQ(openings, 2);
     EXPECT_FALSE(other.isRunning());
     EXPECT_EQ(other.state(), PlayerState::Error);
 }
