@@ -284,13 +284,13 @@ TEST_F(Conversion, CommandLine)
     };
     const Case cases[] = {
         {{"--convert", project, "--output", dir.filePath("x.mp2")},
-         1,
+         2,
          "You have to type the .mpeg extension after the file name that you want to save after the "
          "conversion. Such "
          "as abc.mpg or abc.mpeg"},
-        {{"--convert", project, "--output", "abc"}, 1, "Output file name error."},
+        {{"--convert", project, "--output", "abc"}, 2, "Output file name error."},
         {{"--convert", silentProject, "--output", dir.filePath("x.mpg")},
-         1,
+         3,
          "You must add at least 1 music or sound track."},
         {{"--convert", dir.filePath("missing.psp"), "--output", dir.filePath("x.mpg")}, 3, "missing.psp"},
         {{"--convert", project, "--output", dir.filePath("x.mpg"), "--kind", "9"}, 2, "--kind"},
