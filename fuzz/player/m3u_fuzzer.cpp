@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     // A small tree for relative lines to find.
     QDir(s_dir->path()).mkpath(QStringLiteral("sub/VIDEO_TS"));
     QDir(s_dir->path()).mkpath(QStringLiteral("clips/inner"));
-    for (const char *name : {"clips/a.avi", "clips/B.mpg", "clips/inner/c.mkv", "clips/.h.avi", "other.m3u"}) {
+    for (const char *name :
+         {"clips/a.avi", "clips/B.mpg", "clips/inner/c.mkv", "clips/.h.avi", "other.m3u"}) {
         QFile f(s_dir->filePath(QString::fromLatin1(name)));
         if (f.open(QIODevice::WriteOnly))
             f.write(QByteArray(name) == "other.m3u" ? "clips\nlist.m3u\n" : "");
@@ -31,7 +32,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         QDir().mkpath(dir);
         QFile f(dir + QStringLiteral("/seed0"));
         if (f.open(QIODevice::WriteOnly))
-            f.write("#EXTM3U\r\nclip.mpg\r\nC:\\x.avi\r\nclips\r\nsub\r\nother.m3u\r\nlist.m3u\r\n../x.avi\n\xEF\xBB\xBF");
+            f.write("#EXTM3U\r\nclip.mpg\r\nC:\\x.avi\r\nclips\r\nsub\r\nother.m3u\r\nlist.m3u\r\n../"
+                    "x.avi\n\xEF\xBB\xBF");
     }
     return 0;
 }

@@ -23,7 +23,8 @@ TEST(PlayerCommandLine, EachSettingAddsItsPieceInOrder)
         QString expected; // the arguments after the fixed ones
     };
     const Case cases[] = {
-        {"defaults", [](PlayerCommandInput &) {}, QStringLiteral("-vo xv, -ao pulse, -autoq 10 -vf-add pp -- /v/a.avi")},
+        {"defaults", [](PlayerCommandInput &) {},
+         QStringLiteral("-vo xv, -ao pulse, -autoq 10 -vf-add pp -- /v/a.avi")},
         {"window", [](PlayerCommandInput &in) { in.windowId = 4242; }, QString()},
         {"font", [](PlayerCommandInput &in) { in.fontPath = QStringLiteral("/f/DejaVu Sans.ttf"); },
          QStringLiteral("-font /f/DejaVu Sans.ttf -vo xv, -ao pulse, -autoq 10 -vf-add pp -- /v/a.avi")},
@@ -33,11 +34,23 @@ TEST(PlayerCommandLine, EachSettingAddsItsPieceInOrder)
          QStringLiteral("-softvol -softvol-max 1000 -vo xv, -ao pulse, -autoq 10 -vf-add pp -- /v/a.avi")},
         {"opengl", [](PlayerCommandInput &in) { in.openGl = true; },
          QStringLiteral("-vo gl, -ao pulse, -autoq 10 -vf-add pp -- /v/a.avi")},
-        {"nosound with stream", [](PlayerCommandInput &in) { in.settings.audioOut = 0; in.audioStream = 2; },
+        {"nosound with stream",
+         [](PlayerCommandInput &in) {
+             in.settings.audioOut = 0;
+             in.audioStream = 2;
+         },
          QStringLiteral("-vo xv, -nosound -autoq 10 -vf-add pp -- /v/a.avi")},
-        {"null", [](PlayerCommandInput &in) { in.settings.audioOut = 1; in.audioStream = 2; },
+        {"null",
+         [](PlayerCommandInput &in) {
+             in.settings.audioOut = 1;
+             in.audioStream = 2;
+         },
          QStringLiteral("-vo xv, -ao null -aid 2 -autoq 10 -vf-add pp -- /v/a.avi")},
-        {"alsa device", [](PlayerCommandInput &in) { in.settings.audioOut = 2; in.settings.audioDev = 1; },
+        {"alsa device",
+         [](PlayerCommandInput &in) {
+             in.settings.audioOut = 2;
+             in.settings.audioDev = 1;
+         },
          QStringLiteral("-vo xv, -ao alsa:device=hw=1.0, -autoq 10 -vf-add pp -- /v/a.avi")},
         {"pulse device", [](PlayerCommandInput &in) { in.settings.audioDev = 3; },
          QStringLiteral("-vo xv, -ao pulse::3, -autoq 10 -vf-add pp -- /v/a.avi")},
@@ -49,11 +62,23 @@ TEST(PlayerCommandLine, EachSettingAddsItsPieceInOrder)
          QStringLiteral("-vo xv, -ao pulse, -aspect 2.35 -autoq 10 -vf-add pp -- /v/a.avi")},
         {"postproc off", [](PlayerCommandInput &in) { in.settings.postproc = 0; },
          QStringLiteral("-vo xv, -ao pulse, -- /v/a.avi")},
-        {"postproc max, adaptive", [](PlayerCommandInput &in) { in.settings.postproc = 2; in.settings.deinterlace = 2; },
+        {"postproc max, adaptive",
+         [](PlayerCommandInput &in) {
+             in.settings.postproc = 2;
+             in.settings.deinterlace = 2;
+         },
          QStringLiteral("-vo xv, -ao pulse, -vf-add pp=hb/vb/dr -vf-add kerndeint -- /v/a.avi")},
-        {"simple deinterlace", [](PlayerCommandInput &in) { in.settings.postproc = 0; in.settings.deinterlace = 1; },
+        {"simple deinterlace",
+         [](PlayerCommandInput &in) {
+             in.settings.postproc = 0;
+             in.settings.deinterlace = 1;
+         },
          QStringLiteral("-vo xv, -ao pulse, -vf-add lavcdeint -- /v/a.avi")},
-        {"params", [](PlayerCommandInput &in) { in.settings.postproc = 0; in.settings.params = QStringLiteral(" -vo null  -cache 8192 "); },
+        {"params",
+         [](PlayerCommandInput &in) {
+             in.settings.postproc = 0;
+             in.settings.params = QStringLiteral(" -vo null  -cache 8192 ");
+         },
          QStringLiteral("-vo xv, -ao pulse, -vo null -cache 8192 -- /v/a.avi")},
     };
     for (const Case &c : cases) {
@@ -62,7 +87,8 @@ TEST(PlayerCommandLine, EachSettingAddsItsPieceInOrder)
         c.change(in);
         const QString args = joined(Core::buildArguments(in));
         if (QString::fromLatin1(c.name) == QLatin1String("window")) {
-            EXPECT_TRUE(args.startsWith(QStringLiteral("-slave -identify -wid 4242 -colorkey"))) << args.toStdString();
+            EXPECT_TRUE(args.startsWith(QStringLiteral("-slave -identify -wid 4242 -colorkey")))
+                << args.toStdString();
             continue;
         }
         EXPECT_EQ(args, fixed + QLatin1Char(' ') + c.expected) << c.name;
@@ -91,7 +117,8 @@ TEST(PlayerCommandLine, TargetsAreSingleArgumentsNeverOptions)
     for (const QString &path : QStringList{disc, disc + QStringLiteral("/VIDEO_TS")}) {
         const PlayerTarget dvd = PlayerTarget::resolve(path);
         EXPECT_EQ(dvd.displayName, QStringLiteral("DVD"));
-        EXPECT_EQ(dvd.arguments, (QStringList{QStringLiteral("-dvd-device"), disc, QStringLiteral("dvd://")}));
+        EXPECT_EQ(dvd.arguments,
+                  (QStringList{QStringLiteral("-dvd-device"), disc, QStringLiteral("dvd://")}));
     }
 }
 
@@ -129,11 +156,8 @@ TEST(PlayerVolume, StepsAboveOneHundredAndSoftwareVolume)
     const Case cases[] = {
         {100, 120 / 40, true, 110},  // one wheel notch up
         {100, 120 / 40, false, 100}, // above 100 needs software volume
-        {130, -3, true, 120},
-        {50, 3, false, 53},
-        {2, -3, false, 0},
-        {9995, 3, true, 9999},
-        {100, -3, true, 97},
+        {130, -3, true, 120},        {50, 3, false, 53},  {2, -3, false, 0},
+        {9995, 3, true, 9999},       {100, -3, true, 97},
     };
     for (const Case &c : cases)
         EXPECT_EQ(Core::steppedVolume(c.volume, c.step, c.softVol), c.expected)

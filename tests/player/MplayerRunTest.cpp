@@ -49,13 +49,14 @@ protected:
     {
         s_dir = new QTemporaryDir;
         for (const char *name : {"one clip.avi", "two.avi"}) {
-            ASSERT_TRUE(runTool(QStringLiteral("ffmpeg"),
-                                {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                 QStringLiteral("testsrc=size=320x240:rate=25:duration=2"), QStringLiteral("-f"),
-                                 QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=2"),
-                                 QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-c:a"),
-                                 QStringLiteral("mp2"), s_dir->filePath(QString::fromLatin1(name))}));
+            ASSERT_TRUE(
+                runTool(QStringLiteral("ffmpeg"),
+                        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         QStringLiteral("testsrc=size=320x240:rate=25:duration=2"), QStringLiteral("-f"),
+                         QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=2"),
+                         QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-c:a"),
+                         QStringLiteral("mp2"), s_dir->filePath(QString::fromLatin1(name))}));
         }
     }
     static void TearDownTestSuite()
@@ -199,7 +200,8 @@ TEST_F(MplayerRun, MissingPlayerGivesErrorAndItsLogLines)
     ASSERT_GE(log.size(), 3);
     EXPECT_EQ(log.at(log.size() - 3), QStringLiteral("Error 2 while call codec:"));
     EXPECT_EQ(log.at(log.size() - 2), QStringLiteral("No such file or directory"));
-    EXPECT_TRUE(log.last().startsWith(QStringLiteral("Please check if no-such-mplayer-program is installed")));
+    EXPECT_TRUE(
+        log.last().startsWith(QStringLiteral("Please check if no-such-mplayer-program is installed")));
     // Nothing else is tried.
     waitFor([] { return false; }, 1300);
     EXPECT_EQ(playlist.currentIndex(), 0);
@@ -219,7 +221,8 @@ TEST_F(MplayerRun, UnplayableFileShowsTheErrorThenTheNextPlays)
     core.playEntry(0, TPlaylistEntry::Skipped);
     ASSERT_TRUE(waitFor([&] { return core.state() == PlayerState::Error; }, 10000));
     EXPECT_TRUE(core.log().lines().join(QLatin1Char('\n')).contains(QStringLiteral("-bad $(x).avi")));
-    ASSERT_TRUE(waitFor([&] { return playlist.currentIndex() == 1 && core.state() == PlayerState::Playing; }, 10000));
+    ASSERT_TRUE(
+        waitFor([&] { return playlist.currentIndex() == 1 && core.state() == PlayerState::Playing; }, 10000));
     EXPECT_EQ(playlist.entry(0).state, TPlaylistEntry::Skipped);
     core.stopAndWait();
 
@@ -231,7 +234,8 @@ TEST_F(MplayerRun, UnplayableFileShowsTheErrorThenTheNextPlays)
     Core other(&badOnly);
     other.settings() = core.settings();
     int openings = 0;
-    QObject::connect(&other, &Core::stateChanged, [&openings](PlayerState s) { openings += s == PlayerState::Opening; });
+    QObject::connect(&other, &Core::stateChanged,
+                     [&openings](PlayerState s) { openings += s == PlayerState::Opening; });
     other.playEntry(0, TPlaylistEntry::Skipped);
     ASSERT_TRUE(waitFor([&] { return openings == 2 && !other.isRunning(); }, 20000));
     // Longer than the pause before the next entry: nothing starts again.
@@ -253,7 +257,8 @@ TEST_F(MplayerRun, DvdFolderPlaysAsDvd)
                          QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=2"),
                          QStringLiteral("-target"), QStringLiteral("pal-dvd"), mpg}));
     const QString disc = dir.filePath(QStringLiteral("disc"));
-    ASSERT_TRUE(runTool(QStringLiteral("dvdauthor"), {QStringLiteral("-o"), disc, QStringLiteral("-t"), mpg}));
+    ASSERT_TRUE(
+        runTool(QStringLiteral("dvdauthor"), {QStringLiteral("-o"), disc, QStringLiteral("-t"), mpg}));
     ASSERT_TRUE(runTool(QStringLiteral("dvdauthor"), {QStringLiteral("-o"), disc, QStringLiteral("-T")}));
 
     playlist.addPath(disc);

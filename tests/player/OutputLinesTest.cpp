@@ -104,10 +104,11 @@ TEST_F(OutputLines, VideoSizeOnlyFromValidVoLines)
 
 TEST_F(OutputLines, AudioAndSubtitleStreamsWithLanguages)
 {
-    feed({QStringLiteral("ID_AUDIO_ID=1"), QStringLiteral("ID_AID_1_LANG=eng"), QStringLiteral("ID_AUDIO_ID=2"),
-          QStringLiteral("ID_AID_2_LANG=deutschland"), QStringLiteral("ID_AUDIO_ID=1"),
-          QStringLiteral("ID_AUDIO_ID=9000"), QStringLiteral("ID_AID_7_LANG=fra"),
-          QStringLiteral("ID_SUBTITLE_ID=0"), QStringLiteral("ID_SID_0_LANG=ita")});
+    feed({QStringLiteral("ID_AUDIO_ID=1"), QStringLiteral("ID_AID_1_LANG=eng"),
+          QStringLiteral("ID_AUDIO_ID=2"), QStringLiteral("ID_AID_2_LANG=deutschland"),
+          QStringLiteral("ID_AUDIO_ID=1"), QStringLiteral("ID_AUDIO_ID=9000"),
+          QStringLiteral("ID_AID_7_LANG=fra"), QStringLiteral("ID_SUBTITLE_ID=0"),
+          QStringLiteral("ID_SID_0_LANG=ita")});
     const StreamMenu &audio = core.audioMenu();
     ASSERT_EQ(audio.entries.size(), 2);
     EXPECT_EQ(audio.entries.at(0).caption, QStringLiteral("1 (eng)"));
@@ -126,23 +127,16 @@ TEST_F(OutputLines, AudioAndSubtitleStreamsWithLanguages)
 TEST_F(OutputLines, LengthTextsAndStreamInformation)
 {
     QSignalSpy started(&core, &Core::playbackStarted);
-    feed({QStringLiteral("AVI file format detected."),
-          QStringLiteral("ID_DEMUXER=avi"),
+    feed({QStringLiteral("AVI file format detected."), QStringLiteral("ID_DEMUXER=avi"),
           QStringLiteral("Opening video decoder: [ffmpeg] FFmpeg's libavcodec codec family"),
           QStringLiteral("Selected video codec: [ffodivx] vfm: ffmpeg (FFmpeg MPEG-4)"),
-          QStringLiteral("ID_VIDEO_CODEC=ffodivx"),
-          QStringLiteral("ID_VIDEO_FORMAT=FMP4"),
-          QStringLiteral("ID_VIDEO_BITRATE=334784"),
-          QStringLiteral("ID_VIDEO_WIDTH=320"),
-          QStringLiteral("ID_VIDEO_HEIGHT=240"),
-          QStringLiteral("ID_VIDEO_FPS=25.000"),
-          QStringLiteral("ID_VIDEO_ASPECT=1.3333"),
-          QStringLiteral("ID_AUDIO_RATE=44100.7"),
-          QStringLiteral("ID_AUDIO_NCH=junk"),
-          QStringLiteral("ID_CLIP_INFO_NAME0=Software"),
+          QStringLiteral("ID_VIDEO_CODEC=ffodivx"), QStringLiteral("ID_VIDEO_FORMAT=FMP4"),
+          QStringLiteral("ID_VIDEO_BITRATE=334784"), QStringLiteral("ID_VIDEO_WIDTH=320"),
+          QStringLiteral("ID_VIDEO_HEIGHT=240"), QStringLiteral("ID_VIDEO_FPS=25.000"),
+          QStringLiteral("ID_VIDEO_ASPECT=1.3333"), QStringLiteral("ID_AUDIO_RATE=44100.7"),
+          QStringLiteral("ID_AUDIO_NCH=junk"), QStringLiteral("ID_CLIP_INFO_NAME0=Software"),
           QStringLiteral("ID_CLIP_INFO_VALUE0=Lavf59.27.100"),
-          QStringLiteral("ID_CLIP_INFO_NAME\u0661=bad digit"),
-          QStringLiteral("ID_LENGTH=5025.12"),
+          QStringLiteral("ID_CLIP_INFO_NAME\u0661=bad digit"), QStringLiteral("ID_LENGTH=5025.12"),
           QStringLiteral("ICY Info: StreamTitle='Song';StreamUrl='';"),
           QStringLiteral("Starting playback...")});
     EXPECT_EQ(core.lengthText(), QStringLiteral("1:23:45"));
@@ -225,8 +219,10 @@ TEST(PlayerTexts, StreamInformationRows)
 
 TEST(PlayerTexts, ClipboardAddresses)
 {
-    EXPECT_EQ(PlayerTexts::urlFromClipboard(QStringLiteral("  http://h/v.flv ")), QStringLiteral("http://h/v.flv"));
-    EXPECT_EQ(PlayerTexts::urlFromClipboard(QStringLiteral("\\\\server\\share")), QStringLiteral("\\\\server\\share"));
+    EXPECT_EQ(PlayerTexts::urlFromClipboard(QStringLiteral("  http://h/v.flv ")),
+              QStringLiteral("http://h/v.flv"));
+    EXPECT_EQ(PlayerTexts::urlFromClipboard(QStringLiteral("\\\\server\\share")),
+              QStringLiteral("\\\\server\\share"));
     EXPECT_TRUE(PlayerTexts::urlFromClipboard(QStringLiteral("just words")).isEmpty());
     EXPECT_TRUE(PlayerTexts::urlFromClipboard(QStringLiteral("http://a\nhttp://b")).isEmpty());
     EXPECT_TRUE(PlayerTexts::urlFromClipboard(QStringLiteral("a:\tb")).isEmpty());

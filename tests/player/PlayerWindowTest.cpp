@@ -68,7 +68,10 @@ protected:
     void TearDown() override { window.reset(); }
 
     QString labelText(const char *name) const { return static_cast<QLabel *>(window->control(name))->text(); }
-    QAbstractButton *button(const char *name) const { return static_cast<QAbstractButton *>(window->control(name)); }
+    QAbstractButton *button(const char *name) const
+    {
+        return static_cast<QAbstractButton *>(window->control(name));
+    }
 
     TPlaylist playlist;
     Core core{&playlist};
@@ -101,9 +104,9 @@ TEST_F(PlayerWindow, WheelAndKeysFollowTheVolumeRules)
 
 TEST_F(PlayerWindow, OptionsEscapeAndCompactMode)
 {
-    const QStringList rest = window->applyOptions(
-        {QStringLiteral("-COMPACT"), QStringLiteral("-autoquit"), QStringLiteral("-fs"), QStringLiteral("a.avi"),
-         QStringLiteral("-fs")});
+    const QStringList rest =
+        window->applyOptions({QStringLiteral("-COMPACT"), QStringLiteral("-autoquit"), QStringLiteral("-fs"),
+                              QStringLiteral("a.avi"), QStringLiteral("-fs")});
     EXPECT_EQ(rest, (QStringList{QStringLiteral("a.avi"), QStringLiteral("-fs")}));
     EXPECT_TRUE(window->isCompact());
     EXPECT_TRUE(window->autoQuit());
@@ -140,12 +143,13 @@ TEST_F(PlayerWindow, PlaysAClipShowsTimeAndStopsAtTheEnd)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString clip = dir.filePath(QStringLiteral("clip.avi"));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("ffmpeg"),
-                                {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                 QStringLiteral("testsrc=size=320x240:rate=25:duration=2"), QStringLiteral("-c:v"),
-                                 QStringLiteral("mpeg4"), clip}),
-              0);
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral("ffmpeg"),
+                          {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                           QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                           QStringLiteral("-i"), QStringLiteral("testsrc=size=320x240:rate=25:duration=2"),
+                           QStringLiteral("-c:v"), QStringLiteral("mpeg4"), clip}),
+        0);
     window->openPaths({clip});
     ASSERT_TRUE(waitFor([&] { return labelText("LStatus") == QStringLiteral("PLAYING"); }, 10000));
     EXPECT_TRUE(button("BPlay")->isChecked());
@@ -198,7 +202,8 @@ TEST(PlayerLogWindow, TypedCommandsAndHistory)
         QTest::keyClick(command, Qt::Key_Up);
         shown << command->text();
     }
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("get_percent_pos"), QStringLiteral("seek 10"), QStringLiteral("osd 1")}));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("get_percent_pos"), QStringLiteral("seek 10"),
+                                  QStringLiteral("osd 1")}));
     QTest::keyClick(command, Qt::Key_Down);
     EXPECT_EQ(command->text(), QStringLiteral("seek 10"));
 }

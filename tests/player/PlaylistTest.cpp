@@ -52,9 +52,9 @@ TEST(Playlist, FolderOrderSkipsHiddenAndUnknownFiles)
     touch(root + QStringLiteral("/disc/VIDEO_TS/VIDEO_TS.IFO"));
     TPlaylist list;
     const int last = list.addPath(root);
-    EXPECT_EQ(paths(list, root), (QStringList{QStringLiteral("A/y.mkv"), QStringLiteral("b/x.mpg"),
-                                              QStringLiteral("disc"), QStringLiteral("a.AVI"),
-                                              QStringLiteral("b.avi")}));
+    EXPECT_EQ(paths(list, root),
+              (QStringList{QStringLiteral("A/y.mkv"), QStringLiteral("b/x.mpg"), QStringLiteral("disc"),
+                           QStringLiteral("a.AVI"), QStringLiteral("b.avi")}));
     EXPECT_EQ(last, 4);
     EXPECT_EQ(list.entry(2).displayName, QStringLiteral("DVD"));
     EXPECT_EQ(list.entry(3).displayName, QStringLiteral("a.AVI"));
@@ -65,11 +65,13 @@ TEST(Playlist, M3uLinesRelativeToTheListAndUnreadableLinesKept)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString listFile = dir.filePath(QStringLiteral("lists/show.M3U"));
-    touch(listFile, "\xEF\xBB\xBF#EXTM3U\r\nclip.mpg\r\n\r\nC:\\x.avi\r\n#EXTINF:1,x\r\n../up.avi\r\n/abs/z.vob\r\n");
+    touch(listFile,
+          "\xEF\xBB\xBF#EXTM3U\r\nclip.mpg\r\n\r\nC:\\x.avi\r\n#EXTINF:1,x\r\n../up.avi\r\n/abs/z.vob\r\n");
     TPlaylist list;
     list.addPath(listFile);
-    EXPECT_EQ(paths(list), (QStringList{dir.filePath(QStringLiteral("lists/clip.mpg")), QStringLiteral("C:\\x.avi"),
-                                        dir.filePath(QStringLiteral("up.avi")), QStringLiteral("/abs/z.vob")}));
+    EXPECT_EQ(paths(list),
+              (QStringList{dir.filePath(QStringLiteral("lists/clip.mpg")), QStringLiteral("C:\\x.avi"),
+                           dir.filePath(QStringLiteral("up.avi")), QStringLiteral("/abs/z.vob")}));
     EXPECT_EQ(list.entry(0).displayName, QStringLiteral("clip.mpg"));
 
     // A list that cannot be read stays one ordinary entry.
@@ -165,7 +167,8 @@ TEST(Playlist, MoveSelectedBlocksDeleteAndRangeErrors)
               (QStringList{QStringLiteral("1.avi"), QStringLiteral("4.avi"), QStringLiteral("0.avi"),
                            QStringLiteral("2.avi"), QStringLiteral("3.avi")}));
     list.deleteSelected();
-    EXPECT_EQ(paths(list, QStringLiteral("/v")), (QStringList{QStringLiteral("1.avi"), QStringLiteral("4.avi")}));
+    EXPECT_EQ(paths(list, QStringLiteral("/v")),
+              (QStringList{QStringLiteral("1.avi"), QStringLiteral("4.avi")}));
 
     try {
         list.entry(2);

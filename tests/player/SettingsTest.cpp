@@ -20,9 +20,10 @@ TEST(PlayerSettings, ValuesIgnoreCaseAndUnknownTextsKeepTheCurrentValue)
 {
     PlayerSettings s;
     s.audioOut = PlayerSettings::NullOutput;
-    s.readIniText(QStringLiteral("[other]\nAudioOut=nosound\n[VELTRO]\r\nAUDIOOUT=Pulse\r\npostproc = MAX\n"
-                                 "Aspect=16:9\nDeinterlace=Adaptive\nReIndex=1\nSoftVol=yes\nParams= -cache 64 \n"
-                                 "AudioDev=2\nFullscreen=1\nAutoQuit=1\n"));
+    s.readIniText(
+        QStringLiteral("[other]\nAudioOut=nosound\n[VELTRO]\r\nAUDIOOUT=Pulse\r\npostproc = MAX\n"
+                       "Aspect=16:9\nDeinterlace=Adaptive\nReIndex=1\nSoftVol=yes\nParams= -cache 64 \n"
+                       "AudioDev=2\nFullscreen=1\nAutoQuit=1\n"));
     EXPECT_EQ(s.audioOut, PlayerSettings::Pulse);
     EXPECT_EQ(s.postproc, 2);
     EXPECT_EQ(s.aspect, 2);
@@ -54,7 +55,8 @@ TEST(PlayerSettings, UserFilesOverrideShippedOnesAndVeltroIniWins)
     QFile::remove(config + QStringLiteral("Veltro.ini"));
 
     writeFile(resources.filePath(QStringLiteral("Veltro.ini")), "[Veltro]\nAspect=4:3\nPostproc=off\n");
-    writeFile(config + QStringLiteral("autorun.inf"), "[autorun]\nopen=x.exe\n[Veltro]\nAudioOut=alsa\nAspect=16:9\n");
+    writeFile(config + QStringLiteral("autorun.inf"),
+              "[autorun]\nopen=x.exe\n[Veltro]\nAudioOut=alsa\nAspect=16:9\n");
     writeFile(config + QStringLiteral("Veltro.ini"), "[Veltro]\nAudioOut=null\n");
     const PlayerSettings s = PlayerSettings::load();
     EXPECT_EQ(s.audioOut, PlayerSettings::NullOutput);
@@ -72,7 +74,9 @@ TEST(PlayerSettings, SaveKeepsOtherLinesAndReadsBack)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("Veltro.ini"));
-    writeFile(file, "; mine\n[Other]\nAudioOut=keep\n[veltro]\nFullscreen=1\nAspect=4:3\nPARAMS=-old\n[Tail]\nx=1\n");
+    writeFile(
+        file,
+        "; mine\n[Other]\nAudioOut=keep\n[veltro]\nFullscreen=1\nAspect=4:3\nPARAMS=-old\n[Tail]\nx=1\n");
     PlayerSettings s;
     s.audioOut = PlayerSettings::Alsa;
     s.aspect = 3;

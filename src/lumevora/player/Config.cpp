@@ -46,7 +46,8 @@ bool isSectionLine(const QString &trimmed, QString *name)
 
 QStringList PlayerSettings::audioOutTexts()
 {
-    return {QStringLiteral("nosound"), QStringLiteral("null"), QStringLiteral("alsa"), QStringLiteral("pulse")};
+    return {QStringLiteral("nosound"), QStringLiteral("null"), QStringLiteral("alsa"),
+            QStringLiteral("pulse")};
 }
 
 QStringList PlayerSettings::postprocTexts()

@@ -14,14 +14,14 @@ struct PlayerSettings
     enum AudioOutput { NoSound = 0, NullOutput = 1, Alsa = 2, Pulse = 3 };
 
     int audioOut = Pulse;
-    int audioDev = 0;       ///< device number; 0 is the system's default device
-    int postproc = 1;       ///< 0 off, 1 auto, 2 max
-    int deinterlace = 0;    ///< 0 off, 1 simple, 2 adaptive
-    int aspect = 0;         ///< 0 auto, 1 4:3, 2 16:9, 3 2.35:1
+    int audioDev = 0;    ///< device number; 0 is the system's default device
+    int postproc = 1;    ///< 0 off, 1 auto, 2 max
+    int deinterlace = 0; ///< 0 off, 1 simple, 2 adaptive
+    int aspect = 0;      ///< 0 auto, 1 4:3, 2 16:9, 3 2.35:1
     bool reIndex = false;
     bool softVol = false;
     bool priorityBoost = true;
-    QString params;         ///< extra mplayer arguments
+    QString params; ///< extra mplayer arguments
     bool fullscreen = false;
     bool autoQuit = false;
 

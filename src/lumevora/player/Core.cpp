@@ -114,7 +114,8 @@ QStringList Core::buildArguments(const PlayerCommandInput &in)
         break;
     case PlayerSettings::Alsa:
         args << QStringLiteral("-ao")
-             << (s.audioDev > 0 ? QStringLiteral("alsa:device=hw=%1.0,").arg(s.audioDev) : QStringLiteral("alsa,"));
+             << (s.audioDev > 0 ? QStringLiteral("alsa:device=hw=%1.0,").arg(s.audioDev)
+                                : QStringLiteral("alsa,"));
         break;
     default:
         args << QStringLiteral("-ao")
@@ -129,7 +130,8 @@ QStringList Core::buildArguments(const PlayerCommandInput &in)
     if (s.aspect >= 1 && s.aspect <= 3)
         args << QStringLiteral("-aspect") << QString::fromLatin1(aspects[s.aspect]);
     if (s.postproc == 1)
-        args << QStringLiteral("-autoq") << QStringLiteral("10") << QStringLiteral("-vf-add") << QStringLiteral("pp");
+        args << QStringLiteral("-autoq") << QStringLiteral("10") << QStringLiteral("-vf-add")
+             << QStringLiteral("pp");
     else if (s.postproc == 2)
         args << QStringLiteral("-vf-add") << QStringLiteral("pp=hb/vb/dr");
     if (s.deinterlace == 1)
@@ -567,7 +569,8 @@ void Core::handleLine(const QString &rawLine)
 {
     // Status line: "A: 123.4 V: 123.4 ..." gives the shown second.
     const QString status = rawLine.startsWith(QLatin1Char('\n')) ? rawLine.mid(1) : rawLine;
-    if (status.size() > 7 && (status.startsWith(QLatin1String("A:")) || status.startsWith(QLatin1String("V:")))) {
+    if (status.size() > 7 &&
+        (status.startsWith(QLatin1String("A:")) || status.startsWith(QLatin1String("V:")))) {
         int second = 0;
         for (int i = 2; i < 6; ++i) {
             const QChar c = status.at(i);
@@ -653,7 +656,8 @@ void Core::handleLine(const QString &rawLine)
         emit timeChanged();
     } else if (line.endsWith(kFormatDetected)) {
         m_info.fileFormat = line.left(line.size() - kFormatDetected.size());
-    } else if (line.startsWith(QLatin1String("Opening ")) && line.mid(12, 12) == QLatin1String("o decoder: [") &&
+    } else if (line.startsWith(QLatin1String("Opening ")) &&
+               line.mid(12, 12) == QLatin1String("o decoder: [") &&
                line.indexOf(QLatin1String("] "), 24) >= 0) {
         const QString kind = line.mid(8, 4);
         const QString value = line.mid(line.indexOf(QLatin1String("] "), 24) + 2);
@@ -661,7 +665,8 @@ void Core::handleLine(const QString &rawLine)
             m_info.videoDecoder = value;
         else if (kind == QLatin1String("audi"))
             m_info.audioDecoder = value;
-    } else if (line.startsWith(QLatin1String("Selected ")) && line.mid(13, 10) == QLatin1String("o codec: [") &&
+    } else if (line.startsWith(QLatin1String("Selected ")) &&
+               line.mid(13, 10) == QLatin1String("o codec: [") &&
                line.indexOf(QLatin1String(" ("), 23) >= 0) {
         const QString kind = line.mid(9, 4);
         QString value = line.mid(line.indexOf(QLatin1String(" ("), 23) + 2);
@@ -782,9 +787,11 @@ void Core::applyIdLine(const QString &line)
             if (fraction > 0.0009 && millis > 0)
                 info.lengthText += QStringLiteral(".%1").arg(millis, 3, 10, QLatin1Char('0'));
         }
-    } else if (key.startsWith(QLatin1String("CLIP_INFO_NAME")) && key.size() == 15 && isAsciiDigit(key.at(14))) {
+    } else if (key.startsWith(QLatin1String("CLIP_INFO_NAME")) && key.size() == 15 &&
+               isAsciiDigit(key.at(14))) {
         info.clip[key.at(14).unicode() - '0'].name = value;
-    } else if (key.startsWith(QLatin1String("CLIP_INFO_VALUE")) && key.size() == 16 && isAsciiDigit(key.at(15))) {
+    } else if (key.startsWith(QLatin1String("CLIP_INFO_VALUE")) && key.size() == 16 &&
+               isAsciiDigit(key.at(15))) {
         info.clip[key.at(15).unicode() - '0'].value = value;
     }
 }

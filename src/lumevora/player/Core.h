@@ -34,14 +34,14 @@ struct StreamMenu
 /** What the command line is built from. */
 struct PlayerCommandInput
 {
-    QString program;             ///< path of mplayer
+    QString program; ///< path of mplayer
     PlayerSettings settings;
-    quint64 windowId = 0;        ///< video panel for "-wid"; 0 draws in mplayer's own window
-    bool openGl = false;         ///< OpenGL video output instead of XVideo
-    QString fontPath;            ///< OSD font; empty: none
+    quint64 windowId = 0; ///< video panel for "-wid"; 0 draws in mplayer's own window
+    bool openGl = false;  ///< OpenGL video output instead of XVideo
+    QString fontPath;     ///< OSD font; empty: none
     int audioStream = -1;
     int subtitleStream = -1;
-    QStringList target;          ///< PlayerTarget::arguments
+    QStringList target; ///< PlayerTarget::arguments
 };
 
 /**
@@ -217,6 +217,6 @@ private:
     bool m_lastChunkEndedInCr = false;
     StreamInfo m_info;
 
-    int m_failuresInRow = 0;   ///< files in a row that mplayer could not open
-    int m_generation = 0;      ///< counts starts; stale delayed actions compare it
+    int m_failuresInRow = 0; ///< files in a row that mplayer could not open
+    int m_generation = 0;    ///< counts starts; stale delayed actions compare it
 };

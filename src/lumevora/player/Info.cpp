@@ -56,8 +56,8 @@ QList<StreamInfo::Row> StreamInfo::rows() const
            {QStringLiteral("SIZE"), videoWidth > 0 && videoHeight > 0
                                         ? QStringLiteral("%1 x %2").arg(videoWidth).arg(videoHeight)
                                         : QString()},
-           {QStringLiteral("FPS"), videoFps > 0 ? QString::number(videoFps, 'f', 3) + QStringLiteral(" fps")
-                                                : QString()},
+           {QStringLiteral("FPS"),
+            videoFps > 0 ? QString::number(videoFps, 'f', 3) + QStringLiteral(" fps") : QString()},
            {QStringLiteral("ASPECT"), videoAspect > 0 ? ratioText(videoAspect) : QString()}});
     group(QStringLiteral("AUDIO"),
           {{QStringLiteral("DECODER"), audioDecoder},

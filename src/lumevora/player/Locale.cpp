@@ -27,9 +27,11 @@ QString stateText(PlayerState state)
 
 const QStringList &knownExtensions()
 {
-    static const QStringList list = QStringLiteral(
-        "avi mpg vob dat bin mpe pva mov qt mpeg divx ogg ogm mkv wmv asf mpv m1v m2v dv m4v 264 "
-        "wav mp1 mp2 mp3 mpa wma ac3 m4a 26l jsv flv").split(QLatin1Char(' '));
+    static const QStringList list =
+        QStringLiteral(
+            "avi mpg vob dat bin mpe pva mov qt mpeg divx ogg ogm mkv wmv asf mpv m1v m2v dv m4v 264 "
+            "wav mp1 mp2 mp3 mpa wma ac3 m4a 26l jsv flv")
+            .split(QLatin1Char(' '));
     return list;
 }
 
@@ -56,7 +58,8 @@ QString timeText(qint64 seconds)
 QString urlFromClipboard(const QString &clipboard)
 {
     const QString text = clipboard.trimmed();
-    if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\t')))
+    if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) ||
+        text.contains(QLatin1Char('\t')))
         return QString();
     if (!text.contains(QLatin1String("//")) && !text.contains(QLatin1String("\\\\")) &&
         !text.contains(QLatin1Char(':')))

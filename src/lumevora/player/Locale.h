@@ -4,7 +4,15 @@
 #include <QStringList>
 
 /** The player's states; the numbers are the ones the status display uses. */
-enum class PlayerState { None = 0, Opening = 1, Closing = 2, Playing = 3, Paused = 4, Stopped = 5, Error = 6 };
+enum class PlayerState {
+    None = 0,
+    Opening = 1,
+    Closing = 2,
+    Playing = 3,
+    Paused = 4,
+    Stopped = 5,
+    Error = 6
+};
 
 /** The player's fixed texts and the media file names it knows. */
 namespace PlayerTexts {
@@ -12,9 +20,18 @@ namespace PlayerTexts {
 /** "OPENING" ... "ERROR"; empty for PlayerState::None. */
 QString stateText(PlayerState state);
 
-inline QString urlCaption() { return QStringLiteral("URL"); }
-inline QString urlPrompt() { return QStringLiteral("URL?"); }
-inline QString noInfo() { return QStringLiteral("NO_INFO"); }
+inline QString urlCaption()
+{
+    return QStringLiteral("URL");
+}
+inline QString urlPrompt()
+{
+    return QStringLiteral("URL?");
+}
+inline QString noInfo()
+{
+    return QStringLiteral("NO_INFO");
+}
 
 /** The 33 known extensions, lower case, in their fixed order. */
 const QStringList &knownExtensions();

@@ -20,7 +20,8 @@ MplayerJob::MplayerJob(const QString &program, const QStringList &arguments, con
             emit output(rest);
         m_exitCode = status == QProcess::NormalExit ? code : -1;
         finish(m_exitCode == 0 ? Outcome::Succeeded : Outcome::Failed,
-               m_exitCode == 0 ? QString() : QStringLiteral("mplayer ended with exit code %1").arg(m_exitCode));
+               m_exitCode == 0 ? QString()
+                               : QStringLiteral("mplayer ended with exit code %1").arg(m_exitCode));
     });
     connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)

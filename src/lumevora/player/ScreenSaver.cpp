@@ -26,7 +26,8 @@ void ScreenSaverInhibitor::inhibit(const QString &reason)
     QDBusInterface screenSaver(kService, kPath, kService, bus);
     if (!screenSaver.isValid())
         return;
-    const QDBusReply<quint32> reply = screenSaver.call(QStringLiteral("Inhibit"), QStringLiteral("lumevora"), reason);
+    const QDBusReply<quint32> reply =
+        screenSaver.call(QStringLiteral("Inhibit"), QStringLiteral("lumevora"), reason);
     if (reply.isValid())
         m_cookie = reply.value();
 }

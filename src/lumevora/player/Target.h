@@ -13,7 +13,7 @@
  */
 struct PlayerTarget
 {
-    QStringList arguments;   ///< the last arguments of the command line
+    QStringList arguments; ///< the last arguments of the command line
     QString displayName;
     bool isDvd = false;
     bool isUrl = false;

@@ -92,7 +92,8 @@ void TPlaylist::addFolder(const QString &folder, int depth)
     QStringList folders;
     QStringList files;
     // Without QDir::Hidden hidden items are left out; dot names are skipped as well.
-    const QFileInfoList items = dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const QFileInfoList items =
+        dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QFileInfo &item : items) {
         if (item.fileName().startsWith(QLatin1Char('.')))
             continue;
@@ -130,9 +131,9 @@ void TPlaylist::addList(const QString &file, int depth)
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
-        const bool absolute = line.size() > 1 && (line.contains(QLatin1Char(':')) ||
-                                                  line.startsWith(QLatin1Char('/')) ||
-                                                  line.startsWith(QLatin1Char('\\')));
+        const bool absolute =
+            line.size() > 1 && (line.contains(QLatin1Char(':')) || line.startsWith(QLatin1Char('/')) ||
+                                line.startsWith(QLatin1Char('\\')));
         add(absolute ? line : QDir::cleanPath(base.absoluteFilePath(line)), depth + 1);
     }
 }

@@ -10,8 +10,8 @@ struct TPlaylistEntry
 {
     enum State : quint8 { NotPlayed = 0, Playing = 1, Played = 2, Skipped = 3 };
     quint8 state = NotPlayed;
-    quint8 selected = 0;     ///< the row's selection, used while rows are moved
-    QString path;            ///< what was added: file, folder or address
+    quint8 selected = 0; ///< the row's selection, used while rows are moved
+    QString path;        ///< what was added: file, folder or address
     QString displayName;
 };
 

@@ -8,7 +8,8 @@
 #include "lumevora/player/Core.h"
 #include "ui_TLogForm.h"
 
-TLogForm::TLogForm(Core *core, QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TLogForm>()), m_core(core)
+TLogForm::TLogForm(Core *core, QWidget *parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TLogForm>()), m_core(core)
 {
     ui->setupUi(this);
     QFont font = ui->TheLog->font();

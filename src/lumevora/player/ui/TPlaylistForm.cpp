@@ -34,9 +34,8 @@ TPlaylistForm::TPlaylistForm(Core *core, TPlaylist *playlist, QWidget *parent)
     connect(ui->CShuffle, &QCheckBox::toggled, m_playlist, &TPlaylist::setShuffle);
     connect(ui->CRepeat, &QCheckBox::toggled, m_playlist, &TPlaylist::setRepeat);
     connect(m_playlist, &TPlaylist::changed, this, &TPlaylistForm::refresh);
-    connect(m_playlist, &TPlaylist::playingRowChanged, this, [this](int row) {
-        ui->PlaylistBox->setCurrentIndex(m_model->index(row));
-    });
+    connect(m_playlist, &TPlaylist::playingRowChanged, this,
+            [this](int row) { ui->PlaylistBox->setCurrentIndex(m_model->index(row)); });
 }
 
 TPlaylistForm::~TPlaylistForm() = default;

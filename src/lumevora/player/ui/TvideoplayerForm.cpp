@@ -89,9 +89,9 @@ TvideoplayerForm::TvideoplayerForm(Core *core, TPlaylist *playlist, QWidget *par
     m_logForm = new TLogForm(core, this);
     m_logForm->setWindowFlag(Qt::Window);
 
-    for (QWidget *w : std::initializer_list<QWidget *>{ui->OuterPanel, ui->Logo, ui->InnerPanel, ui->SeekBarFrame,
-                                                       ui->SeekBarSlider, ui->VolFrame, ui->VolSlider, ui->VolBoost,
-                                                       ui->LStatus, ui->ControlPanel})
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             ui->OuterPanel, ui->Logo, ui->InnerPanel, ui->SeekBarFrame, ui->SeekBarSlider, ui->VolFrame,
+             ui->VolSlider, ui->VolBoost, ui->LStatus, ui->ControlPanel})
         w->installEventFilter(this);
     ui->OuterPanel->setMouseTracking(true);
     ui->Logo->setMouseTracking(true);
@@ -127,7 +127,8 @@ TvideoplayerForm::TvideoplayerForm(Core *core, TPlaylist *playlist, QWidget *par
     connect(m_playlist, &TPlaylist::changed, this, &TvideoplayerForm::refreshPlaylistButtons);
     connect(m_playlistForm, &TPlaylistForm::visibilityChanged, ui->BPlaylist, &QToolButton::setChecked);
     connect(m_playlistForm, &TPlaylistForm::dockRequested, this, &TvideoplayerForm::dockWindows);
-    connect(m_playlistForm, &TPlaylistForm::filesAdded, this, [this] { ui->BPlay->setEnabled(m_playlist->count() > 0); });
+    connect(m_playlistForm, &TPlaylistForm::filesAdded, this,
+            [this] { ui->BPlay->setEnabled(m_playlist->count() > 0); });
     connect(m_infoForm, &TInfoForm::dockRequested, this, &TvideoplayerForm::dockWindows);
 
     buildPopup();
@@ -143,9 +144,8 @@ TvideoplayerForm::TvideoplayerForm(Core *core, TPlaylist *playlist, QWidget *par
                 group->addAction(a);
                 const int id = entry.id;
                 const bool audio = menu == m_audioMenu;
-                connect(a, &QAction::triggered, this, [this, id, audio] {
-                    audio ? m_core->selectAudio(id) : m_core->selectSubtitle(id);
-                });
+                connect(a, &QAction::triggered, this,
+                        [this, id, audio] { audio ? m_core->selectAudio(id) : m_core->selectSubtitle(id); });
             }
             menu->setEnabled(model->enabled);
         }
@@ -324,8 +324,8 @@ void TvideoplayerForm::layoutVideo()
     }
     QSize fitted(w, h);
     fitted.scale(area.size(), Qt::KeepAspectRatio);
-    ui->InnerPanel->setGeometry(QRect(QPoint((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2),
-                                      fitted));
+    ui->InnerPanel->setGeometry(
+        QRect(QPoint((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2), fitted));
 }
 
 void TvideoplayerForm::layoutDisplay()
@@ -640,8 +640,9 @@ void TvideoplayerForm::openFile()
 {
     const QStringList files = dialogs().openFiles(
         QStringLiteral("Open"),
-        QStringLiteral("All Supported Video (*.avi *.mpeg *.mpg *.dat *.asf *.wmv *.mov *.qt *.flv *.mp4 *.3gp);;"
-                       "iPod Video (*.mp4)"),
+        QStringLiteral(
+            "All Supported Video (*.avi *.mpeg *.mpg *.dat *.asf *.wmv *.mov *.qt *.flv *.mp4 *.3gp);;"
+            "iPod Video (*.mp4)"),
         false);
     if (!files.isEmpty())
         openPaths({files.first()});
@@ -729,10 +730,12 @@ void TvideoplayerForm::updateTick()
 {
     if (m_positionQueries && m_core->isRunning() && m_core->state() != PlayerState::Paused)
         queryPosition();
-    if (m_fullscreen && m_fsControlsShown && !m_fsControlsSticky && m_fsControlsSince.elapsed() > kFsControlsMs)
+    if (m_fullscreen && m_fsControlsShown && !m_fsControlsSticky &&
+        m_fsControlsSince.elapsed() > kFsControlsMs)
         setFullscreenControlsShown(false);
     if (m_core->isRunning()) {
-        m_inhibitor.inhibit(m_core->hasVideo() ? QStringLiteral("Playing a video") : QStringLiteral("Playing sound"));
+        m_inhibitor.inhibit(m_core->hasVideo() ? QStringLiteral("Playing a video")
+                                               : QStringLiteral("Playing sound"));
     } else {
         if (!m_fullscreen)
             m_inhibitor.release();
@@ -761,7 +764,8 @@ void TvideoplayerForm::buildPopup()
     QAction *next = add(m_popup, QStringLiteral("Next"), [this] { BPrevNextClick(1); });
     m_popup->addSeparator();
     QAction *fullscreen = add(m_popup, QStringLiteral("Fullscreen"), &TvideoplayerForm::toggleFullscreen);
-    QAction *fsControls = add(m_popup, QStringLiteral("Fullscreen controls"), &TvideoplayerForm::toggleFullscreenControls);
+    QAction *fsControls =
+        add(m_popup, QStringLiteral("Fullscreen controls"), &TvideoplayerForm::toggleFullscreenControls);
     QAction *compact = add(m_popup, QStringLiteral("Compact"), &TvideoplayerForm::toggleCompact);
     QAction *onTop = add(m_popup, QStringLiteral("Always on top"), &TvideoplayerForm::toggleOnTop);
     for (QAction *a : {play, pause, fullscreen, fsControls, compact, onTop})
@@ -821,31 +825,33 @@ void TvideoplayerForm::buildPopup()
     m_popup->addSeparator();
     add(m_popup, QStringLiteral("Show playlist"), &TvideoplayerForm::togglePlaylist);
     add(m_popup, QStringLiteral("Stream information"), &TvideoplayerForm::toggleStreamInfo);
-    add(m_popup, QStringLiteral("Log"), [this] { m_logForm->show(); m_logForm->raise(); });
+    add(m_popup, QStringLiteral("Log"), [this] {
+        m_logForm->show();
+        m_logForm->raise();
+    });
     add(m_popup, QStringLiteral("Options..."), &TvideoplayerForm::showOptions);
     m_popup->addSeparator();
     add(m_popup, QStringLiteral("Quit"), &QWidget::close);
 
     // Mirror the buttons and modes each time the menu opens.
-    connect(m_popup, &QMenu::aboutToShow, this,
-            [=, this] {
-                play->setEnabled(ui->BPlay->isEnabled());
-                play->setChecked(ui->BPlay->isChecked());
-                pause->setEnabled(ui->BPause->isEnabled());
-                pause->setChecked(ui->BPause->isChecked());
-                stop->setEnabled(ui->BStop->isEnabled());
-                prev->setEnabled(ui->BPrev->isEnabled());
-                next->setEnabled(ui->BNext->isEnabled());
-                fullscreen->setChecked(m_fullscreen);
-                fsControls->setEnabled(m_fullscreen);
-                fsControls->setChecked(m_fullscreen && m_fsControlsShown);
-                compact->setChecked(m_compact);
-                onTop->setChecked(m_fullscreen ? m_savedOnTop : isOnTop());
-                osd->setEnabled(m_core->isRunning() && m_core->hasVideo());
-                m_osdGroup->actions().at(m_core->osdLevel())->setChecked(true);
-                aspectGroup->actions().at(std::clamp(m_core->settings().aspect, 0, 3))->setChecked(true);
-                deinterlaceGroup->actions().at(std::clamp(m_core->settings().deinterlace, 0, 2))->setChecked(true);
-            });
+    connect(m_popup, &QMenu::aboutToShow, this, [=, this] {
+        play->setEnabled(ui->BPlay->isEnabled());
+        play->setChecked(ui->BPlay->isChecked());
+        pause->setEnabled(ui->BPause->isEnabled());
+        pause->setChecked(ui->BPause->isChecked());
+        stop->setEnabled(ui->BStop->isEnabled());
+        prev->setEnabled(ui->BPrev->isEnabled());
+        next->setEnabled(ui->BNext->isEnabled());
+        fullscreen->setChecked(m_fullscreen);
+        fsControls->setEnabled(m_fullscreen);
+        fsControls->setChecked(m_fullscreen && m_fsControlsShown);
+        compact->setChecked(m_compact);
+        onTop->setChecked(m_fullscreen ? m_savedOnTop : isOnTop());
+        osd->setEnabled(m_core->isRunning() && m_core->hasVideo());
+        m_osdGroup->actions().at(m_core->osdLevel())->setChecked(true);
+        aspectGroup->actions().at(std::clamp(m_core->settings().aspect, 0, 3))->setChecked(true);
+        deinterlaceGroup->actions().at(std::clamp(m_core->settings().deinterlace, 0, 2))->setChecked(true);
+    });
 }
 
 void TvideoplayerForm::showPopup(const QPoint &globalPos)
@@ -1092,7 +1098,8 @@ bool TvideoplayerForm::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (event->type() == QEvent::MouseMove && m_sliderDragging) {
-            const int x = ui->SeekBarFrame->mapFromGlobal(mouse()->globalPosition().toPoint()).x() - m_dragOffset;
+            const int x =
+                ui->SeekBarFrame->mapFromGlobal(mouse()->globalPosition().toPoint()).x() - m_dragOffset;
             ui->SeekBarSlider->move(std::clamp(x, 0, std::max(0, range)), ui->SeekBarSlider->y());
             return true;
         }
@@ -1119,11 +1126,14 @@ bool TvideoplayerForm::eventFilter(QObject *watched, QEvent *event)
         const int range = ui->VolFrame->contentsRect().width() - ui->VolSlider->width();
         if (event->type() == QEvent::MouseButtonPress && mouse()->button() == Qt::LeftButton) {
             m_volDragging = true;
-            m_dragOffset = watched == ui->VolSlider ? int(mouse()->position().x()) : ui->VolSlider->width() / 2;
+            m_dragOffset =
+                watched == ui->VolSlider ? int(mouse()->position().x()) : ui->VolSlider->width() / 2;
         }
-        if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove) && m_volDragging) {
-            const int x = std::clamp(
-                ui->VolFrame->mapFromGlobal(mouse()->globalPosition().toPoint()).x() - m_dragOffset, 0, std::max(0, range));
+        if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove) &&
+            m_volDragging) {
+            const int x = std::clamp(ui->VolFrame->mapFromGlobal(mouse()->globalPosition().toPoint()).x() -
+                                         m_dragOffset,
+                                     0, std::max(0, range));
             ui->VolSlider->move(x + 1, ui->VolSlider->y());
             const int volume = range > 0 ? int(std::lround(x * 100.0 / range)) : 100;
             if (volume != m_core->volume()) {
