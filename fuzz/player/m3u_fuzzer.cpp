@@ -48,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         f.write(reinterpret_cast<const char *>(data), qsizetype(size));
     }
     TPlaylist list;
+    // Lines naming "/" or other big folders would make each run a disk walk.
+    list.setFolderLimit(40);
     const int last = list.addPath(file);
     if (last != list.count() - 1)
         std::abort();

@@ -98,6 +98,15 @@ TEST(Playlist, ListsAndFoldersThatLoopEndOnce)
     ring.addPath(dir.filePath(QStringLiteral("ring")));
     EXPECT_EQ(paths(ring, dir.path()), QStringList{QStringLiteral("ring/v.avi")});
 
+    // One add reads a bounded number of folders (a list line "/" must not walk the disk).
+    for (const char *name : {"tree/a/v.avi", "tree/b/v.avi", "tree/c/v.avi"})
+        touch(dir.filePath(QString::fromLatin1(name)));
+    TPlaylist bounded;
+    bounded.setFolderLimit(3);
+    bounded.addPath(dir.filePath(QStringLiteral("tree")));
+    EXPECT_EQ(paths(bounded, dir.path()),
+              (QStringList{QStringLiteral("tree/a/v.avi"), QStringLiteral("tree/b/v.avi")}));
+
     // A long list reads every line.
     QByteArray many;
     for (int i = 0; i < 1000; ++i)

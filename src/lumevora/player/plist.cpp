@@ -17,9 +17,6 @@ namespace {
 // A list that names itself, or folders linked in a ring, would otherwise add
 // without end; deeper nesting than this is no real collection either.
 constexpr int kMaxDepth = 64;
-// A list line such as "/" would walk the whole disk; one add reads at most
-// this many folders.
-constexpr int kMaxFolders = 1000;
 
 QStringList sortedNames(QStringList names)
 {
@@ -85,7 +82,7 @@ void TPlaylist::addFolder(const QString &folder, int depth)
 {
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     if (depth > kMaxDepth || canonical.isEmpty() || m_visited.contains(canonical) ||
-        m_visited.size() >= kMaxFolders)
+        m_visited.size() >= m_folderLimit)
         return;
     m_visited.insert(canonical);
     const QDir dir(folder);

@@ -47,6 +47,10 @@ public:
     /** Every entry's path as one line; the file is replaced only when complete. */
     bool save(const QString &file) const;
 
+    /** Most folders one addPath() reads (default 1000): a list line such as
+     *  "/" must not walk the whole disk. */
+    void setFolderLimit(int folders) { m_folderLimit = folders; }
+
     bool shuffle() const { return m_shuffle; }
     bool repeat() const { return m_repeat; }
     void setShuffle(bool on) { m_shuffle = on; }
@@ -69,5 +73,6 @@ private:
     bool m_shuffle = false;
     bool m_repeat = false;
     int m_adding = 0;
+    int m_folderLimit = 1000;
     QSet<QString> m_visited; ///< folders and lists read by the running addPath()
 };
