@@ -419,7 +419,8 @@ bool Conversion::run()
     while (ok) {
         if (m_enc.abortRequested && !m_stopAtCurrent) {
             // With a kept duration the picture on screen still gets its full time.
-            if (m_settings.keepDuration == 0 || m_current.isNull())
+            // Read live: a caller that must end at once clears it before aborting.
+            if (m_enc.settings.keepDuration == 0 || m_current.isNull())
                 break;
             m_stopAtCurrent = true;
         }

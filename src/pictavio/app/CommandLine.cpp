@@ -164,6 +164,10 @@ int convert(const QStringList &args)
     job.onWarning = [](const QString &text) { err(text); };
     const ConversionJob::Result result = job.run();
     progress.end();
+    if (result.outcome == ConversionJob::Outcome::Cancelled) {
+        err(result.message);
+        return 130; // as a shell reports an interrupted program
+    }
     if (result.outcome == ConversionJob::Outcome::Failed) {
         err(result.message);
         return 1;

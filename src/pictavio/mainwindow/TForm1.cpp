@@ -540,6 +540,9 @@ void TForm1::convert()
         return;
     }
     Toption_form dialog(m_conversion, this);
+    dialog.outputCheck = [this](const ConversionSettings &settings) {
+        return ConversionJob::checkShow(m_show, settings);
+    };
     if (exec(dialog) != QDialog::Accepted)
         return;
     m_conversion = dialog.settings();
@@ -578,8 +581,10 @@ ConversionJob::Result TForm1::runConversion(const ConversionSettings &settings)
     setConversionRunning(false);
     setPictureCommandsEnabled(!m_show.pictures.isEmpty());
     // A failed run says why instead of claiming success.
-    dialogs().message(result.outcome == ConversionJob::Outcome::Failed ? result.message
-                                                                       : ConversionJob::completedText());
+    dialogs().message(result.outcome == ConversionJob::Outcome::Failed ||
+                              result.outcome == ConversionJob::Outcome::Cancelled
+                          ? result.message
+                          : ConversionJob::completedText());
     if (m_closeAfterConversion)
         QTimer::singleShot(0, this, &QWidget::close);
     return result;

@@ -1,6 +1,5 @@
 #include "pictavio/render/ui/Toption_form.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include "common/platform/DialogService.h"
@@ -93,8 +92,13 @@ void Toption_form::accept()
     s.resampleFilter = ui->ComboBox1->currentIndex();
     s.aspect = ui->ComboBox2->currentIndex() + 1;
 
-    if (QFile::exists(name))
-        QFile::remove(name);
+    if (outputCheck) {
+        const QString clash = outputCheck(s);
+        if (!clash.isEmpty()) {
+            dialogs().message(clash);
+            return;
+        }
+    }
     m_settings = s;
     QDialog::accept();
 }
