@@ -387,6 +387,36 @@ TEST_F(Conversion, PictureTimesBeyondWhatADiscHoldsAreRefused)
     EXPECT_EQ(ConversionJob::checkShow(show, settings(4, dir.filePath(QStringLiteral("day.mpg")))), QString());
 }
 
+TEST_F(Conversion, AHeldStillIsWrittenAsItGoesNotKeptInMemory)
+{
+    // One picture held 300 s: the output must grow while the still is held
+    // (copies of its GOP waiting in memory would leave the file almost empty
+    // until the still ends, and memory growing with the display time).
+    Slideshow show;
+    show.pictures.append(PictureList::Entry{pictureA, {}, QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("300"), {}});
+    show.audio.append(AudioTrack::probe(music));
+    const QString output = dir.filePath(QStringLiteral("held.mpg"));
+    ConversionJob job(show, settings(4, output));
+    qint64 calls = 0;
+    qint64 sizeAt200s = -1;
+    job.onProgress = [&](int) {
+        if (++calls == 200 * 25) {
+            const QStringList partial = partialFiles(dir.path());
+            ASSERT_EQ(partial.size(), 1);
+            sizeAt200s = QFileInfo(dir.filePath(partial.first())).size();
+        }
+    };
+    const ConversionJob::Result result = job.run();
+    ASSERT_EQ(result.outcome, ConversionJob::Outcome::Completed) << result.message.toStdString();
+    // 200 s of 224 kb/s sound alone are 5.6 MB.
+    EXPECT_GT(sizeAt200s, 5'000'000);
+    const MediaFacts facts = MediaProbe::probe(output);
+    EXPECT_NEAR(facts.videoDuration, 301.0, 0.1);
+    const QImage late = MediaProbe::frameAt(output, 290.0);
+    ASSERT_FALSE(late.isNull());
+    EXPECT_GT(qBlue(late.pixel(600, 288)), 150); // the picture's blue half, still there
+}
+
 TEST_F(Conversion, StopEndsTheRunAsCompleted)
 {
     Slideshow show = twoPictures();
