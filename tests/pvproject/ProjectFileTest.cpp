@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "TestFiles.h"
+#include "common/imaging/PictureInfo.h"
 #include "pictavio/pictures/CaptionRecord.h"
 #include "pictavio/project/ProjectReader.h"
 #include "pictavio/project/ProjectWriter.h"
@@ -201,7 +202,42 @@ TEST_F(ProjectFile, ReaderEdgeCases)
                 EXPECT_EQ(CaptionRecord::parse(caption)->text, k.captionTexts.at(i));
         }
         EXPECT_EQ(show.audio.size(), k.audio);
-        EXPECT_EQ(show.pictures.infos().size(), show.pictures.count());
+        // Each picture carries its own size text, not a neighbour's.
+        for (int i = 0; i < show.pictures.count(); ++i)
+            EXPECT_EQ(show.pictures.infos().value(i),
+                      PictureList::infoText(PictureFile::readInfo(show.pictures.files().at(i))));
+    }
+}
+
+TEST_F(ProjectFile, EachLineIsDecodedOnItsOwn)
+{
+    // A UTF-8 picture name next to a caption written in a single-byte code
+    // page: the odd caption must not turn the name into Latin-1 mojibake.
+    const QString cafe = TestFiles::picture(dir.filePath(QStringLiteral("café.jpg")), 20, 10);
+    global_font font;
+    font.text = QStringLiteral("Grüße");
+    const QByteArray latin1Caption = CaptionRecord::format(font).toLatin1();
+    ASSERT_FALSE(latin1Caption.isEmpty());
+    struct Case
+    {
+        const char *name;
+        QByteArray ending;
+    };
+    for (const Case &k : {Case{"CR LF", "\r\n"}, Case{"LF", "\n"}, Case{"CR", "\r"}}) {
+        SCOPED_TRACE(k.name);
+        const QByteArray text = "2|" + k.ending + cafe.toUtf8() + k.ending + "0|1*2!" + k.ending +
+                                a.toUtf8() + k.ending + "0|3*4!" + k.ending + "1" + k.ending +
+                                music.toUtf8() + k.ending + latin1Caption + k.ending + "\xff" + k.ending;
+        ProjectReader::Result result;
+        const Slideshow show = load(text, &result);
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+        EXPECT_EQ(result.dropped, 0);
+        EXPECT_EQ(show.pictures.files(), (QStringList{cafe, a}));
+        ASSERT_EQ(show.audio.size(), 1);
+        EXPECT_EQ(show.audio.at(0).fileName, music);
+        ASSERT_EQ(show.pictures.count(), 2);
+        EXPECT_EQ(CaptionRecord::parse(show.pictures.captions().at(0))->text, QStringLiteral("Grüße"));
+        EXPECT_EQ(show.pictures.transitions(), (QStringList{"1", "3"}));
     }
 }
 

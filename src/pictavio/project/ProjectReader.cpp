@@ -15,20 +15,39 @@ namespace {
 class LineCursor
 {
 public:
-    explicit LineCursor(const QString &text)
+    explicit LineCursor(const QByteArray &bytes)
     {
         // CR LF, LF and a lone CR all end a line.
-        QString normal = text;
-        normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        normal.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        m_lines = normal.split(QLatin1Char('\n'));
-        if (!m_lines.isEmpty() && m_lines.last().isEmpty())
-            m_lines.removeLast(); // the line end of the last line opens no new line
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            const char c = bytes.at(i);
+            if (c != '\n' && c != '\r')
+                continue;
+            m_lines.append(decodeLine(bytes.mid(start, i - start)));
+            if (c == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n')
+                ++i;
+            start = i + 1;
+        }
+        // The line end of the last line opens no new line.
+        if (start < bytes.size() || m_lines.isEmpty())
+            m_lines.append(decodeLine(bytes.mid(start)));
     }
     QString next() { return m_pos < m_lines.size() ? m_lines.at(m_pos++) : (++m_pos, QString()); }
     bool atEnd() const { return m_pos >= m_lines.size(); }
 
 private:
+    /** Each line on its own: UTF-8 where it is valid, otherwise the
+     *  single-byte (Latin-1) text older files were written in, so one odd
+     *  line does not change how the others read. */
+    static QString decodeLine(const QByteArray &line)
+    {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        QString text = utf8(line);
+        if (utf8.hasError())
+            return QString::fromLatin1(line);
+        return text;
+    }
+
     QStringList m_lines;
     qsizetype m_pos = 0;
 };
@@ -43,15 +62,6 @@ QString trimControls(const QString &text)
     while (end > begin && text.at(end - 1).unicode() <= 32)
         --end;
     return text.mid(begin, end - begin);
-}
-
-QString decode(const QByteArray &bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
-    if (utf8.hasError())
-        return QString::fromLatin1(bytes);
-    return text;
 }
 
 QString notAnInteger(const QString &text)
@@ -77,7 +87,7 @@ ProjectReader::Result ProjectReader::parse(const QByteArray &bytes, Slideshow &s
                                            const CheckProgress &largePictureCheck)
 {
     Result result;
-    LineCursor lines(decode(bytes));
+    LineCursor lines(bytes);
 
     const QString header = lines.next();
     QString countText = header;
