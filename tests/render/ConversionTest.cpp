@@ -321,10 +321,10 @@ TEST_F(Conversion, FailedOrInterruptedRunsLeaveNothingThatLooksFinished)
     ConversionJob::Result result = ConversionJob(show, settings(4, failed)).run();
     EXPECT_EQ(result.outcome, ConversionJob::Outcome::Failed);
     EXPECT_TRUE(result.message.contains(QStringLiteral("broken.mp3"))) << result.message.toStdString();
-    EXPECT_EQ(contents(failed), earlier);
+    EXPECT_FALSE(QFile::exists(failed));
     EXPECT_EQ(partialFiles(dir.path()), QStringList());
 
-    // While a run goes on, the final name is untouched; an interrupt removes the partial file.
+    // While a run goes on, nothing is under the final name; an interrupt removes the partial file.
     show = twoPictures();
     show.pictures.setTransition(0, QStringLiteral("20"));
     const QString interrupted = dir.filePath(QStringLiteral("interrupted.mpg"));
@@ -333,7 +333,7 @@ TEST_F(Conversion, FailedOrInterruptedRunsLeaveNothingThatLooksFinished)
     bool sawPartial = false;
     job.onProgress = [&](int percent) {
         if (percent >= 10 && !sawPartial) {
-            sawPartial = partialFiles(dir.path()).size() == 1 && contents(interrupted) == earlier;
+            sawPartial = partialFiles(dir.path()).size() == 1 && !QFile::exists(interrupted);
             job.cancel();
         }
     };
@@ -341,10 +341,11 @@ TEST_F(Conversion, FailedOrInterruptedRunsLeaveNothingThatLooksFinished)
     EXPECT_TRUE(sawPartial);
     EXPECT_EQ(result.outcome, ConversionJob::Outcome::Cancelled);
     EXPECT_EQ(result.message, QStringLiteral("Conversion stopped"));
-    EXPECT_EQ(contents(interrupted), earlier);
+    EXPECT_FALSE(QFile::exists(interrupted));
     EXPECT_EQ(partialFiles(dir.path()), QStringList());
 
-    // A complete run replaces the earlier file and keeps the usual permissions.
+    // A complete run replaces an earlier file and gets the usual permissions.
+    writeEarlier(interrupted);
     result = ConversionJob(twoPictures(), settings(6, interrupted)).run();
     ASSERT_EQ(result.outcome, ConversionJob::Outcome::Completed) << result.message.toStdString();
     EXPECT_EQ(MediaProbe::probe(interrupted).width, 352);

@@ -204,12 +204,15 @@ ConversionJob::Result ConversionJob::run()
     }
 
     const OutputKind kind = m_settings.outputKind();
-    // An earlier file of the output's name stays until the new one is complete.
+    // An earlier output of that name goes, so that a failed run cannot leave
+    // it looking like this run's result; the new one appears only when complete.
     std::vector<std::unique_ptr<PartialOutput>> outputs;
     for (const QString &name : outputNames(m_settings)) {
         outputs.push_back(std::make_unique<PartialOutput>(name));
         if (!outputs.back()->create(&result.message))
             return result;
+        if (QFileInfo(name).isFile())
+            QFile::remove(name);
     }
 
     FrameRenderer::Options options;

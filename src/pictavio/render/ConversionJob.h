@@ -22,7 +22,7 @@ struct MclEncoder;
  *
  * The output is written under a temporary name in its own folder and renamed
  * when it is complete, so a failed or interrupted run (cancel()) leaves nothing
- * that looks finished and an earlier file of that name stays until then.
+ * that looks finished (an earlier output of that name is removed at the start).
  */
 class ConversionJob
 {

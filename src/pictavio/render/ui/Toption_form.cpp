@@ -1,5 +1,6 @@
 #include "pictavio/render/ui/Toption_form.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include "common/platform/DialogService.h"
@@ -99,6 +100,9 @@ void Toption_form::accept()
             return;
         }
     }
+    // Only now, with every check passed: the old output is replaced by this run.
+    if (QFile::exists(name))
+        QFile::remove(name);
     m_settings = s;
     QDialog::accept();
 }

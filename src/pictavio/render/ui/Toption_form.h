@@ -27,8 +27,8 @@ public:
     ConversionSettings settings() const { return m_settings; }
 
     /** "&Ok": checks the output name and outputCheck (a message and no
-     *  accept when either refuses), then takes every control. An existing
-     *  output file is left alone: a complete conversion replaces it. */
+     *  accept when either refuses), takes every control and deletes an
+     *  existing output file. */
     void accept() override;
 
     /** A further check of the chosen settings (the show's own files may not
