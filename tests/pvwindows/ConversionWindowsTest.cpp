@@ -20,6 +20,8 @@
 #include "pictavio/render/ui/Tfirstframeform.h"
 #include "pictavio/render/ui/Toption_form.h"
 #include "pictavio/render/ui/TprocessForm.h"
+#include "pictavio/render/ui/PreviewTransition.h"
+#include "pictavio/transitions/TransitionShow.h"
 
 namespace {
 
@@ -212,6 +214,24 @@ protected:
     }
     Slideshow m_show;
 };
+
+TEST_F(PreviewTest, ATransitionLastsItsSecondsAtAnyLength)
+{
+    TTransitionShow display;
+    display.resize(320, 240);
+    display.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&display));
+    for (int durationMs : {6000, 1000}) {
+        SCOPED_TRACE(durationMs);
+        QElapsedTimer clock;
+        clock.start();
+        PreviewTransition::run(&display, m_show.pictures.files().at(0), 118, durationMs);
+        ASSERT_TRUE(display.busy());
+        while (display.busy() && clock.elapsed() < 3 * durationMs)
+            QTest::qWait(5);
+        EXPECT_NEAR(double(clock.elapsed()), double(durationMs), 0.1 * durationMs);
+    }
+}
 
 TEST_F(PreviewTest, CloseEndsALongShowAtOnce)
 {
