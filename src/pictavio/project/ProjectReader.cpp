@@ -7,6 +7,7 @@
 #include "common/imaging/PictureInfo.h"
 #include "common/platform/TimeText.h"
 #include "pictavio/pictures/CaptionRecord.h"
+#include "pictavio/project/DiskName.h"
 #include "pictavio/project/Slideshow.h"
 
 namespace {
@@ -23,19 +24,21 @@ public:
             const char c = bytes.at(i);
             if (c != '\n' && c != '\r')
                 continue;
-            m_lines.append(decodeLine(bytes.mid(start, i - start)));
+            m_raw.append(bytes.mid(start, i - start));
             if (c == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n')
                 ++i;
             start = i + 1;
         }
         // The line end of the last line opens no new line.
-        if (start < bytes.size() || m_lines.isEmpty())
-            m_lines.append(decodeLine(bytes.mid(start)));
+        if (start < bytes.size() || m_raw.isEmpty())
+            m_raw.append(bytes.mid(start));
     }
-    QString next() { return m_pos < m_lines.size() ? m_lines.at(m_pos++) : (++m_pos, QString()); }
-    bool atEnd() const { return m_pos >= m_lines.size(); }
+    QString next() { return m_pos < m_raw.size() ? decodeLine(m_raw.at(m_pos++)) : (++m_pos, QString()); }
+    /** A line that names a file: opened by its bytes on disk. */
+    QString nextFileName() { return m_pos < m_raw.size() ? DiskName::fromBytes(m_raw.at(m_pos++)) : (++m_pos, QString()); }
+    QByteArray nextRaw() { return m_pos < m_raw.size() ? m_raw.at(m_pos++) : (++m_pos, QByteArray()); }
+    bool atEnd() const { return m_pos >= m_raw.size(); }
 
-private:
     /** Each line on its own: UTF-8 where it is valid, otherwise the
      *  single-byte (Latin-1) text older files were written in, so one odd
      *  line does not change how the others read. */
@@ -48,7 +51,8 @@ private:
         return text;
     }
 
-    QStringList m_lines;
+private:
+    QList<QByteArray> m_raw;
     qsizetype m_pos = 0;
 };
 
@@ -89,12 +93,19 @@ ProjectReader::Result ProjectReader::parse(const QByteArray &bytes, Slideshow &s
     Result result;
     LineCursor lines(bytes);
 
-    const QString header = lines.next();
+    const QByteArray rawHeader = lines.nextRaw();
+    const QString header = LineCursor::decodeLine(rawHeader);
     QString countText = header;
     QString firstFrame;
     const qsizetype bar = header.indexOf(QLatin1Char('|'));
     if (bar >= 0) {
-        firstFrame = trimControls(header.mid(bar + 1));
+        // The first-frame name, by its bytes (the count before it is plain digits).
+        QByteArray name = rawHeader.mid(rawHeader.indexOf('|') + 1);
+        while (!name.isEmpty() && uchar(name.front()) <= 32)
+            name.remove(0, 1);
+        while (!name.isEmpty() && uchar(name.back()) <= 32)
+            name.chop(1);
+        firstFrame = DiskName::fromBytes(name);
         countText = header.left(bar);
     }
     const std::optional<int> count = DecimalText::toInt(countText);
@@ -112,7 +123,7 @@ ProjectReader::Result ProjectReader::parse(const QByteArray &bytes, Slideshow &s
     QList<int> keptAt;
     int pictureLines = 0;
     for (int i = 0; i < *count && !lines.atEnd(); ++i, ++pictureLines) {
-        const QString path = lines.next();
+        const QString path = lines.nextFileName();
         const QString settings = lines.next();
         const PictureInfo info = PictureFile::readInfo(path);
         if (!info.valid()) {
@@ -140,7 +151,7 @@ ProjectReader::Result ProjectReader::parse(const QByteArray &bytes, Slideshow &s
     // does the end of the file (no phantom tracks with empty names).
     if (const std::optional<int> audioCount = DecimalText::toInt(lines.next())) {
         for (int j = 0; j < *audioCount && !lines.atEnd(); ++j)
-            loaded.audio.append(AudioTrack::probe(lines.next()));
+            loaded.audio.append(AudioTrack::probe(lines.nextFileName()));
     }
 
     // Captions: one line per picture line of the file; dropped pictures drop theirs.
