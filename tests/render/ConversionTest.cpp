@@ -20,6 +20,8 @@
 #include "pictavio/project/ProjectWriter.h"
 #include "pictavio/project/Slideshow.h"
 #include "pictavio/render/ConversionJob.h"
+#include "pictavio/render/SlideshowJob.h"
+#include "common/platform/TimeText.h"
 
 namespace {
 QString writeWav(const QString &path, double seconds)
@@ -380,8 +382,9 @@ TEST_F(Conversion, PictureTimesBeyondWhatADiscHoldsAreRefused)
         const ConversionJob::Result result = job.run();
         EXPECT_EQ(result.outcome, ConversionJob::Outcome::Failed) << c.transition.toStdString();
         EXPECT_TRUE(result.message.contains(c.says)) << result.message.toStdString();
-        if (c.says.startsWith(QLatin1String("Picture")))
+        if (c.says.startsWith(QLatin1String("Picture"))) {
             EXPECT_TRUE(result.message.contains(QStringLiteral("a.jpg"))) << result.message.toStdString();
+        }
         EXPECT_FALSE(QFile::exists(output));
     }
     // Exactly 24 hours for one picture is within the limit.
@@ -490,8 +493,9 @@ TEST_F(Conversion, CommandLine)
         ASSERT_TRUE(process.waitForFinished(120000));
         const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
         const QString err = QString::fromLocal8Bit(process.readAllStandardError());
-        if (c.args.contains(QStringLiteral("tune.psp")) || c.args.contains(tuneProject))
+        if (c.args.contains(QStringLiteral("tune.psp")) || c.args.contains(tuneProject)) {
             EXPECT_EQ(contents(tune), contents(music));
+        }
         EXPECT_EQ(process.exitCode(), c.exitCode) << c.args.join(' ').toStdString() << "\n"
                                                   << err.toStdString();
         if (c.stderrHas.isEmpty())
@@ -539,4 +543,29 @@ TEST_F(Conversion, InterruptedCommandLineRemovesItsOutput)
         EXPECT_FALSE(QString::fromLocal8Bit(process.readAllStandardOutput()).contains(
             QStringLiteral("Conversion completed.")));
     }
+}
+
+// The job form runs off the caller's thread and reports the encoder's
+// remaining-time estimate with its progress.
+TEST_F(Conversion, SlideshowJobReportsProgressAndTimeLeft)
+{
+    const Slideshow show = twoPictures();
+    const QString output = dir.filePath(QStringLiteral("job.mpg"));
+    SlideshowJob job(show, settings(4, output));
+    QStringList texts;
+    QList<int> percents;
+    QObject::connect(&job, &Job::progress, [&](int percent, const QString &text) {
+        percents << percent;
+        texts << text;
+    });
+    ASSERT_EQ(job.run(), Job::Outcome::Succeeded) << qPrintable(job.errorText());
+    EXPECT_EQ(job.result().outcome, ConversionJob::Outcome::Completed);
+    ASSERT_FALSE(percents.isEmpty());
+    EXPECT_EQ(percents.last(), 100);
+    const QStringList estimates = texts.filter(QStringLiteral("Remaining 00:00:"));
+    ASSERT_FALSE(estimates.isEmpty()) << qPrintable(texts.join(QLatin1Char('|')));
+    // The show lasts 6 s: no estimate may claim more than a few times that.
+    for (const QString &text : estimates)
+        EXPECT_LT(TimeText::parseHms(text.mid(10)).value_or(999), 60) << qPrintable(text);
+    EXPECT_GT(QFileInfo(output).size(), 0);
 }

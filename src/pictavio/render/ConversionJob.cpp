@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cmath>
 #include <memory>
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 
 #include "common/encoder/Mcl.h"
 #include "pictavio/project/Slideshow.h"
+#include "pictavio/project/Totals.h"
 #include "pictavio/render/CaptionOverlay.h"
 #include "pictavio/render/FrameRenderer.h"
 
@@ -280,6 +282,7 @@ ConversionJob::Result ConversionJob::run()
         if (progressKind != 3)
             return;
         const int delivered = renderer.framesDelivered();
+        m_remainingSeconds = MclGetRemainingTime(h, m_totalOutputFrames, m_totalSamples);
         if (total > 0 && onProgress)
             onProgress(int(qint64(delivered) * 100 / total));
         if (onEvents)
@@ -298,8 +301,15 @@ ConversionJob::Result ConversionJob::run()
     MclListAdd(videoList.get(), QString(), MclListVideo, 0, 0);
     for (const AudioTrack &track : m_show.audio)
         MclListAdd(audio, track.fileName, MclListAudio, 0, 0);
-    MclListGetFrameCount(videoList.get());
-    MclListGetSampleCount(audio);
+    // The run's size, for the remaining-time estimate: frames when the pictures
+    // set the length, else the music's samples.
+    const int64_t listFrames = MclListGetFrameCount(videoList.get());
+    const int64_t listSamples = MclListGetSampleCount(audio);
+    const qint64 showSeconds = Totals::compute(m_show).pictureSeconds;
+    m_totalOutputFrames = listFrames > 0 ? listFrames : int64_t(std::llround(double(showSeconds) * kind.encoderFrameRate));
+    m_totalSamples = m_settings.stopWhenPicturesEnd ? 0 : listSamples;
+    if (!m_settings.stopWhenPicturesEnd)
+        m_totalOutputFrames = 0;
     MclSetOutputFile(handle, videoName, audioName);
 
     if (kind.mpeg2)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 
 #include <QImage>
@@ -51,6 +52,10 @@ public:
 
     /** Total frames of the picture segments, as the progress counts them. */
     int totalFrames() const;
+    /** Seconds still to go as the encoder estimates them from the run's
+     *  size (output frames, or music samples when the music sets the length);
+     *  0 before the first frame. Safe from any thread. */
+    double remainingSeconds() const { return m_remainingSeconds; }
 
     std::function<void(int percent)> onProgress;
     /** Lets pending window messages run between frames. */
@@ -86,5 +91,8 @@ private:
     ConversionSettings m_settings;
     std::atomic<MclEncoder *> m_running{nullptr};
     std::atomic_bool m_stopRequested{false};
+    std::atomic<double> m_remainingSeconds{0};
+    int64_t m_totalOutputFrames = 0;
+    int64_t m_totalSamples = 0;
     std::atomic_bool m_cancelRequested{false};
 };

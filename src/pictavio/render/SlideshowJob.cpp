@@ -1,5 +1,6 @@
 #include "pictavio/render/SlideshowJob.h"
 
+#include "common/platform/TimeText.h"
 #include "pictavio/project/Slideshow.h"
 
 SlideshowJob::SlideshowJob(const Slideshow &show, const ConversionSettings &settings, QObject *parent)
@@ -9,7 +10,8 @@ SlideshowJob::SlideshowJob(const Slideshow &show, const ConversionSettings &sett
         // Polled on every frame: a cancel that came before the encoder ran is seen too.
         if (isCancelRequested())
             m_job.cancel();
-        reportProgress(percent);
+        const auto remaining = qint64(std::ceil(m_job.remainingSeconds()));
+        reportProgress(percent, remaining > 0 ? QStringLiteral("Remaining ") + TimeText::hms(remaining) : QString());
     };
     m_job.onStatus = [this](const QString &text) { post([this, text] { emit status(text); }); };
     m_job.onWarning = [this](const QString &text) {
