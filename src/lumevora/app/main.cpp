@@ -11,8 +11,20 @@ extern "C" {
 
 #include "LumevoraCli.h"
 
+#ifdef LUMEVORA_WINDOWS
+#include "lumevora/wizard/LumevoraWindows.h"
+#endif
+
 int main(int argc, char *argv[])
 {
+#ifdef LUMEVORA_WINDOWS
+    // No mode option: the desktop program.
+    QStringList given;
+    for (int i = 1; i < argc; ++i)
+        given.append(QString::fromLocal8Bit(argv[i]));
+    if (LumevoraWindows::wanted(given))
+        return LumevoraWindows::runWindows(argc, argv, given);
+#endif
     // The command-line modes draw menus without a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))

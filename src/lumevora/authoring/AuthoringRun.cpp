@@ -91,6 +91,22 @@ void AuthoringRun::advance()
     emit menuProgress(qMin(100, m_step * 100 / qMax(1, m_stepTotal)));
 }
 
+bool AuthoringRun::stopRequested() const
+{
+    return m_options.cancel && m_options.cancel->isCancelled();
+}
+
+bool AuthoringRun::cancelledStop()
+{
+    m_cancelled = true;
+    return fail(QStringLiteral("Cancelled"));
+}
+
+void AuthoringRun::message(const QString &text)
+{
+    (m_options.messages ? *m_options.messages : dialogs()).message(text);
+}
+
 bool AuthoringRun::fail(const QString &reason)
 {
     m_log.append(reason);
@@ -117,6 +133,7 @@ bool AuthoringRun::run()
     m_log.clear();
     m_step = 0;
     m_succeeded = false;
+    m_cancelled = false;
     emit menuProgress(0);
     emit authoringProgress(0);
 
@@ -126,7 +143,7 @@ bool AuthoringRun::run()
 
     const QString problem = MenuBuilder::checkInput(in);
     if (!problem.isEmpty()) {
-        dialogs().message(problem);
+        message(problem);
         return fail(problem);
     }
 
@@ -147,6 +164,8 @@ bool AuthoringRun::run()
                           &MenuBuilder::writeSubpictureDescriptions, &MenuBuilder::writeDvdDescription,
                           &MenuBuilder::writeMenuVideos};
     for (Step step : steps) {
+        if (stopRequested())
+            return cancelledStop();
         if (!(menus.*step)())
             return fail(menus.error());
         processEvents();
@@ -163,11 +182,17 @@ bool AuthoringRun::run()
         mux.stdoutFile = MenuDocuments::muxedMenuFile(in.workFolder, n);
         mux.workingFolder = in.workFolder;
         mux.environment = env;
+        mux.cancel = m_options.cancel;
+        mux.graceMs = 200;
+        if (stopRequested())
+            return cancelledStop();
         m_log.append(ConsoleRunner::commandLine(mux));
         processEvents();
         const ConsoleResult result = ConsoleRunner::run(mux);
+        if (result.cancelled || stopRequested())
+            return cancelledStop();
         if (!result.started) {
-            dialogs().message(result.error);
+            message(result.error);
             return fail(result.error);
         }
         m_log.appendOutput(result.output);
@@ -183,13 +208,19 @@ bool AuthoringRun::run()
     author.arguments = {QStringLiteral("-x"), MenuDocuments::dvdXmlFile(in.workFolder)};
     author.workingFolder = in.workFolder;
     author.environment = env;
+    author.cancel = m_options.cancel;
+    author.graceMs = 200;
+    if (stopRequested())
+        return cancelledStop();
     m_log.append(ConsoleRunner::commandLine(author));
     m_log.append(QStringLiteral("Authoring DVD..."));
     processEvents();
     emit authoringProgress(10);
     const ConsoleResult result = ConsoleRunner::run(author);
+    if (result.cancelled || stopRequested())
+        return cancelledStop();
     if (!result.started) {
-        dialogs().message(result.error);
+        message(result.error);
         return fail(result.error);
     }
     m_log.appendOutput(result.output);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <memory>
+
 #include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
+#include "common/platform/Job.h"
 #include "lumevora/authoring/WorkLog.h"
 #include "lumevora/menus/MenuBuilder.h"
 
@@ -17,6 +20,8 @@
  * synchronously on the calling thread (pending events are processed between
  * the steps) and reports through the signals and the work log.
  */
+class DialogService;
+
 class AuthoringRun : public QObject
 {
     Q_OBJECT
@@ -26,6 +31,11 @@ public:
         MenuBuilder::Input menus;
         QString spumux;    ///< program name or path; empty: "spumux"
         QString dvdauthor; ///< program name or path; empty: "dvdauthor"
+        /** Raised: the run stops at its next step and ends a running tool. */
+        std::shared_ptr<const CancelToken> cancel;
+        /** Where the run's few messages go; null: the process-wide dialogs().
+         *  A run off the GUI thread must pass one that is safe there. */
+        DialogService *messages = nullptr;
     };
 
     explicit AuthoringRun(Options options, QObject *parent = nullptr);
@@ -57,6 +67,8 @@ public:
     int menuStep() const { return m_step; }
     int menuStepTotal() const { return m_stepTotal; }
     bool succeeded() const { return m_succeeded; }
+    /** True when the run ended on the cancel token. */
+    bool cancelled() const { return m_cancelled; }
 
 signals:
     void logLine(const QString &line);
@@ -82,10 +94,14 @@ private:
     void advance();
     bool fail(const QString &reason);
     bool finish(bool ok);
+    bool stopRequested() const;
+    bool cancelledStop();
+    void message(const QString &text);
 
     Options m_options;
     WorkLog m_log;
     int m_step = 0;
     int m_stepTotal = 1;
     bool m_succeeded = false;
+    bool m_cancelled = false;
 };

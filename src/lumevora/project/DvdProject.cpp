@@ -1,6 +1,7 @@
 #include "lumevora/project/DvdProject.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <QDir>
 #include <QFile>
@@ -163,11 +164,13 @@ QString DvdProject::thumbnailPath(int n)
     return thumbnailFolder() + QString::number(n) + QStringLiteral(".bmp");
 }
 
-QString DvdProject::newThumbnailPath() const
+QString DvdProject::newThumbnailPath(const QStringList &reserved) const
 {
     QSet<QString> used;
     for (const DvdVideoEntry &e : m_entries)
         used.insert(QDir::cleanPath(e.thumbnailFile));
+    for (const QString &r : reserved)
+        used.insert(QDir::cleanPath(r));
     // Random like the original numbering, but never a number an entry holds;
     // a number whose file exists may belong to a saved project, so those come last.
     QList<int> free;
@@ -188,12 +191,32 @@ QString DvdProject::newThumbnailPath() const
 
 bool DvdProject::addVideo(const QString &videoFile, QString *error)
 {
+    const QString thumbnail = newThumbnailPath();
+    if (thumbnail.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("No free thumbnail number left");
+        return false;
+    }
+    const std::optional<DvdVideoEntry> entry = createEntry(videoFile, thumbnail, error);
+    if (!entry)
+        return false;
+    append(*entry);
+    return true;
+}
+
+std::optional<DvdVideoEntry> DvdProject::createEntry(const QString &videoFile, const QString &thumbnail,
+                                                     QString *error)
+{
     QString why;
     auto failed = [&](const QString &text) {
         if (error)
             *error = text;
-        return false;
+        return std::nullopt;
     };
+    if (!QFileInfo(videoFile).isFile())
+        return failed(videoFile + QStringLiteral(": no such file"));
+    if (QFileInfo(videoFile).size() == 0)
+        return failed(videoFile + QStringLiteral(": the file is empty"));
     Ff::Input input = Ff::openInput(videoFile, &why);
     if (!input)
         return failed(videoFile + QStringLiteral(": ") + why);
@@ -202,9 +225,6 @@ bool DvdProject::addVideo(const QString &videoFile, QString *error)
     const QImage picture = firstFrame(input.get(), &why);
     if (picture.isNull())
         return failed(videoFile + QStringLiteral(": ") + why);
-    const QString thumbnail = newThumbnailPath();
-    if (thumbnail.isEmpty())
-        return failed(QStringLiteral("No free thumbnail number left"));
     picture.save(thumbnail, "BMP"); // a failure shows as a missing picture, as before
 
     DvdVideoEntry entry;
@@ -212,8 +232,7 @@ bool DvdProject::addVideo(const QString &videoFile, QString *error)
     entry.videoFile = videoFile;
     entry.sizeText = sizeTextFor(QFileInfo(videoFile).size());
     entry.durationText = durationTextFor(input->duration);
-    append(entry);
-    return true;
+    return entry;
 }
 
 void DvdProject::setStandard(const QString &standard)
@@ -345,7 +364,21 @@ bool DvdProject::save(const QString &projectFile)
     QStringList files{temDat};
     for (const DvdVideoEntry &e : m_entries)
         files << e.thumbnailFile;
-    const bool ok = written && archive.Backup(files, projectFile);
+    // The archive is written under a passing name and takes the chosen name
+    // only when complete, so a failed save never spoils an earlier project
+    // file. Volumes on a floppy carry their own names and are written directly.
+    const bool direct = archive.MaxSize != 0;
+    const QFileInfo target(projectFile);
+    const QString partial =
+        direct ? projectFile : target.dir().filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".saving"));
+    bool ok = written && archive.Backup(files, partial);
+    if (!direct) {
+        // rename() replaces an earlier file in one step.
+        if (ok)
+            ok = std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(projectFile).constData()) == 0;
+        if (!ok)
+            QFile::remove(partial);
+    }
     dialogs().message(ok ? QStringLiteral("Saved DVD project successfully.")
                          : QStringLiteral("Saving DVD project failed or aborted"));
     return ok;
