@@ -166,27 +166,41 @@ QString DvdProject::thumbnailPath(int n)
 
 QString DvdProject::newThumbnailPath(const QStringList &reserved) const
 {
+    const QStringList paths = newThumbnailPaths(1, reserved);
+    return paths.isEmpty() ? QString() : paths.first();
+}
+
+QStringList DvdProject::newThumbnailPaths(int count, const QStringList &reserved) const
+{
     QSet<QString> used;
     for (const DvdVideoEntry &e : m_entries)
         used.insert(QDir::cleanPath(e.thumbnailFile));
     for (const QString &r : reserved)
         used.insert(QDir::cleanPath(r));
     // Random like the original numbering, but never a number an entry holds;
-    // a number whose file exists may belong to a saved project, so those come last.
+    // a number whose file exists may belong to a saved project, so those come
+    // last. One look at the folder serves every path asked for.
     QList<int> free;
     QList<int> stale;
     const QString folder = thumbnailFolder();
+    const QSet<QString> present = [&] {
+        const QStringList names = QDir(folder).entryList(QDir::Files);
+        return QSet<QString>(names.cbegin(), names.cend());
+    }();
     for (int n = 0; n < 1000; ++n) {
-        const QString path = folder + QString::number(n) + QStringLiteral(".bmp");
-        if (used.contains(QDir::cleanPath(path)))
+        const QString name = QString::number(n) + QStringLiteral(".bmp");
+        if (used.contains(QDir::cleanPath(folder + name)))
             continue;
-        (QFileInfo::exists(path) ? stale : free) << n;
+        (present.contains(name) ? stale : free) << n;
     }
-    const QList<int> &pool = free.isEmpty() ? stale : free;
-    if (pool.isEmpty())
-        return QString();
-    return folder + QString::number(pool.at(QRandomGenerator::global()->bounded(int(pool.size())))) +
-           QStringLiteral(".bmp");
+    QStringList paths;
+    for (QList<int> *pool : {&free, &stale}) {
+        while (paths.size() < count && !pool->isEmpty()) {
+            const int at = QRandomGenerator::global()->bounded(int(pool->size()));
+            paths << folder + QString::number(pool->takeAt(at)) + QStringLiteral(".bmp");
+        }
+    }
+    return paths;
 }
 
 bool DvdProject::addVideo(const QString &videoFile, QString *error)

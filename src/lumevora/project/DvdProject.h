@@ -93,6 +93,8 @@ public:
      *  file holds yet (falls back to any number unused by the entries);
      *  paths in @p reserved count as used (thumbnails still being made). */
     QString newThumbnailPath(const QStringList &reserved = {}) const;
+    /** @p count distinct free thumbnail paths at once (fewer when the numbers run out). */
+    QStringList newThumbnailPaths(int count, const QStringList &reserved = {}) const;
 
     int selectedIndex() const { return m_selected; }
     void setSelectedIndex(int index) { m_selected = index; }

@@ -315,9 +315,7 @@ void TmainForm::addVideoFiles(const QStringList &files)
 {
     if (files.isEmpty() || isAdding())
         return;
-    QStringList thumbnails;
-    for (int i = 0; i < files.size(); ++i)
-        thumbnails << m_project.newThumbnailPath(thumbnails);
+    const QStringList thumbnails = m_project.newThumbnailPaths(int(files.size()));
     m_adder = std::make_unique<VideoAdder>(files, thumbnails);
     VideoAdder *adder = m_adder.get();
     connect(adder, &VideoAdder::entryReady, this, [this](const DvdVideoEntry &entry) {

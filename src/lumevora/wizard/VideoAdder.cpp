@@ -1,7 +1,6 @@
 #include "lumevora/wizard/VideoAdder.h"
 
 #include <QFileInfo>
-#include <QFileInfo>
 
 VideoAdder::VideoAdder(QStringList videos, QStringList thumbnails, QObject *parent)
     : Job(parent), m_videos(std::move(videos)), m_thumbnails(std::move(thumbnails))
@@ -30,6 +29,8 @@ Job::Outcome VideoAdder::work()
             emit fileRefused(video);
             continue;
         }
+        if (m_thumbnails.value(i).isEmpty())
+            continue; // all thousand thumbnail numbers are taken
         const std::optional<DvdVideoEntry> entry = DvdProject::createEntry(video, m_thumbnails.value(i));
         if (entry)
             emit entryReady(*entry);
