@@ -31,11 +31,12 @@ QStringList makeClips(const QString &folder, int count)
         // Three seconds of 640x480 MPEG-4 with sound, like a phone's short clip.
         QProcess::execute(QStringLiteral("ffmpeg"),
                           {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                           QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                           QStringLiteral("testsrc=size=640x480:rate=25:duration=3"), QStringLiteral("-f"),
-                           QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=3"),
-                           QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-c:a"),
-                           QStringLiteral("mp2"), QStringLiteral("-shortest"), first});
+                           QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                           QStringLiteral("-i"), QStringLiteral("testsrc=size=640x480:rate=25:duration=3"),
+                           QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                           QStringLiteral("sine=duration=3"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
+                           QStringLiteral("-c:a"), QStringLiteral("mp2"), QStringLiteral("-shortest"),
+                           first});
     }
     QStringList files{first};
     for (int i = 1; i < count; ++i) {
@@ -92,7 +93,8 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
-    std::printf("adding %d videos, median of %d runs: control back after %.1f ms, last thumbnail after %.1f ms\n",
-                count, runs, median(control), median(last));
+    std::printf(
+        "adding %d videos, median of %d runs: control back after %.1f ms, last thumbnail after %.1f ms\n",
+        count, runs, median(control), median(last));
     return 0;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The work window's cost on a build: the same three clips built by
-#   window:       lumevora --window-smoke (main window, four pages, the work
-#                 window with its live table, bars and log, five screenshots)
+#   window:       lumevora --window-smoke - (main window, four pages with the
+#                 menu preview, the work window with its live table, bars and log)
 #   command line: lumevora --build
 # Prints the median wall time of RUNS runs (default 5) of each and the ratio.
 #   bench/lvwindows/run.sh [BUILD_DIR]
@@ -29,7 +29,7 @@ median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {m=int((NR+1)/2); 
 
 window() {
   rm -rf "$WORK/w"
-  XDG_DATA_HOME="$WORK/w" XDG_CONFIG_HOME="$WORK/w/config" "$LUMEVORA" --window-smoke "$WORK/w/shots" "${CLIPS[@]}" \
+  XDG_DATA_HOME="$WORK/w" XDG_CONFIG_HOME="$WORK/w/config" "$LUMEVORA" --window-smoke - "${CLIPS[@]}" \
     >"$WORK/window.log" 2>&1 || { echo "window build failed" >&2; tail "$WORK/window.log" >&2; exit 1; }
 }
 cli() {

@@ -25,10 +25,10 @@ TEST(CapacityGaugeTest, BarValueTextAndColourAtTheEdges)
         bool over;
     };
     const Case cases[] = {
-        {0, 0, "0G", false},       {1000, 12, "0.6G", false},  {2, 0, "0.00G", false},
-        {7833, 99, "4.69G", false}, // 4.6998 is cut, not rounded
-        {7834, 100, "4.70G", true}, // 4.7004: just above 4.7
-        {7900, 100, "4.74G", true},  {20000, 100, "12G", true},
+        {0, 0, "0G", false},        {1000, 12, "0.6G", false},
+        {2, 0, "0.00G", false},     {7833, 99, "4.69G", false}, // 4.6998 is cut, not rounded
+        {7834, 100, "4.70G", true},                             // 4.7004: just above 4.7
+        {7900, 100, "4.74G", true}, {20000, 100, "12G", true},
     };
     for (const Case &c : cases) {
         const CapacityGauge g = CapacityGauge::forSeconds(c.seconds);
@@ -70,7 +70,8 @@ TEST(StartupChecksTest, FoldersAreMadeInOrderAndTheFirstFailureStopsTheRest)
     QFile file(blocked + QStringLiteral("/lumevora"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    EXPECT_EQ(StartupChecks::createFolders(blocked), QStringLiteral("Cannot create ") + blocked + QStringLiteral("/lumevora"));
+    EXPECT_EQ(StartupChecks::createFolders(blocked),
+              QStringLiteral("Cannot create ") + blocked + QStringLiteral("/lumevora"));
 }
 
 TEST(StartupChecksTest, MissingToolNamesItsPackage)
@@ -98,7 +99,7 @@ TEST(SliderScaleTest, UnitsAndStepsFollowTheDuration)
     const Case cases[] = {
         {5400LL * 1000000, 1000000, 5400, 100, 500}, // 90 minutes
         {2 * 1000000, 100, 20000, 1000, 5000},       // 2 seconds
-        {327670, 10, 32767, 1000, 5000},              // the largest count the unit 10 allows
+        {327670, 10, 32767, 1000, 5000},             // the largest count the unit 10 allows
         {327680, 100, 3276, 100, 500},
         {1000, 10, 100, 1, 5},
         {10000, 10, 1000, 10, 50},

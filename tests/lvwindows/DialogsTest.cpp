@@ -167,7 +167,8 @@ TEST_F(DialogsTest, LayoutChangeRegeneratesThePreview)
     TmainForm window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    m_dialogs->fileAnswers.push_back({makeClip(QStringLiteral("a.avi"), 1), makeClip(QStringLiteral("b.avi"), 1)});
+    m_dialogs->fileAnswers.push_back(
+        {makeClip(QStringLiteral("a.avi"), 1), makeClip(QStringLiteral("b.avi"), 1)});
     window.findChild<QToolButton *>(QStringLiteral("btnAdd"))->click();
     ASSERT_TRUE(waitUntil([&] { return !window.isAdding(); }));
     window.findChild<QPushButton *>(QStringLiteral("btnNext"))->click();
@@ -181,7 +182,8 @@ TEST_F(DialogsTest, LayoutChangeRegeneratesThePreview)
     EXPECT_LE(preview->pixmap().height(), 257);
 
     window.runDialog = [](QDialog &dialog) {
-        dialog.findChild<QComboBox *>(QStringLiteral("ComboBox1"))->setCurrentText(QStringLiteral("8 thumbnails"));
+        dialog.findChild<QComboBox *>(QStringLiteral("ComboBox1"))
+            ->setCurrentText(QStringLiteral("8 thumbnails"));
         dialog.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
         return dialog.result();
     };

@@ -33,14 +33,18 @@ QString LvWindowTest::makeClip(const QString &name, int seconds, const QString &
     const QString file = m_dir.filePath(name);
     const QString d = QString::number(seconds);
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                  QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("testsrc=size=%1:rate=25:duration=%2").arg(size, d), QStringLiteral("-f"),
-                  QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("sine=frequency=440:duration=") + d, QStringLiteral("-c:v"),
-                  QStringLiteral("mpeg4"), QStringLiteral("-q:v"), QStringLiteral("5"), QStringLiteral("-c:a"),
-                  QStringLiteral("mp2"), QStringLiteral("-shortest"), file});
+    ffmpeg.start(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-nostdin"),  QStringLiteral("-loglevel"),
+         QStringLiteral("error"),     QStringLiteral("-y"),
+         QStringLiteral("-f"),        QStringLiteral("lavfi"),
+         QStringLiteral("-i"),        QStringLiteral("testsrc=size=%1:rate=25:duration=%2").arg(size, d),
+         QStringLiteral("-f"),        QStringLiteral("lavfi"),
+         QStringLiteral("-i"),        QStringLiteral("sine=frequency=440:duration=") + d,
+         QStringLiteral("-c:v"),      QStringLiteral("mpeg4"),
+         QStringLiteral("-q:v"),      QStringLiteral("5"),
+         QStringLiteral("-c:a"),      QStringLiteral("mp2"),
+         QStringLiteral("-shortest"), file});
     EXPECT_TRUE(ffmpeg.waitForFinished(120000));
     EXPECT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
     return file;

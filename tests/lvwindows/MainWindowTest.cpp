@@ -207,9 +207,10 @@ TEST_F(MainWindowTest, AddingSkipsUnreadableFilesAndRefusesEmptyOnes)
     EXPECT_TRUE(messages().first().contains(empty));
     EXPECT_FALSE(messages().first().contains(junk));
     EXPECT_TRUE(child<QToolButton>("btnPlay")->isEnabled());
-    EXPECT_EQ(m_dialogs->calls.front().text,
-              QStringLiteral("All supported video formats (*.avi *.mpeg *.mpg *.dat *.asf *.wmv *.mov *.qt *.flv "
-                             "*.mp4 *.3gp *.rm *.swf *.rmvb)"));
+    EXPECT_EQ(
+        m_dialogs->calls.front().text,
+        QStringLiteral("All supported video formats (*.avi *.mpeg *.mpg *.dat *.asf *.wmv *.mov *.qt *.flv "
+                       "*.mp4 *.3gp *.rm *.swf *.rmvb)"));
 }
 
 TEST_F(MainWindowTest, TwoOfFiveMissingVideosAreListedAndRemoved)
@@ -255,8 +256,9 @@ TEST_F(MainWindowTest, OutputPathCannotBeChanged)
     EXPECT_EQ(edit->text(), path);
     edit->setText(QStringLiteral("/tmp/elsewhere"));
     EXPECT_EQ(edit->text(), path);
-    EXPECT_EQ(messages(), (QStringList{QStringLiteral("For system safety, you can not change the DVD output path."),
-                                       QStringLiteral("For system safety, you can not change the DVD output path.")}));
+    EXPECT_EQ(messages(),
+              (QStringList{QStringLiteral("For system safety, you can not change the DVD output path."),
+                           QStringLiteral("For system safety, you can not change the DVD output path.")}));
 }
 
 TEST_F(MainWindowTest, BurnImmediatelyNeedsTheBurnerRunOnce)
@@ -266,8 +268,9 @@ TEST_F(MainWindowTest, BurnImmediatelyNeedsTheBurnerRunOnce)
     EXPECT_FALSE(burn->isChecked());
     EXPECT_TRUE(child<QRadioButton>("RadioWait")->isChecked());
     EXPECT_TRUE(child<QWidget>("panelVolume")->isHidden());
-    EXPECT_EQ(messages(), QStringList{QStringLiteral("To select \"Burn DVD immediately when DVD authoring completed\", "
-                                                     "you have to run DVD burner once!")});
+    EXPECT_EQ(messages(),
+              QStringList{QStringLiteral("To select \"Burn DVD immediately when DVD authoring completed\", "
+                                         "you have to run DVD burner once!")});
 }
 
 TEST_F(MainWindowTest, SavedProjectOpensAgainAndADamagedOneLeavesTheListAlone)
@@ -281,7 +284,8 @@ TEST_F(MainWindowTest, SavedProjectOpensAgainAndADamagedOneLeavesTheListAlone)
     EXPECT_EQ(m_dialogs->calls.back().text, QStringLiteral("Saved DVD project successfully."));
     EXPECT_EQ(m_dialogs->calls[m_dialogs->calls.size() - 2].kind, QStringLiteral("saveFile"));
     EXPECT_TRUE(QFileInfo(file + QStringLiteral(".lvp")).isFile());
-    EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral("*.saving")}, QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral("*.saving")}, QDir::Files | QDir::Hidden),
+              QStringList());
 
     // A damaged project: a clear message, the window's list unchanged.
     const QString damaged = makeFile(QStringLiteral("damaged.lvp"), QByteArray("\x05\x00\x00\x00junk", 9));

@@ -68,8 +68,9 @@ TEST_F(WorkWindowTest, BuildEndsCompletedWithADiscLsdvdReads)
         EXPECT_EQ(work->windowTitle(), QStringLiteral("Processing.."));
         auto *table = work->findChild<QTreeWidget *>(QStringLiteral("ListView1"));
         QObject::connect(work->session(), &WorkSession::rowChanged, [&] {
-            maxConversion = qMax(maxConversion,
-                                 work->findChild<QProgressBar *>(QStringLiteral("conversionProgressBar"))->value());
+            maxConversion =
+                qMax(maxConversion,
+                     work->findChild<QProgressBar *>(QStringLiteral("conversionProgressBar"))->value());
             rows.clear();
             for (int i = 0; i < table->topLevelItemCount(); ++i) {
                 QStringList row;
@@ -81,7 +82,9 @@ TEST_F(WorkWindowTest, BuildEndsCompletedWithADiscLsdvdReads)
         work->show();
         EXPECT_TRUE(waitUntil([&] { return work->session()->hasEnded(); }, 300000));
         QTest::qWait(50);
-        log = work->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->toPlainText().split(QLatin1Char('\n'));
+        log = work->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))
+                  ->toPlainText()
+                  .split(QLatin1Char('\n'));
         auto *done = work->findChild<QPushButton *>(QStringLiteral("Button1"));
         buttonText = done->text();
         EXPECT_TRUE(done->isEnabled());
@@ -94,12 +97,17 @@ TEST_F(WorkWindowTest, BuildEndsCompletedWithADiscLsdvdReads)
     m_window->findChild<QPushButton *>(QStringLiteral("btnBuild"))->click();
 
     ASSERT_FALSE(log.isEmpty());
-    EXPECT_EQ(log.last(), QStringLiteral("Completed successfully!")) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(log.last(), QStringLiteral("Completed successfully!"))
+        << log.join(QLatin1Char('\n')).toStdString();
     // The authoring part of the log in its order.
-    const QStringList order{QStringLiteral("Creating menu picture highlight"), QStringLiteral("Creating menu picture select"),
-                            QStringLiteral("Creating menu data"), QStringLiteral("Creating dvd data."),
-                            QStringLiteral("Creating menu picture"), QStringLiteral("menu 1"),
-                            QStringLiteral("Authoring DVD..."), QStringLiteral("Completed")};
+    const QStringList order{QStringLiteral("Creating menu picture highlight"),
+                            QStringLiteral("Creating menu picture select"),
+                            QStringLiteral("Creating menu data"),
+                            QStringLiteral("Creating dvd data."),
+                            QStringLiteral("Creating menu picture"),
+                            QStringLiteral("menu 1"),
+                            QStringLiteral("Authoring DVD..."),
+                            QStringLiteral("Completed")};
     int at = -1;
     for (const QString &step : order) {
         const int found = int(log.indexOf(step, at + 1));
@@ -115,7 +123,8 @@ TEST_F(WorkWindowTest, BuildEndsCompletedWithADiscLsdvdReads)
         EXPECT_EQ(rows[i][2], QString::number(QFileInfo(clips[i]).size()));
         EXPECT_EQ(rows[i][3], QStringLiteral("100%"));
         EXPECT_FALSE(rows[i][4].isEmpty()) << "FPS";
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(rows[i][5]).hasMatch());
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(rows[i][5]).hasMatch());
         EXPECT_GT(rows[i][6].toLongLong(), 0) << "output size";
     }
     EXPECT_GT(maxConversion, 0);
@@ -128,14 +137,17 @@ TEST_F(WorkWindowTest, BuildEndsCompletedWithADiscLsdvdReads)
     ASSERT_TRUE(lsdvd.waitForFinished(60000));
     const QString listing = QString::fromLocal8Bit(lsdvd.readAllStandardOutput());
     EXPECT_EQ(lsdvd.exitCode(), 0) << lsdvd.readAllStandardError().toStdString();
-    EXPECT_EQ(listing.count(QRegularExpression(QStringLiteral("^Title: \\d+"), QRegularExpression::MultilineOption)), 3)
+    EXPECT_EQ(listing.count(
+                  QRegularExpression(QStringLiteral("^Title: \\d+"), QRegularExpression::MultilineOption)),
+              3)
         << listing.toStdString();
 }
 
 TEST_F(WorkWindowTest, CancelDuringConversionStopsEveryTaskAndLeavesNoDisc)
 {
     const QString big = QStringLiteral("720x576");
-    addAndGoToStepThree({makeClip(QStringLiteral("long1.avi"), 40, big), makeClip(QStringLiteral("long2.avi"), 40, big)});
+    addAndGoToStepThree(
+        {makeClip(QStringLiteral("long1.avi"), 40, big), makeClip(QStringLiteral("long2.avi"), 40, big)});
     // An earlier disc must not survive a cancelled build either.
     ASSERT_TRUE(QDir().mkpath(videoTs()));
 
@@ -148,11 +160,13 @@ TEST_F(WorkWindowTest, CancelDuringConversionStopsEveryTaskAndLeavesNoDisc)
         if (!work)
             return int(QDialog::Rejected);
         auto *table = work->findChild<QTreeWidget *>(QStringLiteral("ListView1"));
-        QObject::connect(work, &QDialog::finished, [&] { closedWhileRunning = work->session()->isRunning(); });
+        QObject::connect(work, &QDialog::finished,
+                         [&] { closedWhileRunning = work->session()->isRunning(); });
         work->show();
         // Wait until both conversions report progress, then Cancel and answer Yes.
         EXPECT_TRUE(waitUntil([&] {
-            return table->topLevelItemCount() == 2 && table->topLevelItem(0)->text(3).endsWith(QLatin1Char('%')) &&
+            return table->topLevelItemCount() == 2 &&
+                   table->topLevelItem(0)->text(3).endsWith(QLatin1Char('%')) &&
                    table->topLevelItem(1)->text(3).endsWith(QLatin1Char('%'));
         }));
         for (int i = 0; i < table->topLevelItemCount(); ++i)

@@ -384,12 +384,14 @@ bool DvdProject::save(const QString &projectFile)
     const bool direct = archive.MaxSize != 0;
     const QFileInfo target(projectFile);
     const QString partial =
-        direct ? projectFile : target.dir().filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".saving"));
+        direct ? projectFile
+               : target.dir().filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".saving"));
     bool ok = written && archive.Backup(files, partial);
     if (!direct) {
         // rename() replaces an earlier file in one step.
         if (ok)
-            ok = std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(projectFile).constData()) == 0;
+            ok = std::rename(QFile::encodeName(partial).constData(),
+                             QFile::encodeName(projectFile).constData()) == 0;
         if (!ok)
             QFile::remove(partial);
     }

@@ -8,8 +8,8 @@
  */
 struct CapacityGauge
 {
-    int bar = 0;     ///< progress bar position 0..100
-    QString text;    ///< "4.69G": the value cut (not rounded) to two decimals
+    int bar = 0;       ///< progress bar position 0..100
+    QString text;      ///< "4.69G": the value cut (not rounded) to two decimals
     bool over = false; ///< above 4.7 G: the value panel turns red
 
     static CapacityGauge forSeconds(qint64 totalSeconds);

@@ -34,10 +34,13 @@ bool save(QWidget &widget, const QString &folder, const QString &name)
 /** The unattended walk: four pages and a build, a picture of each. */
 int smoke(TmainForm &window, const QString &folder, const QStringList &videos)
 {
-    QDir().mkpath(folder);
+    // "-": no pictures (the benchmark times the walk and the build alone).
+    const bool pictures = folder != QLatin1String("-");
+    if (pictures)
+        QDir().mkpath(folder);
     int status = 0;
     auto shot = [&](QWidget &w, const char *name) {
-        if (!save(w, folder, QLatin1String(name)))
+        if (pictures && !save(w, folder, QLatin1String(name)))
             status = 1;
     };
     QEventLoop wait;
@@ -105,7 +108,7 @@ int runWindows(int &argc, char **argv, const QStringList &arguments)
         for (const QString &v : arguments.mid(2))
             videos << QFileInfo(v).absoluteFilePath();
         int status = 1;
-        QTimer::singleShot(300, &window, [&] {
+        QTimer::singleShot(0, &window, [&] {
             status = smoke(window, folder, videos);
             window.close();
         });

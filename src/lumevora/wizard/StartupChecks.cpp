@@ -12,7 +12,8 @@ QString createFolders(const QString &dataFolder)
     QString base = dataFolder;
     while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
         base.chop(1);
-    const QStringList folders{base, base + QStringLiteral("/lumevora"), base + QStringLiteral("/lumevora/mpeg"),
+    const QStringList folders{base, base + QStringLiteral("/lumevora"),
+                              base + QStringLiteral("/lumevora/mpeg"),
                               base + QStringLiteral("/lumevora/dvd")};
     for (const QString &folder : folders) {
         if (QFileInfo(folder).isDir())

@@ -8,7 +8,8 @@ TdvdtypeForm::TdvdtypeForm(const QString &standard, int aspectCode, QWidget *par
 {
     ui->setupUi(this);
     ui->ComboCountry->addItems(DvdTypeRules::countryChoices());
-    ui->ComboMode->setCurrentText(standard == QLatin1String("NTSC") ? QStringLiteral("NTSC") : QStringLiteral("PAL"));
+    ui->ComboMode->setCurrentText(standard == QLatin1String("NTSC") ? QStringLiteral("NTSC")
+                                                                    : QStringLiteral("PAL"));
     ui->ComboAspect->setCurrentText(aspectCode == 2 ? QStringLiteral("4:3") : QStringLiteral("16:9"));
     setFixedSize(sizeHint());
     connect(ui->ComboCountry, &QComboBox::textActivated, this, [this](const QString &country) {

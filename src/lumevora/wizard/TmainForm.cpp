@@ -61,7 +61,8 @@ struct BusyCursor
 } // namespace
 
 TmainForm::TmainForm(QWidget *parent)
-    : QMainWindow(parent), ui(std::make_unique<Ui::TmainForm>()), m_settings(std::make_unique<SettingsStore>())
+    : QMainWindow(parent), ui(std::make_unique<Ui::TmainForm>()),
+      m_settings(std::make_unique<SettingsStore>())
 {
     ui->setupUi(this);
     setWindowIcon(WindowIcon::icon());
@@ -70,9 +71,7 @@ TmainForm::TmainForm(QWidget *parent)
         // Its own window, no shell; an absolute path is never read as an option.
         QProcess::startDetached(QStringLiteral("mplayer"), {QFileInfo(video).absoluteFilePath()});
     };
-    openBurner = [] {
-        dialogs().message(QStringLiteral("The DVD burner is not part of this build yet."));
-    };
+    openBurner = [] { dialogs().message(QStringLiteral("The DVD burner is not part of this build yet.")); };
 
     // Status bar panels of 150, 150, 220 and 50 pixels.
     const int widths[4] = {150, 150, 220, 50};
@@ -325,7 +324,8 @@ void TmainForm::addVideoFiles(const QStringList &files)
         selectRow(m_project.count() - 1);
         listChanged();
     });
-    connect(adder, &Job::progress, this, [this](int percent, const QString &) { m_addBar->setValue(percent); });
+    connect(adder, &Job::progress, this,
+            [this](int percent, const QString &) { m_addBar->setValue(percent); });
     connect(adder, &Job::finished, this, [this, adder] {
         m_addBar->hide();
         ui->btnAdd->setEnabled(true);
@@ -519,7 +519,8 @@ void TmainForm::styleFromProject()
 {
     m_style.headerText = m_project.header();
     m_style.footerText = m_project.footer();
-    m_style.background = m_project.background().isEmpty() ? MenuStyle::defaultBackground() : m_project.background();
+    m_style.background =
+        m_project.background().isEmpty() ? MenuStyle::defaultBackground() : m_project.background();
 }
 
 void TmainForm::projectFromStyle()
@@ -540,7 +541,8 @@ void TmainForm::regeneratePreview()
     if (!QFileInfo::exists(m_style.background))
         m_style.background = MenuStyle::defaultBackground();
     const QString file = MenuPages::previewFile();
-    MenuPages::regeneratePreview(m_style, thumbnails, MenuGeometry::standardFromText(m_project.standard()), file);
+    MenuPages::regeneratePreview(m_style, thumbnails, MenuGeometry::standardFromText(m_project.standard()),
+                                 file);
     m_style.dirty = false;
     QImageReader reader(file);
     const QImage picture = reader.read();
@@ -696,8 +698,9 @@ void TmainForm::Edit1Change()
 void TmainForm::RadioBurnClick()
 {
     if (m_burnerUsed == QLatin1String("N")) {
-        dialogs().message(QStringLiteral("To select \"Burn DVD immediately when DVD authoring completed\", you have "
-                                         "to run DVD burner once!"));
+        dialogs().message(
+            QStringLiteral("To select \"Burn DVD immediately when DVD authoring completed\", you have "
+                           "to run DVD burner once!"));
         ui->RadioWait->setChecked(true);
     }
     ui->panelVolume->setVisible(ui->RadioBurn->isChecked());
@@ -735,7 +738,8 @@ void TmainForm::btnBuildClick()
     WorkSession::Options options;
     options.conversion.videos = m_project.videoFiles();
     options.conversion.ntsc = m_project.isNtsc();
-    options.conversion.aspectText = m_project.aspectCode() == 2 ? QStringLiteral("4:3") : QStringLiteral("16:9");
+    options.conversion.aspectText =
+        m_project.aspectCode() == 2 ? QStringLiteral("4:3") : QStringLiteral("16:9");
     options.conversion.outputFolder = mpeg + QLatin1Char('/');
     MenuBuilder::Input &menus = options.authoring.menus;
     for (const DvdVideoEntry &e : m_project.entries())

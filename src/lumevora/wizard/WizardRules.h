@@ -41,7 +41,13 @@ WizardButtons afterPrevious(int leftPage, WizardButtons buttons);
 /** After "Finish" (back to page 0). */
 WizardButtons afterFinish(WizardButtons buttons);
 
-inline int nextPage(int page) { return page + 1 < PageCount ? page + 1 : PageCount - 1; }
-inline int previousPage(int page) { return page > 0 ? page - 1 : 0; }
+inline int nextPage(int page)
+{
+    return page + 1 < PageCount ? page + 1 : PageCount - 1;
+}
+inline int previousPage(int page)
+{
+    return page > 0 ? page - 1 : 0;
+}
 
 } // namespace WizardRules

@@ -116,7 +116,8 @@ void TworkForm::Button1Click()
 
 bool TworkForm::askCancel()
 {
-    return dialogs().question(QStringLiteral("Do you want to cancel the conversion ?")) == DialogService::Answer::Yes;
+    return dialogs().question(QStringLiteral("Do you want to cancel the conversion ?")) ==
+           DialogService::Answer::Yes;
 }
 
 void TworkForm::Button2Click()

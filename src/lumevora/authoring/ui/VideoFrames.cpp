@@ -32,7 +32,8 @@ bool VideoFrames::open(const QString &videoFile)
         AVStream *stream = state->input->streams[state->stream];
         const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
         state->codec.reset(avcodec_alloc_context3(codec));
-        if (!codec || !state->codec || avcodec_parameters_to_context(state->codec.get(), stream->codecpar) < 0 ||
+        if (!codec || !state->codec ||
+            avcodec_parameters_to_context(state->codec.get(), stream->codecpar) < 0 ||
             avcodec_open2(state->codec.get(), codec, nullptr) < 0) {
             state->codec.reset();
             state->stream = -1;
@@ -61,7 +62,8 @@ qint64 VideoFrames::durationUs() const
 
 QString VideoFrames::formatName() const
 {
-    return m_state && m_state->input->iformat ? QString::fromLatin1(m_state->input->iformat->name) : QString();
+    return m_state && m_state->input->iformat ? QString::fromLatin1(m_state->input->iformat->name)
+                                              : QString();
 }
 
 bool VideoFrames::hasVideo() const

@@ -101,7 +101,8 @@ void WorkSession::syncRows()
         r.input = t.input;
         r.totalSeconds = t.totalSeconds;
         r.inputSize = t.inputSize;
-        r.progressText = t.progressText == QLatin1String("Completed") ? QStringLiteral("100%") : t.progressText;
+        r.progressText =
+            t.progressText == QLatin1String("Completed") ? QStringLiteral("100%") : t.progressText;
         r.fps = t.fps;
         r.outputName = QFileInfo(t.output).fileName();
         if (wasRunning)
@@ -169,7 +170,8 @@ void WorkSession::startAuthoring()
         const bool ok = run.run();
         const bool cancelled = run.cancelled();
         QMetaObject::invokeMethod(
-            this, [self, ok, cancelled] {
+            this,
+            [self, ok, cancelled] {
                 if (self)
                     self->authoringEnded(ok, cancelled);
             },
@@ -188,7 +190,8 @@ void WorkSession::authoringEnded(bool ok, bool cancelled)
         AuthoringRun::clearDvdFolder(m_options.authoring.menus.dvdFolder);
         finish(Outcome::Cancelled, QStringLiteral("Cancelled"));
     } else {
-        finish(ok ? Outcome::Succeeded : Outcome::Failed, ok ? QString() : QStringLiteral("DVD authoring failed!"));
+        finish(ok ? Outcome::Succeeded : Outcome::Failed,
+               ok ? QString() : QStringLiteral("DVD authoring failed!"));
     }
 }
 
