@@ -1,6 +1,7 @@
 // The work window: a whole build from the main window, read back with
 // lsdvd, and Cancel while the conversions run.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -172,8 +173,12 @@ TEST_F(WorkWindowTest, CancelDuringConversionStopsEveryTaskAndLeavesNoDisc)
         for (int i = 0; i < table->topLevelItemCount(); ++i)
             progressAtCancel << table->topLevelItem(i)->text(3);
         m_dialogs->answers.push_back(DialogService::Answer::Yes);
+        QElapsedTimer clock;
+        clock.start();
         work->findChild<QPushButton *>(QStringLiteral("Button2"))->click();
         EXPECT_TRUE(waitUntil([&] { return work->session()->hasEnded() && !work->isVisible(); }, 30000));
+        // Reported, not judged: how long the stop took on this machine.
+        RecordProperty("cancel_ms", int(clock.elapsed()));
         outcome = work->session()->outcome();
         result = dialog.result();
         return result;

@@ -15,7 +15,10 @@ TworkForm::TworkForm(WorkSession::Options options, QWidget *parent)
     ui->setupUi(this);
     ui->ProgressBar1->setRange(0, 100);
     ui->ListView1->header()->setStretchLastSection(false);
-    ui->ListView1->setColumnWidth(0, 200);
+    // All seven columns in view at the window's size.
+    const int widths[] = {180, 70, 80, 70, 50, 75, 80};
+    for (int c = 0; c < 7; ++c)
+        ui->ListView1->setColumnWidth(c, widths[c]);
     connect(ui->Button1, &QPushButton::clicked, this, &TworkForm::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TworkForm::Button2Click);
 
