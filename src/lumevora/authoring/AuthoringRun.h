@@ -1,8 +1,5 @@
 #pragma once
 
-#include <memory>
-
-#include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -16,13 +13,14 @@
  * subpicture multiplexer once per menu page and the authoring tool once,
  * then the verdict.
  *
- * A job object: a window and the command line drive it alike. run() works
- * synchronously on the calling thread (pending events are processed between
- * the steps) and reports through the signals and the work log.
+ * A Job: the steps and the tools run on the job's worker thread; the work
+ * log's lines arrive as logLine(), the two bars as menuProgress() and
+ * authoringProgress(), all on the owner's thread. cancel() ends a running
+ * tool (terminated, killed after a grace period) and stops before the next
+ * step. A run that does not succeed removes the disc structure it left.
+ * log() and the step counter are for reading after the end.
  */
-class DialogService;
-
-class AuthoringRun : public QObject
+class AuthoringRun : public Job
 {
     Q_OBJECT
 public:
@@ -31,14 +29,10 @@ public:
         MenuBuilder::Input menus;
         QString spumux;    ///< program name or path; empty: "spumux"
         QString dvdauthor; ///< program name or path; empty: "dvdauthor"
-        /** Raised: the run stops at its next step and ends a running tool. */
-        std::shared_ptr<const CancelToken> cancel;
-        /** Where the run's few messages go; null: the process-wide dialogs().
-         *  A run off the GUI thread must pass one that is safe there. */
-        DialogService *messages = nullptr;
     };
 
     explicit AuthoringRun(Options options, QObject *parent = nullptr);
+    ~AuthoringRun() override;
 
     /** A copy in the program's own folder wins over the PATH; a path is
      *  taken as it is. Empty when there is no such program. */
@@ -59,16 +53,11 @@ public:
     /** Removes the disc structure an earlier build left in @p dvdFolder. */
     static bool clearDvdFolder(const QString &dvdFolder);
 
-    /** Runs the whole phase; true when the disc was authored. */
-    bool run();
-
     const WorkLog &log() const { return m_log; }
     WorkLog &log() { return m_log; }
     int menuStep() const { return m_step; }
     int menuStepTotal() const { return m_stepTotal; }
     bool succeeded() const { return m_succeeded; }
-    /** True when the run ended on the cancel token. */
-    bool cancelled() const { return m_cancelled; }
 
 signals:
     void logLine(const QString &line);
@@ -76,7 +65,9 @@ signals:
     void menuProgress(int percent);
     /** "DVD Authoring:" bar, 0..100. */
     void authoringProgress(int percent);
-    void finished(bool ok);
+
+protected:
+    Outcome work() override;
 
 private:
     // The menu steps report into the work log and the step counter.
@@ -92,16 +83,14 @@ private:
     };
 
     void advance();
-    bool fail(const QString &reason);
-    bool finish(bool ok);
-    bool stopRequested() const;
-    bool cancelledStop();
-    void message(const QString &text);
+    Outcome fail(const QString &reason);
+    Outcome conclude(bool ok);
+    void setMenuProgress(int percent);
+    void setAuthoringProgress(int percent);
 
     Options m_options;
     WorkLog m_log;
     int m_step = 0;
     int m_stepTotal = 1;
     bool m_succeeded = false;
-    bool m_cancelled = false;
 };

@@ -13,7 +13,6 @@
 
 #include "common/imaging/PictureInfo.h"
 #include "common/platform/AppFolders.h"
-#include "common/platform/DialogService.h"
 #include "common/platform/TimeText.h"
 #include "lumevora/project/FfmpegOwners.h"
 #include "lumevora/project/backup.h"
@@ -362,7 +361,7 @@ std::optional<DvdProjectFile> DvdProject::parseTemDat(const QByteArray &bytes)
     return file;
 }
 
-bool DvdProject::save(const QString &projectFile)
+bool DvdProject::save(const QString &projectFile, QString *message)
 {
     const QString temDat = workFolder() + TemDatName;
     QFile out(temDat);
@@ -371,10 +370,8 @@ bool DvdProject::save(const QString &projectFile)
     out.close();
 
     TBackupFile archive;
-    if (projectFile.startsWith(QLatin1String("a:"), Qt::CaseInsensitive)) {
-        dialogs().message(QStringLiteral("Drive A indicates a floppy drive - please a new empty disk"));
+    if (projectFile.startsWith(QLatin1String("a:"), Qt::CaseInsensitive))
         archive.MaxSize = FloppyVolumeSize;
-    }
     QStringList files{temDat};
     for (const DvdVideoEntry &e : m_entries)
         files << e.thumbnailFile;
@@ -395,12 +392,13 @@ bool DvdProject::save(const QString &projectFile)
         if (!ok)
             QFile::remove(partial);
     }
-    dialogs().message(ok ? QStringLiteral("Saved DVD project successfully.")
-                         : QStringLiteral("Saving DVD project failed or aborted"));
+    if (message)
+        *message = ok ? QStringLiteral("Saved DVD project successfully.")
+                      : QStringLiteral("Saving DVD project failed or aborted");
     return ok;
 }
 
-bool DvdProject::open(const QString &projectFile)
+bool DvdProject::open(const QString &projectFile, QString *message, VolumeQuestion askVolume)
 {
     const QString folder = workFolder();
     const QString temDat = folder + TemDatName;
@@ -408,6 +406,7 @@ bool DvdProject::open(const QString &projectFile)
     QFile::remove(temDat);
 
     TBackupFile archive;
+    archive.OnNeedDisk = std::move(askVolume);
     const bool restored = archive.Restore(projectFile, folder);
     std::optional<DvdProjectFile> file;
     if (restored) {
@@ -417,7 +416,8 @@ bool DvdProject::open(const QString &projectFile)
             file = parseTemDat(in.readAll());
     }
     if (!file) {
-        dialogs().message(QStringLiteral("Open file failed or user has canceled"));
+        if (message)
+            *message = QStringLiteral("Open file failed or user has canceled");
         return false;
     }
 

@@ -451,8 +451,12 @@ bool TmainForm::openProjectFile(const QString &file)
     BusyCursor busy;
     // Opened into a copy: a damaged file leaves the window's project as it was.
     DvdProject opened = m_project;
-    if (!opened.open(QFileInfo(file).absoluteFilePath()))
+    QString message;
+    if (!opened.open(QFileInfo(file).absoluteFilePath(), &message)) {
+        dialogs().message(message.isEmpty() ? QStringLiteral("Open file failed or user has canceled")
+                                            : message);
         return false;
+    }
     m_project = opened;
     styleFromProject();
     rebuildList();
@@ -482,8 +486,14 @@ void TmainForm::btnSaveClick()
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".lvp");
     projectFromStyle();
-    BusyCursor busy;
-    m_project.save(QFileInfo(file).absoluteFilePath());
+    if (file.startsWith(QLatin1String("a:"), Qt::CaseInsensitive))
+        dialogs().message(QStringLiteral("Drive A indicates a floppy drive - please a new empty disk"));
+    QString message;
+    {
+        BusyCursor busy;
+        m_project.save(QFileInfo(file).absoluteFilePath(), &message);
+    }
+    dialogs().message(message);
 }
 
 void TmainForm::btnDvdTypeClick()

@@ -30,7 +30,6 @@ TworkForm::TworkForm(WorkSession::Options options, QWidget *parent)
     connect(s, &WorkSession::conversionProgress, ui->conversionProgressBar, &QProgressBar::setValue);
     connect(s, &WorkSession::menuProgress, ui->ProgressBar1, &QProgressBar::setValue);
     connect(s, &WorkSession::authoringProgress, ui->ProgressBar2, &QProgressBar::setValue);
-    connect(s, &WorkSession::message, this, [](const QString &text) { dialogs().message(text); });
     connect(s, &Job::finished, this, &TworkForm::sessionFinished);
 }
 

@@ -2,39 +2,10 @@
 
 #include <QFileInfo>
 #include <QPointer>
-#include <QThread>
 
-#include "common/platform/DialogService.h"
 #include "common/platform/TimeText.h"
 
-/** Hands the authoring run's messages from its thread to the session's. */
-class QueuedMessages : public DialogService
-{
-public:
-    explicit QueuedMessages(WorkSession *session) : m_session(session) {}
-    void message(const QString &text, const QString &) override
-    {
-        QPointer<WorkSession> session = m_session;
-        QMetaObject::invokeMethod(
-            m_session,
-            [session, text] {
-                if (session)
-                    emit session->message(text);
-            },
-            Qt::QueuedConnection);
-    }
-    Answer question(const QString &, const QString &) override { return Answer::No; }
-    Answer confirm(const QString &, const QString &) override { return Answer::Cancel; }
-    QStringList openFiles(const QString &, const QString &, bool) override { return {}; }
-    QString saveFile(const QString &, const QString &, const QString &) override { return {}; }
-    QString folder(const QString &, const QString &) override { return {}; }
-
-private:
-    WorkSession *m_session;
-};
-
-WorkSession::WorkSession(Options options, QObject *parent)
-    : Job(parent), m_options(std::move(options)), m_messages(std::make_unique<QueuedMessages>(this))
+WorkSession::WorkSession(Options options, QObject *parent) : Job(parent), m_options(std::move(options))
 {
     m_sizeTimer.setInterval(500);
     connect(&m_sizeTimer, &QTimer::timeout, this, &WorkSession::refreshSizes);
@@ -43,8 +14,8 @@ WorkSession::WorkSession(Options options, QObject *parent)
 WorkSession::~WorkSession()
 {
     cancel();
-    if (m_authoringThread)
-        m_authoringThread->wait();
+    // Each job stops and waits for its own threads.
+    m_authoring.reset();
     m_conversion.reset();
 }
 
@@ -71,16 +42,16 @@ void WorkSession::begin()
     setPhase(Phase::Converting);
     m_conversion = std::make_unique<DvdConversionJob>(m_options.conversion);
     DvdConversionJob *job = m_conversion.get();
-    connect(job, &DvdConversionJob::logLine, this, &WorkSession::line);
+    connect(job, &Job::logLine, this, &WorkSession::line);
     connect(job, &DvdConversionJob::taskProgress, this, [this](int row, int, double) {
         syncRows();
         emit rowChanged(row);
     });
-    connect(job, &DvdConversionJob::progress, this, [this](int percent) {
+    connect(job, &Job::progress, this, [this](int percent) {
         emit conversionProgress(percent);
         reportProgress(percent / 2, QStringLiteral("Video Conversion:"));
     });
-    connect(job, &DvdConversionJob::finished, this, &WorkSession::conversionEnded);
+    connect(job, &Job::finished, this, &WorkSession::conversionEnded);
     job->start();
     syncRows();
     emit rowsReady();
@@ -123,8 +94,9 @@ void WorkSession::refreshSizes()
     }
 }
 
-void WorkSession::conversionEnded(bool ok, const QString &error)
+void WorkSession::conversionEnded(Job::Outcome outcome, const QString &error)
 {
+    const bool ok = outcome == Outcome::Succeeded;
     refreshSizes();
     m_sizeTimer.stop();
     if (isCancelRequested()) {
@@ -151,47 +123,30 @@ void WorkSession::startAuthoring()
     setPhase(Phase::Authoring);
     AuthoringRun::Options options = m_options.authoring;
     options.menus.ready = m_readyList;
-    options.cancel = cancelToken();
-    options.messages = m_messages.get();
-    QPointer<WorkSession> self(this);
-    // The run and its tools block; they belong off the GUI thread. Its
-    // signals come back queued to this object.
-    m_authoringThread.reset(QThread::create([this, options, self] {
-        AuthoringRun run(options);
-        connect(&run, &AuthoringRun::logLine, this, &WorkSession::line);
-        connect(&run, &AuthoringRun::menuProgress, this, [this](int percent) {
-            emit menuProgress(percent);
-            reportProgress(50 + percent / 4, QStringLiteral("DVD Menu:"));
-        });
-        connect(&run, &AuthoringRun::authoringProgress, this, [this](int percent) {
-            emit authoringProgress(percent);
-            reportProgress(75 + percent / 4, QStringLiteral("DVD Authoring:"));
-        });
-        const bool ok = run.run();
-        const bool cancelled = run.cancelled();
-        QMetaObject::invokeMethod(
-            this,
-            [self, ok, cancelled] {
-                if (self)
-                    self->authoringEnded(ok, cancelled);
-            },
-            Qt::QueuedConnection);
-    }));
-    m_authoringThread->start();
+    m_authoring = std::make_unique<AuthoringRun>(options);
+    AuthoringRun *run = m_authoring.get();
+    connect(run, &Job::logLine, this, &WorkSession::line);
+    connect(run, &AuthoringRun::menuProgress, this, [this](int percent) {
+        emit menuProgress(percent);
+        reportProgress(50 + percent / 4, QStringLiteral("DVD Menu:"));
+    });
+    connect(run, &AuthoringRun::authoringProgress, this, [this](int percent) {
+        emit authoringProgress(percent);
+        reportProgress(75 + percent / 4, QStringLiteral("DVD Authoring:"));
+    });
+    connect(run, &Job::finished, this, &WorkSession::authoringEnded);
+    run->start();
 }
 
-void WorkSession::authoringEnded(bool ok, bool cancelled)
+void WorkSession::authoringEnded(Job::Outcome outcome, const QString &error)
 {
-    if (m_authoringThread)
-        m_authoringThread->wait();
-    m_authored = ok && !cancelled;
+    m_authored = outcome == Outcome::Succeeded;
     setPhase(Phase::Done);
-    if (cancelled || isCancelRequested()) {
+    if (outcome == Outcome::Cancelled || isCancelRequested()) {
         AuthoringRun::clearDvdFolder(m_options.authoring.menus.dvdFolder);
         finish(Outcome::Cancelled, QStringLiteral("Cancelled"));
     } else {
-        finish(ok ? Outcome::Succeeded : Outcome::Failed,
-               ok ? QString() : QStringLiteral("DVD authoring failed!"));
+        finish(outcome == Outcome::Succeeded ? Outcome::Succeeded : Outcome::Failed, error);
     }
 }
 
@@ -199,4 +154,6 @@ void WorkSession::onCancelRequested()
 {
     if (m_conversion)
         m_conversion->cancel();
+    if (m_authoring)
+        m_authoring->cancel();
 }

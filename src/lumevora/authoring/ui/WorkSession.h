@@ -11,15 +11,14 @@
 #include "lumevora/authoring/AuthoringRun.h"
 #include "lumevora/authoring/DvdConversionJob.h"
 
-class QThread;
-
 /**
  * @brief One build as the work window shows it: the conversion phase on the
  * conversion job's threads, then the authoring phase on a thread of its own.
  *
- * Everything it emits arrives on the owner (GUI) thread. cancel() stops the
- * conversions and ends a running spumux or dvdauthor; finished(Cancelled)
- * follows once every task has stopped, and no disc structure is left.
+ * Both phases are jobs of their own; everything this session emits arrives
+ * on the owner (GUI) thread. cancel() stops the conversions or ends a
+ * running spumux or dvdauthor; finished(Cancelled) follows once every task
+ * has stopped, and no disc structure is left.
  */
 class WorkSession : public Job
 {
@@ -69,8 +68,6 @@ signals:
     void conversionProgress(int percent);
     void menuProgress(int percent);
     void authoringProgress(int percent);
-    /** A message the authoring run wants a person to see. */
-    void message(const QString &text);
 
 protected:
     void begin() override;
@@ -81,9 +78,9 @@ private:
     void line(const QString &text);
     void syncRows();
     void refreshSizes();
-    void conversionEnded(bool ok, const QString &error);
+    void conversionEnded(Job::Outcome outcome, const QString &error);
     void startAuthoring();
-    void authoringEnded(bool ok, bool cancelled);
+    void authoringEnded(Job::Outcome outcome, const QString &error);
 
     Options m_options;
     std::vector<Row> m_rows;
@@ -92,8 +89,7 @@ private:
     Phase m_phase = Phase::Idle;
     bool m_authored = false;
     std::unique_ptr<DvdConversionJob> m_conversion;
-    std::unique_ptr<QThread> m_authoringThread;
-    std::unique_ptr<class QueuedMessages> m_messages;
+    std::unique_ptr<AuthoringRun> m_authoring;
     QTimer m_sizeTimer;
     QElapsedTimer m_clock;
 };
