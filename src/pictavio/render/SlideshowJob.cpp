@@ -1,8 +1,5 @@
 #include "pictavio/render/SlideshowJob.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 #include "pictavio/project/Slideshow.h"
 
 SlideshowJob::SlideshowJob(const Slideshow &show, const ConversionSettings &settings, QObject *parent)
@@ -11,7 +8,7 @@ SlideshowJob::SlideshowJob(const Slideshow &show, const ConversionSettings &sett
     m_job.onProgress = [this](int percent) {
         // Polled on every frame: a cancel that came before the encoder ran is seen too.
         if (isCancelRequested())
-            m_job.stop();
+            m_job.cancel();
         reportProgress(percent);
     };
     m_job.onStatus = [this](const QString &text) { post([this, text] { emit status(text); }); };
@@ -50,16 +47,17 @@ int SlideshowJob::totalFrames() const
 
 void SlideshowJob::onCancelRequested()
 {
-    m_job.stop();
+    // The conversion removes its partial output itself; nothing appears under the output name.
+    m_job.cancel();
 }
 
 Job::Outcome SlideshowJob::work()
 {
+    if (isCancelRequested())
+        m_job.cancel(); // asked before the run began
     m_result = m_job.run();
-    if (isCancelRequested()) {
-        // An interrupted output would look finished: it goes.
-        removeOutputs();
-        setErrorText(QStringLiteral("Conversion stopped"));
+    if (isCancelRequested() || m_result.outcome == ConversionJob::Outcome::Cancelled) {
+        setErrorText(ConversionJob::stoppedText());
         return Outcome::Cancelled;
     }
     if (m_result.outcome == ConversionJob::Outcome::Failed) {
@@ -67,16 +65,4 @@ Job::Outcome SlideshowJob::work()
         return Outcome::Failed;
     }
     return Outcome::Succeeded;
-}
-
-void SlideshowJob::removeOutputs() const
-{
-    const QString output = m_settings.outputFile.trimmed();
-    QStringList files{output};
-    if (m_settings.separateStreams)
-        files = {ConversionSettings::streamName(output, QStringLiteral(".m2v")),
-                 ConversionSettings::streamName(output, QStringLiteral(".mp2"))};
-    for (const QString &file : files)
-        if (QFileInfo(file).isFile())
-            QFile::remove(file);
 }
