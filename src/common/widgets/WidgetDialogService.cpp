@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QThread>
 
 namespace {
 
@@ -21,6 +22,15 @@ QString boxTitle(const QString &title)
 
 void WidgetDialogService::message(const QString &text, const QString &title)
 {
+    // Work running on another thread (a menu video, an authoring step) may
+    // report too; widgets live on the GUI thread only, so the box opens there
+    // once the event loop gets to it.
+    if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [text, title] { dialogs().message(text, title); },
+            Qt::QueuedConnection);
+        return;
+    }
     QMessageBox box(QMessageBox::Information, boxTitle(title), text, QMessageBox::Ok, parentWindow());
     box.exec();
 }

@@ -13,6 +13,8 @@ extern "C" {
 #include "LumevoraCli.h"
 #include "lumevora/player/ui/PlayerEntry.h"
 
+#include "lumevora/wizard/LumevoraWindows.h"
+
 int main(int argc, char *argv[])
 {
     // The preview player is a window program: lumevora --play [-fs] [-compact] [-autoquit] FILE|FOLDER|URL ...
@@ -21,6 +23,12 @@ int main(int argc, char *argv[])
         QApplication::setApplicationName(QStringLiteral("lumevora"));
         return LumevoraPlayer::runPlayerCommand(QApplication::arguments().mid(2));
     }
+    // No mode option: the desktop program.
+    QStringList given;
+    for (int i = 1; i < argc; ++i)
+        given.append(QString::fromLocal8Bit(argv[i]));
+    if (LumevoraWindows::wanted(given))
+        return LumevoraWindows::runWindows(argc, argv, given);
     // The command-line modes draw menus without a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))

@@ -1,6 +1,7 @@
 #include "lumevora/project/DvdProject.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <QDir>
 #include <QFile>
@@ -162,37 +163,73 @@ QString DvdProject::thumbnailPath(int n)
     return thumbnailFolder() + QString::number(n) + QStringLiteral(".bmp");
 }
 
-QString DvdProject::newThumbnailPath() const
+QString DvdProject::newThumbnailPath(const QStringList &reserved) const
+{
+    const QStringList paths = newThumbnailPaths(1, reserved);
+    return paths.isEmpty() ? QString() : paths.first();
+}
+
+QStringList DvdProject::newThumbnailPaths(int count, const QStringList &reserved) const
 {
     QSet<QString> used;
     for (const DvdVideoEntry &e : m_entries)
         used.insert(QDir::cleanPath(e.thumbnailFile));
+    for (const QString &r : reserved)
+        used.insert(QDir::cleanPath(r));
     // Random like the original numbering, but never a number an entry holds;
-    // a number whose file exists may belong to a saved project, so those come last.
+    // a number whose file exists may belong to a saved project, so those come
+    // last. One look at the folder serves every path asked for.
     QList<int> free;
     QList<int> stale;
     const QString folder = thumbnailFolder();
+    const QSet<QString> present = [&] {
+        const QStringList names = QDir(folder).entryList(QDir::Files);
+        return QSet<QString>(names.cbegin(), names.cend());
+    }();
     for (int n = 0; n < 1000; ++n) {
-        const QString path = folder + QString::number(n) + QStringLiteral(".bmp");
-        if (used.contains(QDir::cleanPath(path)))
+        const QString name = QString::number(n) + QStringLiteral(".bmp");
+        if (used.contains(QDir::cleanPath(folder + name)))
             continue;
-        (QFileInfo::exists(path) ? stale : free) << n;
+        (present.contains(name) ? stale : free) << n;
     }
-    const QList<int> &pool = free.isEmpty() ? stale : free;
-    if (pool.isEmpty())
-        return QString();
-    return folder + QString::number(pool.at(QRandomGenerator::global()->bounded(int(pool.size())))) +
-           QStringLiteral(".bmp");
+    QStringList paths;
+    for (QList<int> *pool : {&free, &stale}) {
+        while (paths.size() < count && !pool->isEmpty()) {
+            const int at = QRandomGenerator::global()->bounded(int(pool->size()));
+            paths << folder + QString::number(pool->takeAt(at)) + QStringLiteral(".bmp");
+        }
+    }
+    return paths;
 }
 
 bool DvdProject::addVideo(const QString &videoFile, QString *error)
+{
+    const QString thumbnail = newThumbnailPath();
+    if (thumbnail.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("No free thumbnail number left");
+        return false;
+    }
+    const std::optional<DvdVideoEntry> entry = createEntry(videoFile, thumbnail, error);
+    if (!entry)
+        return false;
+    append(*entry);
+    return true;
+}
+
+std::optional<DvdVideoEntry> DvdProject::createEntry(const QString &videoFile, const QString &thumbnail,
+                                                     QString *error)
 {
     QString why;
     auto failed = [&](const QString &text) {
         if (error)
             *error = text;
-        return false;
+        return std::nullopt;
     };
+    if (!QFileInfo(videoFile).isFile())
+        return failed(videoFile + QStringLiteral(": no such file"));
+    if (QFileInfo(videoFile).size() == 0)
+        return failed(videoFile + QStringLiteral(": the file is empty"));
     Ff::Input input = Ff::openInput(videoFile, &why);
     if (!input)
         return failed(videoFile + QStringLiteral(": ") + why);
@@ -201,9 +238,6 @@ bool DvdProject::addVideo(const QString &videoFile, QString *error)
     const QImage picture = firstFrame(input.get(), &why);
     if (picture.isNull())
         return failed(videoFile + QStringLiteral(": ") + why);
-    const QString thumbnail = newThumbnailPath();
-    if (thumbnail.isEmpty())
-        return failed(QStringLiteral("No free thumbnail number left"));
     picture.save(thumbnail, "BMP"); // a failure shows as a missing picture, as before
 
     DvdVideoEntry entry;
@@ -211,8 +245,7 @@ bool DvdProject::addVideo(const QString &videoFile, QString *error)
     entry.videoFile = videoFile;
     entry.sizeText = sizeTextFor(QFileInfo(videoFile).size());
     entry.durationText = durationTextFor(input->duration);
-    append(entry);
-    return true;
+    return entry;
 }
 
 void DvdProject::setStandard(const QString &standard)
@@ -342,7 +375,23 @@ bool DvdProject::save(const QString &projectFile, QString *message)
     QStringList files{temDat};
     for (const DvdVideoEntry &e : m_entries)
         files << e.thumbnailFile;
-    const bool ok = written && archive.Backup(files, projectFile);
+    // The archive is written under a passing name and takes the chosen name
+    // only when complete, so a failed save never spoils an earlier project
+    // file. Volumes on a floppy carry their own names and are written directly.
+    const bool direct = archive.MaxSize != 0;
+    const QFileInfo target(projectFile);
+    const QString partial =
+        direct ? projectFile
+               : target.dir().filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".saving"));
+    bool ok = written && archive.Backup(files, partial);
+    if (!direct) {
+        // rename() replaces an earlier file in one step.
+        if (ok)
+            ok = std::rename(QFile::encodeName(partial).constData(),
+                             QFile::encodeName(projectFile).constData()) == 0;
+        if (!ok)
+            QFile::remove(partial);
+    }
     if (message)
         *message = ok ? QStringLiteral("Saved DVD project successfully.")
                       : QStringLiteral("Saving DVD project failed or aborted");

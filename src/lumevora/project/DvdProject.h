@@ -81,12 +81,23 @@ public:
      * file is no video or its duration is not above 0.
      */
     bool addVideo(const QString &videoFile, QString *error = nullptr);
+    /**
+     * @brief The entry addVideo() would append, without touching any project:
+     * probes @p videoFile and writes its first frame to @p thumbnail. Safe to
+     * call from any thread. nullopt (with @p error) for a missing, empty or
+     * unreadable file or one without running time.
+     */
+    static std::optional<DvdVideoEntry> createEntry(const QString &videoFile, const QString &thumbnail,
+                                                    QString *error = nullptr);
 
     /** The thumbnail path for number @p n (data folder "temppic/<n>.bmp"). */
     static QString thumbnailPath(int n);
     /** A free thumbnail path: a random number 0..999 that no entry uses and no
-     *  file holds yet (falls back to any number unused by the entries). */
-    QString newThumbnailPath() const;
+     *  file holds yet (falls back to any number unused by the entries);
+     *  paths in @p reserved count as used (thumbnails still being made). */
+    QString newThumbnailPath(const QStringList &reserved = {}) const;
+    /** @p count distinct free thumbnail paths at once (fewer when the numbers run out). */
+    QStringList newThumbnailPaths(int count, const QStringList &reserved = {}) const;
 
     int selectedIndex() const { return m_selected; }
     void setSelectedIndex(int index) { m_selected = index; }

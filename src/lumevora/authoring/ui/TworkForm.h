@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+
+#include <QDialog>
+
+#include "lumevora/authoring/ui/WorkSession.h"
+
+namespace Ui {
+class TworkForm;
+}
+
+/**
+ * @brief "Processing..": the conversion table, the three bars and the work
+ * log of one build. Thin over WorkSession, which starts once the window is
+ * shown and runs off the GUI thread.
+ */
+class TworkForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TworkForm(WorkSession::Options options, QWidget *parent = nullptr);
+    ~TworkForm() override;
+
+    WorkSession *session() const { return m_session.get(); }
+    /** True when the window closed asking for the burner (success and
+     *  "&Run Video DVD Burner", or burn-immediately). */
+    bool burnerRequested() const { return m_burner; }
+    /** Closes on success straight into the burner ("Burn DVD immediately"). */
+    void setBurnImmediately(bool on) { m_burnImmediately = on; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+
+private:
+    void Button1Click();
+    void Button2Click();
+    void fillRows();
+    void updateRow(int row);
+    void phaseChanged(WorkSession::Phase phase);
+    void sessionFinished(Job::Outcome outcome, const QString &error);
+    bool askCancel();
+
+    std::unique_ptr<Ui::TworkForm> ui;
+    std::unique_ptr<WorkSession> m_session;
+    bool m_started = false;
+    bool m_burner = false;
+    bool m_burnImmediately = false;
+    bool m_closeWhenEnded = false;
+};

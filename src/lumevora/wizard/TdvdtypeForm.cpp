@@ -1,0 +1,47 @@
+#include "lumevora/wizard/TdvdtypeForm.h"
+
+#include "lumevora/wizard/DvdTypeRules.h"
+#include "ui_TdvdtypeForm.h"
+
+TdvdtypeForm::TdvdtypeForm(const QString &standard, int aspectCode, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TdvdtypeForm>())
+{
+    ui->setupUi(this);
+    ui->ComboCountry->addItems(DvdTypeRules::countryChoices());
+    ui->ComboMode->setCurrentText(standard == QLatin1String("NTSC") ? QStringLiteral("NTSC")
+                                                                    : QStringLiteral("PAL"));
+    ui->ComboAspect->setCurrentText(aspectCode == 2 ? QStringLiteral("4:3") : QStringLiteral("16:9"));
+    setFixedSize(sizeHint());
+    connect(ui->ComboCountry, &QComboBox::textActivated, this, [this](const QString &country) {
+        ui->ComboMode->setCurrentText(DvdTypeRules::standardForCountry(country));
+    });
+    connect(ui->btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TdvdtypeForm::~TdvdtypeForm() = default;
+
+QString TdvdtypeForm::standard() const
+{
+    return ui->ComboMode->currentText();
+}
+
+QString TdvdtypeForm::aspectText() const
+{
+    return ui->ComboAspect->currentText();
+}
+
+int TdvdtypeForm::aspectCode() const
+{
+    return DvdTypeRules::aspectCodeFor(aspectText());
+}
+
+bool TdvdtypeForm::chooseCountry(const QString &country)
+{
+    const int at = ui->ComboCountry->findText(country, Qt::MatchExactly);
+    if (at < 0)
+        return false;
+    ui->ComboCountry->setCurrentIndex(at);
+    emit ui->ComboCountry->textActivated(country);
+    return true;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+
+#include <QDialog>
+
+namespace Ui {
+class TdvdtypeForm;
+}
+
+/** @brief "DVD Type": the disc's standard (helped by the country list) and aspect. */
+class TdvdtypeForm : public QDialog
+{
+    Q_OBJECT
+public:
+    TdvdtypeForm(const QString &standard, int aspectCode, QWidget *parent = nullptr);
+    ~TdvdtypeForm() override;
+
+    QString standard() const;
+    QString aspectText() const;
+    int aspectCode() const;
+    /** Chooses @p country in the country box as a person would; false when the box has no such entry. */
+    bool chooseCountry(const QString &country);
+
+private:
+    std::unique_ptr<Ui::TdvdtypeForm> ui;
+};

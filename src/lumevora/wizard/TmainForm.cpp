@@ -1,0 +1,788 @@
+#include "lumevora/wizard/TmainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTimer>
+#include <QUrl>
+
+#include "common/platform/AppFolders.h"
+#include "common/platform/ConsoleRunner.h"
+#include "common/platform/DialogService.h"
+#include "common/platform/SettingsStore.h"
+#include "lumevora/authoring/ui/TfrmOption.h"
+#include "lumevora/authoring/ui/TworkForm.h"
+#include "lumevora/menus/MenuBuilder.h"
+#include "lumevora/menus/MenuPages.h"
+#include "lumevora/menus/ui/TarrowForm.h"
+#include "lumevora/menus/ui/TbackgroundForm.h"
+#include "lumevora/menus/ui/TfontForm.h"
+#include "lumevora/menus/ui/TlayoutForm.h"
+#include "lumevora/wizard/CapacityGauge.h"
+#include "lumevora/wizard/StartupChecks.h"
+#include "lumevora/wizard/TdemoForm.h"
+#include "lumevora/wizard/TdvdtypeForm.h"
+#include "lumevora/wizard/TmissingForm.h"
+#include "lumevora/wizard/TnewprojectForm.h"
+#include "lumevora/wizard/VideoAdder.h"
+#include "lumevora/wizard/WindowIcon.h"
+#include "ui_TmainForm.h"
+
+namespace {
+
+const QString ProjectFilter = QStringLiteral("Lumevora Project(*.lvp)");
+const QString VideoFilter = QStringLiteral(
+    "All supported video formats (*.avi *.mpeg *.mpg *.dat *.asf *.wmv *.mov *.qt *.flv *.mp4 *.3gp *.rm "
+    "*.swf *.rmvb)");
+
+QString itemText(const DvdVideoEntry &e)
+{
+    return e.videoFile + QLatin1Char('\n') + e.sizeText + QLatin1Char('\n') + e.durationText;
+}
+
+/** The hourglass for as long as it lives. */
+struct BusyCursor
+{
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+TmainForm::TmainForm(QWidget *parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TmainForm>()),
+      m_settings(std::make_unique<SettingsStore>())
+{
+    ui->setupUi(this);
+    setWindowIcon(WindowIcon::icon());
+    runDialog = [](QDialog &dialog) { return dialog.exec(); };
+    playVideo = [](const QString &video) {
+        // Its own window, no shell; an absolute path is never read as an option.
+        QProcess::startDetached(QStringLiteral("mplayer"), {QFileInfo(video).absoluteFilePath()});
+    };
+    openBurner = [] { dialogs().message(QStringLiteral("The DVD burner is not part of this build yet.")); };
+
+    // Status bar panels of 150, 150, 220 and 50 pixels.
+    const int widths[4] = {150, 150, 220, 50};
+    for (int i = 0; i < 4; ++i) {
+        m_panels[i] = new QLabel(this);
+        m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
+        m_panels[i]->setFixedWidth(widths[i]);
+        ui->StatusBar1->addWidget(m_panels[i]);
+    }
+    m_addBar = new QProgressBar(m_panels[2]);
+    m_addBar->setObjectName(QStringLiteral("addProgress"));
+    m_addBar->setGeometry(0, 2, 216, 16);
+    m_addBar->hide();
+
+    // The main menu is hidden; its two items that other steps switch stay as actions.
+    m_buildAction = new QAction(QStringLiteral("&Build DVD"), this);
+    m_buildAction->setObjectName(QStringLiteral("actBuildDvd"));
+    m_launchAction = new QAction(QStringLiteral("&Launch the directory store DVD files"), this);
+    m_launchAction->setObjectName(QStringLiteral("actLaunchFolder"));
+    connect(m_buildAction, &QAction::triggered, this, &TmainForm::btnBuildClick);
+    connect(m_launchAction, &QAction::triggered, this,
+            [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(m_dvdFolder)); });
+
+    m_burnerTimer = new QTimer(this);
+    m_burnerTimer->setObjectName(QStringLiteral("rundvdburnerTimer"));
+    m_burnerTimer->setSingleShot(true);
+    m_burnerTimer->setInterval(0);
+    connect(m_burnerTimer, &QTimer::timeout, this, [this] { openBurner(); });
+
+    QStyle *st = style();
+    ui->btnAdd->setIcon(st->standardIcon(QStyle::SP_FileDialogNewFolder));
+    ui->btnRemove->setIcon(st->standardIcon(QStyle::SP_TrashIcon));
+    ui->btnMoveUp->setIcon(st->standardIcon(QStyle::SP_ArrowUp));
+    ui->btnMoveDown->setIcon(st->standardIcon(QStyle::SP_ArrowDown));
+    ui->btnPlay->setIcon(st->standardIcon(QStyle::SP_MediaPlay));
+    ui->btnThumbnail->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
+
+    connect(ui->btnNew, &QPushButton::clicked, this, &TmainForm::btnNewClick);
+    connect(ui->btnOpen, &QPushButton::clicked, this, &TmainForm::btnOpenClick);
+    connect(ui->btnSave, &QPushButton::clicked, this, &TmainForm::btnSaveClick);
+    connect(ui->btnDvdType, &QPushButton::clicked, this, &TmainForm::btnDvdTypeClick);
+    connect(ui->btnHelp, &QPushButton::clicked, this, &TmainForm::btnHelpClick);
+    connect(ui->btnAbout, &QPushButton::clicked, this, &TmainForm::btnAboutClick);
+    connect(ui->btnAdd, &QToolButton::clicked, this, &TmainForm::btnAddClick);
+    connect(ui->btnRemove, &QToolButton::clicked, this, &TmainForm::btnRemoveClick);
+    connect(ui->btnMoveUp, &QToolButton::clicked, this, [this] { btnMoveClick(-1); });
+    connect(ui->btnMoveDown, &QToolButton::clicked, this, [this] { btnMoveClick(+1); });
+    connect(ui->btnPlay, &QToolButton::clicked, this, &TmainForm::btnPlayClick);
+    connect(ui->btnThumbnail, &QToolButton::clicked, this, &TmainForm::btnThumbnailClick);
+    connect(ui->ImageEnMView2, &QListWidget::itemDoubleClicked, this, &TmainForm::ImageEnMView2DblClick);
+    connect(ui->ImageEnMView2, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            m_project.setSelectedIndex(row);
+    });
+    connect(ui->btnLayout, &QPushButton::clicked, this, &TmainForm::btnLayoutClick);
+    connect(ui->btnBackground, &QPushButton::clicked, this, &TmainForm::btnBackgroundClick);
+    connect(ui->btnText, &QPushButton::clicked, this, &TmainForm::btnTextClick);
+    connect(ui->btnArrow, &QPushButton::clicked, this, &TmainForm::btnArrowClick);
+    connect(ui->labelDemo, &QLabel::linkActivated, this, &TmainForm::labelDemoClick);
+    connect(ui->btnNext, &QPushButton::clicked, this, &TmainForm::btnNextClick);
+    connect(ui->btnPrevious, &QPushButton::clicked, this, &TmainForm::btnPreviousClick);
+    connect(ui->btnFinish, &QPushButton::clicked, this, &TmainForm::btnFinishClick);
+    connect(ui->btnBuild, &QPushButton::clicked, this, &TmainForm::btnBuildClick);
+    connect(ui->RadioBurn, &QRadioButton::clicked, this, &TmainForm::RadioBurnClick);
+    connect(ui->RadioWait, &QRadioButton::clicked, this,
+            [this] { ui->panelVolume->setVisible(ui->RadioBurn->isChecked()); });
+    connect(ui->Edit1, &QLineEdit::textChanged, this, &TmainForm::Edit1Change);
+    connect(ui->PageControl1, &QTabWidget::currentChanged, this, &TmainForm::PageControl1Changing);
+    connect(ui->btnRunBurner, &QPushButton::clicked, this, [this] { openBurner(); });
+
+    // The page control's tabs look like buttons and all four fit.
+    ui->PageControl1->tabBar()->setUsesScrollButtons(false);
+    ui->PageControl1->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { padding: 4px 7px; margin: 2px; border: 1px solid gray; border-radius: 3px; }"
+        "QTabBar::tab:selected { background: palette(highlight); color: palette(highlighted-text); }"));
+    ui->RadioBurn->hide();
+    ui->panelVolume->hide();
+    ui->btnRunBurner->hide();
+    setFixedSize(642, 457 + ui->StatusBar1->sizeHint().height());
+
+    startup();
+}
+
+TmainForm::~TmainForm()
+{
+    if (m_adder)
+        m_adder->cancel();
+}
+
+void TmainForm::startup()
+{
+    m_dataFolder = AppFolders::dataFolder();
+    while (m_dataFolder.endsWith(QLatin1Char('/')))
+        m_dataFolder.chop(1);
+    m_project.setStandard(QStringLiteral("NTSC"));
+    readSettings();
+    m_style = MenuStyle::initial();
+    m_style.perPage = 4;
+
+    m_startupError = StartupChecks::createFolders(m_dataFolder);
+    if (!m_startupError.isEmpty()) {
+        // The steps after a folder that cannot be made do not run.
+        QTimer::singleShot(0, this, [this] { dialogs().message(m_startupError); });
+        return;
+    }
+    m_dvdFolder = m_dataFolder + QStringLiteral("/lumevora/dvd");
+    m_restoringPath = true;
+    ui->Edit1->setText(m_dvdFolder);
+    m_restoringPath = false;
+    m_destination.clear();
+    m_built = false;
+    m_conversionNeeded = false;
+    setWindowTitle(QStringLiteral("Lumevora"));
+    applyButtons(WizardRules::initial());
+    Refresh();
+    updateGauge();
+}
+
+void TmainForm::readSettings()
+{
+    auto read = [this](const QString &name, const QString &fallback) {
+        QString text = m_settings->value(name, fallback);
+        if (text.isEmpty()) {
+            m_settings->setValue(name, fallback);
+            text = fallback;
+        }
+        return text;
+    };
+    m_project.setStandard(read(QStringLiteral("VideoOutputMode"), QStringLiteral("NTSC")));
+    bool ok = false;
+    const int aspect = read(QStringLiteral("AspectRate"), QStringLiteral("2")).toInt(&ok);
+    m_project.setAspectCode(ok ? aspect : 2);
+    m_burnerUsed = read(QStringLiteral("RunnedDVDBurner"), QStringLiteral("N"));
+    m_settings->sync();
+}
+
+void TmainForm::SaveSettings()
+{
+    m_settings->setValue(QStringLiteral("VideoOutputMode"), m_project.standard());
+    m_settings->setValue(QStringLiteral("AspectRate"), QString::number(m_project.aspectCode()));
+    m_settings->setValue(QStringLiteral("RunnedDVDBurner"), m_burnerUsed);
+    m_settings->sync();
+}
+
+void TmainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_firstShow)
+        return;
+    m_firstShow = false;
+    m_style.headerLine = m_style.footerLine = true;
+    m_style.headerText.clear();
+    m_style.footerText.clear();
+    if (m_startupError.isEmpty()) {
+        const QString missing = StartupChecks::missingToolsMessage(QCoreApplication::applicationDirPath());
+        if (!missing.isEmpty())
+            QTimer::singleShot(0, this, [missing] { dialogs().message(missing); });
+    }
+}
+
+void TmainForm::closeEvent(QCloseEvent *event)
+{
+    if (m_adder)
+        m_adder->cancel();
+    QMainWindow::closeEvent(event);
+}
+
+void TmainForm::Refresh()
+{
+    const bool any = !m_project.isEmpty();
+    m_buildAction->setEnabled(any);
+    ui->btnPlay->setEnabled(any);
+    ui->btnThumbnail->setEnabled(any);
+    m_launchAction->setEnabled(m_built);
+    m_panels[0]->setText(QStringLiteral("DVD Type: ") + m_project.standard());
+    m_panels[1]->setText(QStringLiteral("Aspect Rate: ") + m_project.aspectText());
+}
+
+void TmainForm::updateGauge()
+{
+    const CapacityGauge g = CapacityGauge::forSeconds(m_project.recomputeTotal());
+    ui->ProgressBar1->setValue(g.bar);
+    ui->Panel4->setText(g.text);
+    ui->Panel4->setStyleSheet(g.over ? QStringLiteral("background-color: rgb(255, 0, 0); color: white;")
+                                     : QStringLiteral("background-color: rgb(0, 128, 0); color: white;"));
+}
+
+// --- the video list ---------------------------------------------------------
+
+QIcon TmainForm::thumbnailIcon(const QString &file, bool reload)
+{
+    if (!reload) {
+        const auto found = m_icons.constFind(file);
+        if (found != m_icons.constEnd())
+            return *found;
+    }
+    QImageReader reader(file);
+    const QSize size = reader.size();
+    if (size.isValid())
+        reader.setScaledSize(size.scaled(ui->ImageEnMView2->iconSize(), Qt::KeepAspectRatio));
+    const QIcon icon(QPixmap::fromImage(reader.read()));
+    m_icons.insert(file, icon);
+    return icon;
+}
+
+void TmainForm::appendItem(const DvdVideoEntry &e)
+{
+    auto *item = new QListWidgetItem(thumbnailIcon(e.thumbnailFile), itemText(e), ui->ImageEnMView2);
+    item->setToolTip(e.videoFile);
+    item->setData(Qt::UserRole, e.thumbnailFile);
+}
+
+void TmainForm::rebuildList()
+{
+    ui->ImageEnMView2->clear();
+    for (const DvdVideoEntry &e : m_project.entries())
+        appendItem(e);
+}
+
+int TmainForm::viewSelection() const
+{
+    return ui->ImageEnMView2->currentRow();
+}
+
+void TmainForm::selectRow(int row)
+{
+    if (row >= 0 && row < ui->ImageEnMView2->count())
+        ui->ImageEnMView2->setCurrentRow(row);
+    m_project.setSelectedIndex(row);
+}
+
+void TmainForm::listChanged()
+{
+    m_style.dirty = true;
+    updateGauge();
+    Refresh();
+}
+
+void TmainForm::addVideoFiles(const QStringList &files)
+{
+    if (files.isEmpty() || isAdding())
+        return;
+    const QStringList thumbnails = m_project.newThumbnailPaths(int(files.size()));
+    m_adder = std::make_unique<VideoAdder>(files, thumbnails);
+    VideoAdder *adder = m_adder.get();
+    connect(adder, &VideoAdder::entryReady, this, [this](const DvdVideoEntry &entry) {
+        m_icons.remove(entry.thumbnailFile); // a reused number holds a new picture
+        m_project.append(entry);
+        appendItem(entry);
+        selectRow(m_project.count() - 1);
+        listChanged();
+    });
+    connect(adder, &Job::progress, this,
+            [this](int percent, const QString &) { m_addBar->setValue(percent); });
+    connect(adder, &Job::finished, this, [this, adder] {
+        m_addBar->hide();
+        ui->btnAdd->setEnabled(true);
+        const QStringList refused = adder->refused();
+        if (!refused.isEmpty())
+            dialogs().message(QStringLiteral("These files are empty and were not added:\n") +
+                              refused.join(QLatin1Char('\n')));
+        updateGauge();
+        Refresh();
+        emit addFinished();
+    });
+    ui->btnAdd->setEnabled(false);
+    m_addBar->setValue(0);
+    m_addBar->show();
+    adder->start();
+}
+
+bool TmainForm::isAdding() const
+{
+    return m_adder && m_adder->isRunning();
+}
+
+void TmainForm::btnAddClick()
+{
+    addVideoFiles(dialogs().openFiles(QString(), VideoFilter, true));
+}
+
+void TmainForm::btnRemoveClick()
+{
+    if (m_project.isEmpty() || isAdding())
+        return;
+    if (m_project.selectedIndex() == m_project.count() - 1)
+        m_project.setSelectedIndex(m_project.selectedIndex() - 1);
+    const int row = viewSelection();
+    if (row < 0)
+        return;
+    const int keep = m_project.selectedIndex();
+    m_project.remove(row);
+    delete ui->ImageEnMView2->takeItem(row);
+    m_project.setSelectedIndex(keep);
+    listChanged();
+}
+
+void TmainForm::btnMoveClick(int direction)
+{
+    const int a = viewSelection();
+    const int b = a + direction;
+    if (isAdding() || m_project.count() < 2 || a < 0 || b < 0 || b >= m_project.count())
+        return;
+    m_project.move(a, b);
+    QListWidgetItem *item = ui->ImageEnMView2->takeItem(a);
+    ui->ImageEnMView2->insertItem(b, item);
+    selectRow(b);
+    m_style.dirty = true;
+    Refresh();
+}
+
+void TmainForm::btnPlayClick()
+{
+    if (m_project.isEmpty())
+        return;
+    const int index = qBound(0, m_project.selectedIndex(), m_project.count() - 1);
+    if (!QFileInfo::exists(m_project.videoFile(index))) {
+        dialogs().message(QStringLiteral("The file does not existes!"));
+        return;
+    }
+    const int row = viewSelection() >= 0 ? viewSelection() : index;
+    playVideo(m_project.videoFile(row));
+}
+
+void TmainForm::ImageEnMView2DblClick()
+{
+    const int row = viewSelection();
+    if (row >= 0 && row < m_project.count())
+        playVideo(m_project.videoFile(row));
+}
+
+void TmainForm::btnThumbnailClick()
+{
+    if (m_project.isEmpty())
+        return;
+    const int index = qBound(0, m_project.selectedIndex(), m_project.count() - 1);
+    const QString video = m_project.videoFile(index);
+    if (!QFileInfo::exists(video)) {
+        dialogs().message(QStringLiteral("The file does not existes!"));
+        return;
+    }
+    if (!m_picker)
+        m_picker = std::make_unique<TfrmOption>(this); // kept for later uses
+    const QString thumbnail = m_project.thumbnailFile(index);
+    if (!m_picker->setVideo(video, thumbnail))
+        return;
+    const int result = runDialog(*m_picker);
+    if (result == QDialog::Accepted) {
+        if (QListWidgetItem *item = ui->ImageEnMView2->item(index))
+            item->setIcon(thumbnailIcon(thumbnail, true));
+        m_style.dirty = true;
+    }
+}
+
+// --- project commands -------------------------------------------------------
+
+void TmainForm::btnNewClick()
+{
+    TnewprojectForm dialog(m_project.standard(), m_project.aspectCode(), this);
+    if (runDialog(dialog) != QDialog::Accepted)
+        return;
+    m_project.setStandard(dialog.standard());
+    m_project.setAspectText(dialog.aspectText());
+    SaveSettings();
+    ui->btnAdd->setEnabled(!isAdding());
+    m_project.clear();
+    ui->ImageEnMView2->clear();
+    m_style.dirty = true;
+    Refresh();
+    updateGauge();
+}
+
+bool TmainForm::openProjectFile(const QString &file)
+{
+    if (isAdding())
+        return false;
+    BusyCursor busy;
+    // Opened into a copy: a damaged file leaves the window's project as it was.
+    DvdProject opened = m_project;
+    QString message;
+    if (!opened.open(QFileInfo(file).absoluteFilePath(), &message)) {
+        dialogs().message(message.isEmpty() ? QStringLiteral("Open file failed or user has canceled")
+                                            : message);
+        return false;
+    }
+    m_project = opened;
+    styleFromProject();
+    rebuildList();
+    selectRow(m_project.count() - 1);
+    m_style.dirty = true;
+    updateGauge();
+    Refresh();
+    return true;
+}
+
+void TmainForm::btnOpenClick()
+{
+    const QStringList files = dialogs().openFiles(QString(), ProjectFilter, false);
+    if (!files.isEmpty())
+        openProjectFile(files.first());
+}
+
+void TmainForm::btnSaveClick()
+{
+    if (m_project.isEmpty()) {
+        dialogs().message(WizardRules::emptyListMessage());
+        return;
+    }
+    QString file = dialogs().saveFile(QString(), ProjectFilter, QString());
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".lvp");
+    projectFromStyle();
+    if (file.startsWith(QLatin1String("a:"), Qt::CaseInsensitive))
+        dialogs().message(QStringLiteral("Drive A indicates a floppy drive - please a new empty disk"));
+    QString message;
+    {
+        BusyCursor busy;
+        m_project.save(QFileInfo(file).absoluteFilePath(), &message);
+    }
+    dialogs().message(message);
+}
+
+void TmainForm::btnDvdTypeClick()
+{
+    TdvdtypeForm dialog(m_project.standard(), m_project.aspectCode(), this);
+    if (runDialog(dialog) == QDialog::Accepted) {
+        m_project.setStandard(dialog.standard());
+        m_project.setAspectText(dialog.aspectText());
+        SaveSettings();
+        m_style.dirty = true;
+    }
+    Refresh();
+}
+
+void TmainForm::btnHelpClick()
+{
+    const QString help = AppFolders::resourcePath(QStringLiteral("help/lumevora.html"));
+    if (QFileInfo::exists(help))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+    else
+        dialogs().message(QStringLiteral("The help file is not installed."));
+}
+
+void TmainForm::btnAboutClick()
+{
+    dialogs().message(QStringLiteral("Lumevora\nMakes a video DVD with menus from your videos."),
+                      QStringLiteral("About"));
+}
+
+// --- menu style ---------------------------------------------------------------
+
+void TmainForm::styleFromProject()
+{
+    m_style.headerText = m_project.header();
+    m_style.footerText = m_project.footer();
+    m_style.background =
+        m_project.background().isEmpty() ? MenuStyle::defaultBackground() : m_project.background();
+}
+
+void TmainForm::projectFromStyle()
+{
+    m_project.setHeader(m_style.headerText);
+    m_project.setFooter(m_style.footerText);
+    m_project.setBackground(m_style.background);
+}
+
+void TmainForm::regeneratePreview()
+{
+    if (!m_style.dirty)
+        return;
+    BusyCursor busy;
+    QStringList thumbnails;
+    for (const DvdVideoEntry &e : m_project.entries())
+        thumbnails << e.thumbnailFile;
+    if (!QFileInfo::exists(m_style.background))
+        m_style.background = MenuStyle::defaultBackground();
+    const QString file = MenuPages::previewFile();
+    MenuPages::regeneratePreview(m_style, thumbnails, MenuGeometry::standardFromText(m_project.standard()),
+                                 file);
+    m_style.dirty = false;
+    QImageReader reader(file);
+    const QImage picture = reader.read();
+    ui->menuPreview->setPixmap(QPixmap::fromImage(
+        picture.scaled(ui->menuPreview->minimumSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void TmainForm::btnLayoutClick()
+{
+    TlayoutForm dialog(m_style, this);
+    if (runDialog(dialog) != QDialog::Accepted)
+        return;
+    m_style = dialog.style();
+    regeneratePreview();
+}
+
+void TmainForm::btnBackgroundClick()
+{
+    TbackgroundForm dialog(m_style, this);
+    if (runDialog(dialog) != QDialog::Accepted)
+        return;
+    m_style = dialog.style();
+    projectFromStyle();
+    regeneratePreview();
+}
+
+void TmainForm::btnTextClick()
+{
+    TfontForm dialog(m_style, this);
+    if (runDialog(dialog) != QDialog::Accepted)
+        return;
+    m_style = dialog.style();
+    projectFromStyle();
+    regeneratePreview();
+}
+
+void TmainForm::btnArrowClick()
+{
+    TarrowForm dialog(m_style, QString(), this);
+    if (runDialog(dialog) == QDialog::Accepted)
+        m_style = dialog.style(); // arrows are not in the preview
+}
+
+void TmainForm::labelDemoClick()
+{
+    TdemoForm dialog(m_dvdFolder, this);
+    runDialog(dialog);
+}
+
+// --- wizard ----------------------------------------------------------------------
+
+void TmainForm::applyButtons(const WizardButtons &b)
+{
+    m_buttons = b;
+    ui->btnNew->setVisible(b.newShown);
+    ui->btnOpen->setVisible(b.openShown);
+    ui->btnSave->setVisible(b.saveShown);
+    ui->btnDvdType->setVisible(b.typeShown);
+    ui->btnPrevious->setVisible(b.previousShown);
+    ui->btnPrevious->setText(b.previousCaption);
+    ui->btnNext->setVisible(b.nextShown);
+    ui->btnBuild->setVisible(b.buildShown);
+    ui->btnFinish->setVisible(b.finishShown);
+}
+
+void TmainForm::setPage(int page)
+{
+    m_page = page;
+    m_pageChange = true;
+    ui->PageControl1->setCurrentIndex(page);
+    m_pageChange = false;
+}
+
+void TmainForm::PageControl1Changing(int index)
+{
+    if (m_pageChange || index == m_page)
+        return;
+    // Only the wizard buttons turn the pages.
+    m_pageChange = true;
+    ui->PageControl1->setCurrentIndex(m_page);
+    m_pageChange = false;
+    dialogs().message(WizardRules::pageClickRefusal());
+}
+
+bool TmainForm::removeMissingFiles()
+{
+    QList<QPair<QString, int>> missing;
+    for (int i = 0; i < m_project.count(); ++i)
+        if (!QFileInfo::exists(m_project.videoFile(i)))
+            missing.append({m_project.videoFile(i), i});
+    if (missing.isEmpty())
+        return false;
+    {
+        TmissingForm dialog(missing, this);
+        runDialog(dialog);
+    }
+    // However the window closed, the listed entries go, highest position first.
+    for (auto it = missing.crbegin(); it != missing.crend(); ++it) {
+        m_project.remove(it->second);
+        delete ui->ImageEnMView2->takeItem(it->second);
+    }
+    selectRow(m_project.count() - 1);
+    listChanged();
+    return true;
+}
+
+void TmainForm::btnNextClick()
+{
+    if (m_project.isEmpty() || isAdding()) {
+        if (m_project.isEmpty())
+            dialogs().message(WizardRules::emptyListMessage());
+        return;
+    }
+    if (m_page == 0) {
+        removeMissingFiles();
+        if (m_project.isEmpty()) {
+            dialogs().message(WizardRules::emptyListMessage());
+            return;
+        }
+    }
+    const int left = m_page;
+    setPage(WizardRules::nextPage(m_page));
+    applyButtons(WizardRules::afterNext(left, m_buttons));
+    if (left == 0) {
+        m_style.dirty = true;
+        regeneratePreview();
+    }
+}
+
+void TmainForm::btnPreviousClick()
+{
+    const int left = m_page;
+    setPage(WizardRules::previousPage(m_page));
+    applyButtons(WizardRules::afterPrevious(left, m_buttons));
+}
+
+void TmainForm::btnFinishClick()
+{
+    setPage(0);
+    applyButtons(WizardRules::afterFinish(m_buttons));
+}
+
+void TmainForm::Edit1Change()
+{
+    if (m_restoringPath || ui->Edit1->text() == m_dvdFolder)
+        return;
+    m_restoringPath = true;
+    ui->Edit1->setText(m_dvdFolder);
+    m_restoringPath = false;
+    dialogs().message(QStringLiteral("For system safety, you can not change the DVD output path."));
+}
+
+void TmainForm::RadioBurnClick()
+{
+    if (m_burnerUsed == QLatin1String("N")) {
+        dialogs().message(
+            QStringLiteral("To select \"Burn DVD immediately when DVD authoring completed\", you have "
+                           "to run DVD burner once!"));
+        ui->RadioWait->setChecked(true);
+    }
+    ui->panelVolume->setVisible(ui->RadioBurn->isChecked());
+}
+
+void TmainForm::btnBuildClick()
+{
+    if (ui->Edit1->text().trimmed().isEmpty()) {
+        dialogs().message(QStringLiteral("You should choose the output directory."));
+        return;
+    }
+    if (m_project.isEmpty()) {
+        dialogs().message(WizardRules::emptyListMessage());
+        return;
+    }
+    // A video deleted since the list was made would only fail the build later.
+    if (removeMissingFiles() && m_project.isEmpty()) {
+        dialogs().message(WizardRules::emptyListMessage());
+        return;
+    }
+    const QString lumevora = m_dataFolder + QStringLiteral("/lumevora");
+    const QString mpeg = lumevora + QStringLiteral("/mpeg");
+    QDir(m_dvdFolder + QStringLiteral("/VIDEO_TS")).removeRecursively();
+    QDir(mpeg).removeRecursively();
+    for (const QString &folder : {mpeg, m_dvdFolder}) {
+        if (!QDir().mkpath(folder)) {
+            dialogs().message(QStringLiteral("Cannot create ") + folder);
+            return;
+        }
+    }
+    m_conversionNeeded = true;
+    m_destination = ui->Edit1->text();
+    projectFromStyle();
+
+    WorkSession::Options options;
+    options.conversion.videos = m_project.videoFiles();
+    options.conversion.ntsc = m_project.isNtsc();
+    options.conversion.aspectText =
+        m_project.aspectCode() == 2 ? QStringLiteral("4:3") : QStringLiteral("16:9");
+    options.conversion.outputFolder = mpeg + QLatin1Char('/');
+    MenuBuilder::Input &menus = options.authoring.menus;
+    for (const DvdVideoEntry &e : m_project.entries())
+        menus.thumbnails << e.thumbnailFile;
+    menus.ready = m_project.videoFiles();
+    menus.standard = MenuGeometry::standardFromText(m_project.standard());
+    menus.aspectCode = m_project.aspectCode();
+    menus.style = m_style;
+    if (!QFileInfo::exists(menus.style.background))
+        menus.style.background = MenuStyle::defaultBackground();
+    menus.workFolder = lumevora + QLatin1Char('/');
+    menus.maskFolder = AppFolders::dataSubFolder(QStringLiteral("temp"));
+    menus.dvdFolder = m_dvdFolder;
+    menus.silentAudio = AppFolders::resourcePath(QStringLiteral("nosound.mp3"));
+    const QString problem = MenuBuilder::checkInput(menus);
+    if (!problem.isEmpty()) {
+        dialogs().message(problem);
+        return;
+    }
+
+    bool burner = false;
+    {
+        TworkForm work(options, this);
+        work.setBurnImmediately(ui->RadioBurn->isChecked());
+        runDialog(work);
+        burner = work.burnerRequested();
+    }
+    m_conversionNeeded = false;
+    m_built = true;
+    m_launchAction->setEnabled(true);
+    const int left = m_page;
+    setPage(WizardRules::nextPage(m_page));
+    applyButtons(WizardRules::afterNext(left, m_buttons));
+    if (burner)
+        m_burnerTimer->start();
+}

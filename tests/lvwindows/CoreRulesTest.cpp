@@ -1,0 +1,154 @@
+// Rules under the windows: capacity gauge, DVD type, start-up folders,
+// the picker's slider, entries made off the GUI thread.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QSignalSpy>
+
+#include "LvWindowFixture.h"
+#include "lumevora/authoring/ui/SliderScale.h"
+#include "lumevora/wizard/CapacityGauge.h"
+#include "lumevora/wizard/DvdTypeRules.h"
+#include "lumevora/wizard/StartupChecks.h"
+#include "lumevora/wizard/VideoAdder.h"
+
+namespace {
+
+TEST(CapacityGaugeTest, BarValueTextAndColourAtTheEdges)
+{
+    struct Case
+    {
+        qint64 seconds;
+        int bar;
+        const char *text;
+        bool over;
+    };
+    const Case cases[] = {
+        {0, 0, "0G", false},        {1000, 12, "0.6G", false},
+        {2, 0, "0.00G", false},     {7833, 99, "4.69G", false}, // 4.6998 is cut, not rounded
+        {7834, 100, "4.70G", true},                             // 4.7004: just above 4.7
+        {7900, 100, "4.74G", true}, {20000, 100, "12G", true},
+    };
+    for (const Case &c : cases) {
+        const CapacityGauge g = CapacityGauge::forSeconds(c.seconds);
+        EXPECT_EQ(g.bar, c.bar) << c.seconds;
+        EXPECT_EQ(g.text, QString::fromLatin1(c.text)) << c.seconds;
+        EXPECT_EQ(g.over, c.over) << c.seconds;
+    }
+}
+
+TEST(DvdTypeRulesTest, CountriesDecideTheStandard)
+{
+    QStringList choices = DvdTypeRules::countryChoices();
+    ASSERT_EQ(choices.size(), 87); // "---" and 86 countries
+    EXPECT_EQ(choices.first(), QStringLiteral("---"));
+    EXPECT_EQ(choices.removeDuplicates(), 0);
+    EXPECT_EQ(DvdTypeRules::ntscCountries().size(), 45);
+    EXPECT_EQ(DvdTypeRules::standardForCountry(QStringLiteral("Japan")), QStringLiteral("NTSC"));
+    EXPECT_EQ(DvdTypeRules::standardForCountry(QStringLiteral("Spain")), QStringLiteral("PAL"));
+    EXPECT_EQ(DvdTypeRules::standardForCountry(QStringLiteral("---")), QStringLiteral("NTSC"));
+    // Whole names only: a prefix of an NTSC country is not one.
+    EXPECT_EQ(DvdTypeRules::standardForCountry(QStringLiteral("Saint")), QStringLiteral("PAL"));
+    EXPECT_EQ(DvdTypeRules::aspectCodeFor(QStringLiteral("4:3")), 2);
+    EXPECT_EQ(DvdTypeRules::aspectCodeFor(QStringLiteral("16:9")), 3);
+    EXPECT_EQ(DvdTypeRules::aspectCodeFor(QStringLiteral("2.35:1")), 1);
+}
+
+TEST(StartupChecksTest, FoldersAreMadeInOrderAndTheFirstFailureStopsTheRest)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString data = dir.filePath(QStringLiteral("Tollavan"));
+    EXPECT_EQ(StartupChecks::createFolders(data), QString());
+    for (const char *sub : {"", "/lumevora", "/lumevora/mpeg", "/lumevora/dvd"})
+        EXPECT_TRUE(QFileInfo(data + QLatin1String(sub)).isDir()) << sub;
+
+    // A file where "lumevora" should be: that folder is named, the ones below it are not tried.
+    const QString blocked = dir.filePath(QStringLiteral("Other"));
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    QFile file(blocked + QStringLiteral("/lumevora"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_EQ(StartupChecks::createFolders(blocked),
+              QStringLiteral("Cannot create ") + blocked + QStringLiteral("/lumevora"));
+}
+
+TEST(StartupChecksTest, MissingToolNamesItsPackage)
+{
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
+    const QString text = StartupChecks::missingToolsMessage();
+    qputenv("PATH", path);
+    EXPECT_TRUE(text.contains(QStringLiteral("\"dvdauthor\""))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\"mplayer\""))) << text.toStdString();
+    // On this machine the tools are there.
+    EXPECT_EQ(StartupChecks::missingToolsMessage(), QString());
+}
+
+TEST(SliderScaleTest, UnitsAndStepsFollowTheDuration)
+{
+    struct Case
+    {
+        qint64 durationUs;
+        qint64 unit;
+        int maximum;
+        int line;
+        int page;
+    };
+    const Case cases[] = {
+        {5400LL * 1000000, 1000000, 5400, 100, 500}, // 90 minutes
+        {2 * 1000000, 100, 20000, 1000, 5000},       // 2 seconds
+        {327670, 10, 32767, 1000, 5000},             // the largest count the unit 10 allows
+        {327680, 100, 3276, 100, 500},
+        {1000, 10, 100, 1, 5},
+        {10000, 10, 1000, 10, 50},
+    };
+    for (const Case &c : cases) {
+        const SliderScale s = SliderScale::forVideo(c.durationUs, false, 300);
+        EXPECT_EQ(s.unit, c.unit) << c.durationUs;
+        EXPECT_EQ(s.maximum, c.maximum) << c.durationUs;
+        EXPECT_EQ(s.lineStep, c.line) << c.durationUs;
+        EXPECT_EQ(s.pageStep, c.page) << c.durationUs;
+        EXPECT_TRUE(s.hasThumb);
+    }
+    const SliderScale pictures = SliderScale::forVideo(2 * 1000000, true, 300);
+    EXPECT_FALSE(pictures.hasThumb);
+    EXPECT_EQ(pictures.maximum, 0);
+
+    const SliderScale s = SliderScale::forVideo(5400LL * 1000000, false, 300);
+    EXPECT_EQ(s.timeAt(s.maximum, 5400LL * 1000000), 5400LL * 1000000);
+    EXPECT_EQ(s.timeAt(2700, 5400LL * 1000000), 2700LL * 1000000);
+    EXPECT_EQ(s.timeAt(0, 5400LL * 1000000), 0);
+}
+
+class VideoAdderTest : public LvWindowTest
+{
+};
+
+TEST_F(VideoAdderTest, ReadableVideosArriveInOrderEmptyOnesAreRefusedOthersSkipped)
+{
+    const QString a = makeClip(QStringLiteral("a.avi"), 1);
+    const QString b = makeClip(QStringLiteral("b.avi"), 2);
+    const QString empty = makeFile(QStringLiteral("empty.avi"), QByteArray());
+    const QString text = makeFile(QStringLiteral("notes.avi"), "not a video\n");
+    const QStringList files{a, empty, text, b};
+    QStringList thumbs;
+    for (int i = 0; i < files.size(); ++i)
+        thumbs << m_dir.filePath(QStringLiteral("t%1.bmp").arg(i));
+    VideoAdder adder(files, thumbs);
+    std::vector<DvdVideoEntry> entries;
+    QObject::connect(&adder, &VideoAdder::entryReady, [&](const DvdVideoEntry &e) { entries.push_back(e); });
+    EXPECT_EQ(adder.run(), Job::Outcome::Succeeded);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].videoFile, a);
+    EXPECT_EQ(entries[0].durationText, QStringLiteral("00:00:01"));
+    EXPECT_EQ(entries[1].videoFile, b);
+    EXPECT_EQ(entries[1].durationText, QStringLiteral("00:00:02"));
+    EXPECT_EQ(entries[1].thumbnailFile, thumbs[3]);
+    EXPECT_EQ(QImage(thumbs[0]).size(), QSize(320, 240));
+    EXPECT_EQ(adder.refused(), QStringList{empty});
+    EXPECT_FALSE(QFileInfo::exists(thumbs[1]));
+}
+
+} // namespace

@@ -1,0 +1,363 @@
+// The main window: wizard buttons, page refusal, the video list commands,
+// missing files, output path, project files.
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "LvWindowFixture.h"
+#include "common/platform/SettingsStore.h"
+#include "lumevora/wizard/TdvdtypeForm.h"
+#include "lumevora/wizard/TmainForm.h"
+#include "lumevora/wizard/TmissingForm.h"
+#include "lumevora/wizard/TnewprojectForm.h"
+
+namespace {
+
+class MainWindowTest : public LvWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        LvWindowTest::SetUp();
+        m_window = std::make_unique<TmainForm>();
+        m_window->runDialog = [this](QDialog &dialog) {
+            ++m_dialogsShown;
+            return m_answer ? m_answer(dialog) : int(QDialog::Rejected);
+        };
+        m_window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        LvWindowTest::TearDown();
+    }
+
+    template <typename T> T *child(const char *name) const
+    {
+        return m_window->findChild<T *>(QString::fromLatin1(name));
+    }
+    QPushButton *button(const char *name) const { return child<QPushButton>(name); }
+    bool shown(const char *name) const { return !child<QWidget>(name)->isHidden(); }
+
+    void add(const QStringList &files)
+    {
+        m_dialogs->fileAnswers.push_back(files);
+        child<QToolButton>("btnAdd")->click();
+        ASSERT_TRUE(waitUntil([this] { return !m_window->isAdding(); }));
+    }
+    QStringList captions() const
+    {
+        QStringList texts;
+        auto *view = child<QListWidget>("ImageEnMView2");
+        for (int i = 0; i < view->count(); ++i)
+            texts << view->item(i)->text();
+        return texts;
+    }
+    QStringList videos() const { return m_window->project().videoFiles(); }
+
+    std::unique_ptr<TmainForm> m_window;
+    std::function<int(QDialog &)> m_answer;
+    int m_dialogsShown = 0;
+};
+
+TEST_F(MainWindowTest, StartsOnStepOneWithItsButtonsAndPanels)
+{
+    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Lumevora"));
+    EXPECT_EQ(m_window->page(), 0);
+    EXPECT_TRUE(shown("btnNext"));
+    EXPECT_FALSE(shown("btnPrevious"));
+    EXPECT_FALSE(shown("btnBuild"));
+    EXPECT_FALSE(shown("btnFinish"));
+    EXPECT_FALSE(child<QToolButton>("btnPlay")->isEnabled());
+    EXPECT_FALSE(child<QToolButton>("btnThumbnail")->isEnabled());
+    EXPECT_EQ(child<QLabel>("StatusPanel1")->text(), QStringLiteral("DVD Type: NTSC"));
+    EXPECT_EQ(child<QLabel>("StatusPanel2")->text(), QStringLiteral("Aspect Rate: 4:3"));
+    EXPECT_EQ(child<QLabel>("Panel4")->text(), QStringLiteral("0G"));
+    EXPECT_EQ(child<QLineEdit>("Edit1")->text(), m_window->dvdFolder());
+    EXPECT_TRUE(m_window->dvdFolder().endsWith(QStringLiteral("/Tollavan/lumevora/dvd")));
+    // The settings exist with their defaults once the window has started.
+    SettingsStore settings;
+    EXPECT_EQ(settings.value(QStringLiteral("VideoOutputMode"), QStringLiteral("x")), QStringLiteral("NTSC"));
+    EXPECT_EQ(settings.value(QStringLiteral("AspectRate"), QStringLiteral("x")), QStringLiteral("2"));
+    EXPECT_EQ(settings.value(QStringLiteral("RunnedDVDBurner"), QStringLiteral("x")), QStringLiteral("N"));
+
+    // Next with nothing in the list is refused.
+    button("btnNext")->click();
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("You have to add at least one video file.")});
+    EXPECT_EQ(m_window->page(), 0);
+}
+
+TEST_F(MainWindowTest, ButtonRulesForEveryPageLeft)
+{
+    add({makeClip(QStringLiteral("a.avi"), 1)});
+    ASSERT_EQ(m_window->project().count(), 1);
+
+    struct Expect
+    {
+        const char *step;
+        int page;
+        bool neu, open, save, type, previous, next, build, finish;
+    };
+    auto check = [&](const Expect &e) {
+        SCOPED_TRACE(e.step);
+        EXPECT_EQ(m_window->page(), e.page);
+        EXPECT_EQ(child<QTabWidget>("PageControl1")->currentIndex(), e.page);
+        EXPECT_EQ(shown("btnNew"), e.neu);
+        EXPECT_EQ(shown("btnOpen"), e.open);
+        EXPECT_EQ(shown("btnSave"), e.save);
+        EXPECT_EQ(shown("btnDvdType"), e.type);
+        EXPECT_EQ(shown("btnPrevious"), e.previous);
+        EXPECT_EQ(shown("btnNext"), e.next);
+        EXPECT_EQ(shown("btnBuild"), e.build);
+        EXPECT_EQ(shown("btnFinish"), e.finish);
+    };
+    button("btnNext")->click(); // left 0
+    check({"left page 0", 1, false, false, false, false, true, true, false, false});
+    EXPECT_EQ(button("btnPrevious")->text(), QStringLiteral("<< &Previous"));
+    button("btnNext")->click(); // left 1
+    check({"left page 1", 2, false, false, false, false, true, false, true, false});
+    button("btnBuild")->click(); // left 2 (the work window is answered at once)
+    check({"built from page 2", 3, false, false, false, false, true, false, false, true});
+    EXPECT_TRUE(m_window->built());
+    button("btnPrevious")->click(); // left 3
+    check({"back from page 3", 2, false, false, false, false, true, false, true, false});
+    button("btnPrevious")->click(); // left 2
+    check({"back from page 2", 1, false, false, false, false, true, true, false, false});
+    button("btnPrevious")->click(); // left 1
+    check({"back from page 1", 0, true, true, true, true, false, true, false, false});
+    EXPECT_EQ(button("btnPrevious")->text(), QString());
+    // Finish from page 3 returns to the start.
+    button("btnNext")->click();
+    button("btnNext")->click();
+    button("btnBuild")->click();
+    button("btnFinish")->click();
+    check({"finish", 0, true, true, true, true, false, true, false, false});
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(MainWindowTest, ClickingAPageIsRefusedAndThePageStays)
+{
+    auto *pages = child<QTabWidget>("PageControl1");
+    pages->setCurrentIndex(2); // what a click on the tab does
+    EXPECT_EQ(pages->currentIndex(), 0);
+    EXPECT_EQ(m_window->page(), 0);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Please click button \"<<Previous\" or \"Next>>\" .")});
+}
+
+TEST_F(MainWindowTest, MoveUpAndDownCarryThumbnailAndCaptions)
+{
+    const QString a = makeClip(QStringLiteral("a.avi"), 1);
+    const QString b = makeClip(QStringLiteral("b.avi"), 2);
+    const QString c = makeClip(QStringLiteral("c.avi"), 3);
+    add({a, b, c});
+    ASSERT_EQ(videos(), (QStringList{a, b, c}));
+    const QStringList before = captions();
+    const DvdVideoEntry third = m_window->project().entry(2);
+    EXPECT_EQ(before[2], c + QStringLiteral("\n") + third.sizeText + QStringLiteral("\n00:00:03"));
+
+    auto *view = child<QListWidget>("ImageEnMView2");
+    view->setCurrentRow(2);
+    child<QToolButton>("btnMoveUp")->click();
+    EXPECT_EQ(videos(), (QStringList{a, c, b}));
+    EXPECT_EQ(captions(), (QStringList{before[0], before[2], before[1]}));
+    EXPECT_EQ(m_window->project().entry(1), third); // thumbnail travels with it
+    EXPECT_EQ(view->currentRow(), 1);
+    EXPECT_EQ(view->item(1)->data(Qt::UserRole).toString(), third.thumbnailFile);
+
+    view->setCurrentRow(0);
+    child<QToolButton>("btnMoveDown")->click();
+    EXPECT_EQ(videos(), (QStringList{c, a, b}));
+    EXPECT_EQ(captions(), (QStringList{before[2], before[0], before[1]}));
+    // At the ends nothing moves.
+    view->setCurrentRow(0);
+    child<QToolButton>("btnMoveUp")->click();
+    view->setCurrentRow(2);
+    child<QToolButton>("btnMoveDown")->click();
+    EXPECT_EQ(videos(), (QStringList{c, a, b}));
+
+    // Remove takes the selected entry and the gauge follows.
+    view->setCurrentRow(1);
+    child<QToolButton>("btnRemove")->click();
+    EXPECT_EQ(videos(), (QStringList{c, b}));
+    EXPECT_EQ(captions(), (QStringList{before[2], before[1]}));
+    EXPECT_EQ(m_window->project().totalSeconds(), 5);
+}
+
+TEST_F(MainWindowTest, AddingSkipsUnreadableFilesAndRefusesEmptyOnes)
+{
+    const QString good = makeClip(QStringLiteral("good.avi"), 1);
+    const QString empty = makeFile(QStringLiteral("empty.mpg"), QByteArray());
+    const QString junk = makeFile(QStringLiteral("junk.mpg"), QByteArray(5000, 'x'));
+    add({junk, good, empty});
+    EXPECT_EQ(videos(), QStringList{good});
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages().first().contains(empty));
+    EXPECT_FALSE(messages().first().contains(junk));
+    EXPECT_TRUE(child<QToolButton>("btnPlay")->isEnabled());
+    EXPECT_EQ(
+        m_dialogs->calls.front().text,
+        QStringLiteral("All supported video formats (*.avi *.mpeg *.mpg *.dat *.asf *.wmv *.mov *.qt *.flv "
+                       "*.mp4 *.3gp *.rm *.swf *.rmvb)"));
+}
+
+TEST_F(MainWindowTest, TwoOfFiveMissingVideosAreListedAndRemoved)
+{
+    const QStringList files = makeClips(5);
+    add(files);
+    ASSERT_EQ(m_window->project().count(), 5);
+    ASSERT_TRUE(QFile::remove(files[1]));
+    ASSERT_TRUE(QFile::remove(files[3]));
+    QList<QStringList> listed;
+    m_answer = [&](QDialog &dialog) {
+        EXPECT_NE(qobject_cast<TmissingForm *>(&dialog), nullptr);
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Remove the files do not exist!"));
+        auto *list = dialog.findChild<QTreeWidget *>(QStringLiteral("ListView1"));
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            listed << QStringList{list->topLevelItem(i)->text(0), list->topLevelItem(i)->text(1)};
+        return int(QDialog::Rejected); // closed by any means: the entries still go
+    };
+    button("btnNext")->click();
+    EXPECT_EQ(listed, (QList<QStringList>{{files[1], QStringLiteral("1")}, {files[3], QStringLiteral("3")}}));
+    EXPECT_EQ(videos(), (QStringList{files[0], files[2], files[4]}));
+    EXPECT_EQ(child<QListWidget>("ImageEnMView2")->count(), 3);
+    EXPECT_EQ(m_window->page(), 1);
+}
+
+TEST_F(MainWindowTest, AllVideosMissingStaysOnStepOne)
+{
+    const QStringList files = makeClips(2);
+    add(files);
+    for (const QString &f : files)
+        QFile::remove(f);
+    button("btnNext")->click();
+    EXPECT_EQ(m_window->project().count(), 0);
+    EXPECT_EQ(m_window->page(), 0);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("You have to add at least one video file.")});
+}
+
+TEST_F(MainWindowTest, OutputPathCannotBeChanged)
+{
+    auto *edit = child<QLineEdit>("Edit1");
+    const QString path = edit->text();
+    QTest::keyClick(edit, Qt::Key_X);
+    EXPECT_EQ(edit->text(), path);
+    edit->setText(QStringLiteral("/tmp/elsewhere"));
+    EXPECT_EQ(edit->text(), path);
+    EXPECT_EQ(messages(),
+              (QStringList{QStringLiteral("For system safety, you can not change the DVD output path."),
+                           QStringLiteral("For system safety, you can not change the DVD output path.")}));
+}
+
+TEST_F(MainWindowTest, BurnImmediatelyNeedsTheBurnerRunOnce)
+{
+    auto *burn = child<QRadioButton>("RadioBurn");
+    burn->click();
+    EXPECT_FALSE(burn->isChecked());
+    EXPECT_TRUE(child<QRadioButton>("RadioWait")->isChecked());
+    EXPECT_TRUE(child<QWidget>("panelVolume")->isHidden());
+    EXPECT_EQ(messages(),
+              QStringList{QStringLiteral("To select \"Burn DVD immediately when DVD authoring completed\", "
+                                         "you have to run DVD burner once!")});
+}
+
+TEST_F(MainWindowTest, SavedProjectOpensAgainAndADamagedOneLeavesTheListAlone)
+{
+    const QString a = makeClip(QStringLiteral("a.avi"), 1);
+    const QString b = makeClip(QStringLiteral("b.avi"), 2);
+    add({a, b});
+    const QString file = m_dir.filePath(QStringLiteral("disc"));
+    m_dialogs->pathAnswers.push_back(file);
+    button("btnSave")->click();
+    EXPECT_EQ(m_dialogs->calls.back().text, QStringLiteral("Saved DVD project successfully."));
+    EXPECT_EQ(m_dialogs->calls[m_dialogs->calls.size() - 2].kind, QStringLiteral("saveFile"));
+    EXPECT_TRUE(QFileInfo(file + QStringLiteral(".lvp")).isFile());
+    EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral("*.saving")}, QDir::Files | QDir::Hidden),
+              QStringList());
+
+    // A damaged project: a clear message, the window's list unchanged.
+    const QString damaged = makeFile(QStringLiteral("damaged.lvp"), QByteArray("\x05\x00\x00\x00junk", 9));
+    const std::vector<DvdVideoEntry> entries = m_window->project().entries();
+    m_dialogs->fileAnswers.push_back({damaged});
+    button("btnOpen")->click();
+    const auto openCall = std::find_if(m_dialogs->calls.crbegin(), m_dialogs->calls.crend(),
+                                       [](const auto &c) { return c.kind == QLatin1String("openFiles"); });
+    ASSERT_NE(openCall, m_dialogs->calls.crend());
+    EXPECT_EQ(openCall->text, QStringLiteral("Lumevora Project(*.lvp)"));
+    EXPECT_EQ(messages().back(), QStringLiteral("Open file failed or user has canceled"));
+    EXPECT_EQ(m_window->project().entries(), entries);
+    EXPECT_EQ(captions().size(), 2);
+
+    // A new project empties the list; opening the saved one brings both back.
+    m_answer = [](QDialog &) { return int(QDialog::Accepted); };
+    button("btnNew")->click();
+    EXPECT_EQ(m_window->project().count(), 0);
+    EXPECT_TRUE(m_window->openProjectFile(file + QStringLiteral(".lvp")));
+    EXPECT_EQ(videos(), (QStringList{a, b}));
+    EXPECT_EQ(child<QListWidget>("ImageEnMView2")->count(), 2);
+}
+
+TEST_F(MainWindowTest, SavingAnEmptyListIsRefused)
+{
+    button("btnSave")->click();
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("You have to add at least one video file.")});
+    EXPECT_EQ(m_dialogs->calls.size(), 1u); // no file dialog
+}
+
+TEST_F(MainWindowTest, DvdTypeDialogSetsStandardAspectAndSettings)
+{
+    m_answer = [](QDialog &dialog) {
+        auto *type = qobject_cast<TdvdtypeForm *>(&dialog);
+        EXPECT_NE(type, nullptr);
+        EXPECT_TRUE(type->chooseCountry(QStringLiteral("Spain")));
+        type->findChild<QComboBox *>(QStringLiteral("ComboAspect"))->setCurrentText(QStringLiteral("16:9"));
+        return int(QDialog::Accepted);
+    };
+    button("btnDvdType")->click();
+    EXPECT_EQ(m_window->project().standard(), QStringLiteral("PAL"));
+    EXPECT_EQ(m_window->project().aspectCode(), 3);
+    EXPECT_EQ(child<QLabel>("StatusPanel1")->text(), QStringLiteral("DVD Type: PAL"));
+    EXPECT_EQ(child<QLabel>("StatusPanel2")->text(), QStringLiteral("Aspect Rate: 16:9"));
+    SettingsStore settings;
+    EXPECT_EQ(settings.value(QStringLiteral("VideoOutputMode"), QString()), QStringLiteral("PAL"));
+    EXPECT_EQ(settings.value(QStringLiteral("AspectRate"), QString()), QStringLiteral("3"));
+
+    // Back to the defaults for the tests after this one.
+    m_answer = [](QDialog &dialog) {
+        auto *type = qobject_cast<TdvdtypeForm *>(&dialog);
+        type->chooseCountry(QStringLiteral("Japan"));
+        type->findChild<QComboBox *>(QStringLiteral("ComboAspect"))->setCurrentText(QStringLiteral("4:3"));
+        return int(QDialog::Accepted);
+    };
+    button("btnDvdType")->click();
+    EXPECT_EQ(m_window->project().standard(), QStringLiteral("NTSC"));
+    EXPECT_EQ(m_window->project().aspectCode(), 2);
+}
+
+TEST_F(MainWindowTest, PlayRefusesAVideoThatIsGone)
+{
+    const QStringList files = makeClips(1);
+    add(files);
+    QStringList played;
+    m_window->playVideo = [&](const QString &video) { played << video; };
+    child<QToolButton>("btnPlay")->click();
+    EXPECT_EQ(played, files);
+    QFile::remove(files[0]);
+    child<QToolButton>("btnPlay")->click();
+    EXPECT_EQ(played, files);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("The file does not existes!")});
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+// The work window: a whole build from the main window, read back with
+// lsdvd, and Cancel while the conversions run.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "LvWindowFixture.h"
+#include "common/platform/AppFolders.h"
+#include "lumevora/authoring/ui/TworkForm.h"
+#include "lumevora/wizard/TmainForm.h"
+
+namespace {
+
+class WorkWindowTest : public LvWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        LvWindowTest::SetUp();
+        m_window = std::make_unique<TmainForm>();
+        m_window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        LvWindowTest::TearDown();
+    }
+    void addAndGoToStepThree(const QStringList &clips)
+    {
+        m_dialogs->fileAnswers.push_back(clips);
+        m_window->findChild<QToolButton *>(QStringLiteral("btnAdd"))->click();
+        ASSERT_TRUE(waitUntil([this] { return !m_window->isAdding(); }));
+        ASSERT_EQ(m_window->project().count(), clips.size());
+        m_window->findChild<QPushButton *>(QStringLiteral("btnNext"))->click();
+        m_window->findChild<QPushButton *>(QStringLiteral("btnNext"))->click();
+        ASSERT_EQ(m_window->page(), 2);
+    }
+    QString videoTs() const { return m_window->dvdFolder() + QStringLiteral("/VIDEO_TS"); }
+
+    std::unique_ptr<TmainForm> m_window;
+};
+
+TEST_F(WorkWindowTest, BuildEndsCompletedWithADiscLsdvdReads)
+{
+    const QStringList clips{makeClip(QStringLiteral("one.avi"), 1), makeClip(QStringLiteral("two.avi"), 2),
+                            makeClip(QStringLiteral("three.avi"), 3)};
+    addAndGoToStepThree(clips);
+
+    QStringList log;
+    QList<QStringList> rows;
+    QString buttonText;
+    int maxConversion = 0;
+    m_window->runDialog = [&](QDialog &dialog) {
+        auto *work = qobject_cast<TworkForm *>(&dialog);
+        EXPECT_NE(work, nullptr);
+        if (!work)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(work->windowTitle(), QStringLiteral("Processing.."));
+        auto *table = work->findChild<QTreeWidget *>(QStringLiteral("ListView1"));
+        QObject::connect(work->session(), &WorkSession::rowChanged, [&] {
+            maxConversion =
+                qMax(maxConversion,
+                     work->findChild<QProgressBar *>(QStringLiteral("conversionProgressBar"))->value());
+            rows.clear();
+            for (int i = 0; i < table->topLevelItemCount(); ++i) {
+                QStringList row;
+                for (int c = 0; c < 7; ++c)
+                    row << table->topLevelItem(i)->text(c);
+                rows << row;
+            }
+        });
+        work->show();
+        EXPECT_TRUE(waitUntil([&] { return work->session()->hasEnded(); }, 300000));
+        QTest::qWait(50);
+        log = work->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))
+                  ->toPlainText()
+                  .split(QLatin1Char('\n'));
+        auto *done = work->findChild<QPushButton *>(QStringLiteral("Button1"));
+        buttonText = done->text();
+        EXPECT_TRUE(done->isEnabled());
+        EXPECT_TRUE(work->findChild<QPushButton *>(QStringLiteral("Button2"))->isHidden());
+        done->click();
+        return dialog.result();
+    };
+    bool burnerAsked = false;
+    m_window->openBurner = [&] { burnerAsked = true; };
+    m_window->findChild<QPushButton *>(QStringLiteral("btnBuild"))->click();
+
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.last(), QStringLiteral("Completed successfully!"))
+        << log.join(QLatin1Char('\n')).toStdString();
+    // The authoring part of the log in its order.
+    const QStringList order{QStringLiteral("Creating menu picture highlight"),
+                            QStringLiteral("Creating menu picture select"),
+                            QStringLiteral("Creating menu data"),
+                            QStringLiteral("Creating dvd data."),
+                            QStringLiteral("Creating menu picture"),
+                            QStringLiteral("menu 1"),
+                            QStringLiteral("Authoring DVD..."),
+                            QStringLiteral("Completed")};
+    int at = -1;
+    for (const QString &step : order) {
+        const int found = int(log.indexOf(step, at + 1));
+        EXPECT_GT(found, at) << step.toStdString();
+        at = qMax(at, found);
+    }
+    EXPECT_EQ(buttonText, QStringLiteral("&Run Video DVD Burner"));
+    // Every conversion row had its seven columns filled while it ran.
+    ASSERT_EQ(rows.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(rows[i][0], clips[i]);
+        EXPECT_EQ(rows[i][1], QString::number(i + 1));
+        EXPECT_EQ(rows[i][2], QString::number(QFileInfo(clips[i]).size()));
+        EXPECT_EQ(rows[i][3], QStringLiteral("100%"));
+        EXPECT_FALSE(rows[i][4].isEmpty()) << "FPS";
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(rows[i][5]).hasMatch());
+        EXPECT_GT(rows[i][6].toLongLong(), 0) << "output size";
+    }
+    EXPECT_GT(maxConversion, 0);
+    EXPECT_EQ(m_window->page(), 3);
+    QTest::qWait(20);
+    EXPECT_TRUE(burnerAsked);
+
+    QProcess lsdvd;
+    lsdvd.start(QStringLiteral("lsdvd"), {m_window->dvdFolder()});
+    ASSERT_TRUE(lsdvd.waitForFinished(60000));
+    const QString listing = QString::fromLocal8Bit(lsdvd.readAllStandardOutput());
+    EXPECT_EQ(lsdvd.exitCode(), 0) << lsdvd.readAllStandardError().toStdString();
+    EXPECT_EQ(listing.count(
+                  QRegularExpression(QStringLiteral("^Title: \\d+"), QRegularExpression::MultilineOption)),
+              3)
+        << listing.toStdString();
+}
+
+TEST_F(WorkWindowTest, CancelDuringConversionStopsEveryTaskAndLeavesNoDisc)
+{
+    const QString big = QStringLiteral("720x576");
+    addAndGoToStepThree(
+        {makeClip(QStringLiteral("long1.avi"), 40, big), makeClip(QStringLiteral("long2.avi"), 40, big)});
+    // An earlier disc must not survive a cancelled build either.
+    ASSERT_TRUE(QDir().mkpath(videoTs()));
+
+    Job::Outcome outcome = Job::Outcome::NotRun;
+    int result = -1;
+    QStringList progressAtCancel;
+    bool closedWhileRunning = false;
+    m_window->runDialog = [&](QDialog &dialog) {
+        auto *work = qobject_cast<TworkForm *>(&dialog);
+        if (!work)
+            return int(QDialog::Rejected);
+        auto *table = work->findChild<QTreeWidget *>(QStringLiteral("ListView1"));
+        QObject::connect(work, &QDialog::finished,
+                         [&] { closedWhileRunning = work->session()->isRunning(); });
+        work->show();
+        // Wait until both conversions report progress, then Cancel and answer Yes.
+        EXPECT_TRUE(waitUntil([&] {
+            return table->topLevelItemCount() == 2 &&
+                   table->topLevelItem(0)->text(3).endsWith(QLatin1Char('%')) &&
+                   table->topLevelItem(1)->text(3).endsWith(QLatin1Char('%'));
+        }));
+        for (int i = 0; i < table->topLevelItemCount(); ++i)
+            progressAtCancel << table->topLevelItem(i)->text(3);
+        m_dialogs->answers.push_back(DialogService::Answer::Yes);
+        QElapsedTimer clock;
+        clock.start();
+        work->findChild<QPushButton *>(QStringLiteral("Button2"))->click();
+        EXPECT_TRUE(waitUntil([&] { return work->session()->hasEnded() && !work->isVisible(); }, 30000));
+        // Reported, not judged: how long the stop took on this machine.
+        RecordProperty("cancel_ms", int(clock.elapsed()));
+        outcome = work->session()->outcome();
+        result = dialog.result();
+        return result;
+    };
+    m_window->findChild<QPushButton *>(QStringLiteral("btnBuild"))->click();
+
+    EXPECT_EQ(progressAtCancel.size(), 2);
+    EXPECT_EQ(m_dialogs->calls.back().kind, QStringLiteral("question"));
+    EXPECT_EQ(m_dialogs->calls.back().text, QStringLiteral("Do you want to cancel the conversion ?"));
+    EXPECT_EQ(outcome, Job::Outcome::Cancelled);
+    EXPECT_EQ(result, int(QDialog::Rejected));
+    EXPECT_FALSE(closedWhileRunning);
+    EXPECT_FALSE(QFileInfo::exists(videoTs()));
+    const QDir mpeg(AppFolders::dataSubFolder(QStringLiteral("lumevora")) + QStringLiteral("mpeg"));
+    EXPECT_EQ(mpeg.entryList({QStringLiteral("*.mpg")}, QDir::Files), QStringList());
+}
+
+TEST_F(WorkWindowTest, AnswerNoKeepsTheBuildRunning)
+{
+    addAndGoToStepThree({makeClip(QStringLiteral("a.avi"), 2)});
+    Job::Outcome outcome = Job::Outcome::NotRun;
+    m_window->runDialog = [&](QDialog &dialog) {
+        auto *work = qobject_cast<TworkForm *>(&dialog);
+        work->show();
+        EXPECT_TRUE(waitUntil([&] { return work->session()->isRunning(); }));
+        m_dialogs->answers.push_back(DialogService::Answer::No);
+        work->findChild<QPushButton *>(QStringLiteral("Button2"))->click();
+        EXPECT_TRUE(work->isVisible());
+        EXPECT_TRUE(waitUntil([&] { return work->session()->hasEnded(); }, 300000));
+        outcome = work->session()->outcome();
+        work->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+        return dialog.result();
+    };
+    m_window->findChild<QPushButton *>(QStringLiteral("btnBuild"))->click();
+    EXPECT_EQ(outcome, Job::Outcome::Succeeded);
+    EXPECT_TRUE(QFileInfo::exists(videoTs() + QStringLiteral("/VIDEO_TS.IFO")));
+}
+
+} // namespace
