@@ -14,6 +14,7 @@
 #include "lumevora/authoring/AuthoringRun.h"
 #include "lumevora/authoring/DvdConversionJob.h"
 #include "lumevora/authoring/DvdProbe.h"
+#include "lumevora/burner/BurnCommand.h"
 #include "lumevora/project/DvdProject.h"
 
 namespace LumevoraCli {
@@ -205,6 +206,17 @@ QString dvdFolder()
 int run(const QStringList &arguments, QTextStream &out, QTextStream &err, bool terminal)
 {
     setDialogService(std::make_shared<ConsoleDialogService>(err));
+    // The burner's modes have their own options.
+    if (!arguments.isEmpty() &&
+        (arguments.first() == QLatin1String("--burn") || arguments.first() == QLatin1String("--list-devices"))) {
+        ProgressPrinter printer(out, terminal);
+        BurnCommandIo io(out, err);
+        io.line = [&](const QString &line) { printer.line(line); };
+        io.progress = [&](const QString &phase, int percent) { printer.progress(phase, percent); };
+        io.done = [&] { printer.done(); };
+        io.dvdFolder = dvdFolder();
+        return arguments.first() == QLatin1String("--burn") ? runBurnCommand(arguments, io) : runListDevices(io);
+    }
     // Nothing of an earlier build may look like the result of this one, even
     // when this one stops at its arguments or its input.
     if (!arguments.isEmpty() && arguments.first() == QLatin1String("--build") && !prepareFolders(err))
