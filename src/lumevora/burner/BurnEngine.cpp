@@ -711,7 +711,8 @@ BurnWriteJob::Outcome BurnWriteJob::work()
                                    discAtOnce ? BURN_BLOCK_SAO : BURN_BLOCK_MODE1);
     burn_write_opts_set_simulate(burn.opts, settings.testWrite ? 1 : 0);
     burn_write_opts_set_underrun_proof(burn.opts, settings.bufferProtection ? 1 : 0);
-    burn_write_opts_set_multi(burn.opts, settings.finalize ? 0 : 1);
+    // An image file is always a closed disc: it cannot be appended to later.
+    burn_write_opts_set_multi(burn.opts, settings.finalize || m_plan.imageFile ? 0 : 1);
     if (!m_plan.imageFile)
         burn_drive_set_speed(burn.drive, 0, settings.speedFactor > 0 ? int(settings.speedFactor * DvdSpeedOneX) : 0);
 

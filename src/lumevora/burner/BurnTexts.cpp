@@ -134,6 +134,9 @@ QString isoVolumeId(const QString &text, bool *changed)
     }
     if (result.size() > MaxLength) {
         result.truncate(MaxLength);
+        // A cut between words leaves no trailing blank.
+        while (result.endsWith(QLatin1Char(' ')))
+            result.chop(1);
         other = true;
     }
     if (changed)
