@@ -143,6 +143,9 @@ int runBurnCommand(const QStringList &arguments, BurnCommandIo &io)
 
     BurnEngine::Options options = io.engine;
     options.offerImageFile = !args.iso.isEmpty();
+    // An image file needs no drive: the scan of the real ones is skipped.
+    if (!args.iso.isEmpty())
+        options.scanDrives = false;
     BurnEngine engine(options);
     if (!engine.initialize()) {
         io.err << Burn::InitFailedText << Qt::endl;

@@ -649,6 +649,8 @@ BurnWriteJob::Outcome BurnWriteJob::work()
             removePartial();
             return fail({SystemError, ENOENT, QStringLiteral("genisoimage cannot run: ") + startError});
         }
+        // A larger pipe lets genisoimage run ahead while the writer is busy.
+        ::fcntl(pipe.read, F_SETPIPE_SZ, 1024 * 1024);
         // Only the child writes now: its end of the image is the pipe's end.
         ::close(pipe.write);
         pipe.write = -1;
@@ -681,17 +683,15 @@ BurnWriteJob::Outcome BurnWriteJob::work()
         burn.drive = static_cast<burn_drive *>(m_plan.drive);
     }
 
+    // libburn reads the pipe (or the cache file) itself: its fifo source
+    // polls with sleeps and halves the rate, a plain pipe does not.
     burn_source *data = burn_fd_source_new(sourceFd, -1, m_plan.imageSize);
-    // A bounded buffer between genisoimage and the writer keeps the writer fed.
-    burn_source *fifo = data ? burn_fifo_source_new(data, 2048, 4096, 0) : nullptr;
     burn.disc = burn_disc_create();
     burn.session = burn_session_create();
     burn.track = burn_track_create();
     burn_disc_add_session(burn.disc, burn.session, BURN_POS_END);
     burn_track_define_data(burn.track, 0, 0, 1, BURN_MODE1);
-    const bool sourceSet = fifo && burn_track_set_source(burn.track, fifo) == BURN_SOURCE_OK;
-    if (fifo)
-        burn_source_free(fifo);
+    const bool sourceSet = data && burn_track_set_source(burn.track, data) == BURN_SOURCE_OK;
     if (data)
         burn_source_free(data);
     else
@@ -706,6 +706,11 @@ BurnWriteJob::Outcome BurnWriteJob::work()
 
     burn.opts = burn_write_opts_new(burn.drive);
     burn_write_opts_set_perform_opc(burn.opts, 0);
+    if (m_plan.imageFile) {
+        // One fsync at the end instead of one per 16 MB: the image is on disk
+        // before it gets its name, without stalling the stream on the way.
+        burn_write_opts_set_stdio_fsync(burn.opts, -1);
+    }
     const bool discAtOnce = settings.writeMode == WriteModeDiscAtOnce;
     burn_write_opts_set_write_type(burn.opts, discAtOnce ? BURN_WRITE_SAO : BURN_WRITE_TAO,
                                    discAtOnce ? BURN_BLOCK_SAO : BURN_BLOCK_MODE1);
@@ -713,8 +718,8 @@ BurnWriteJob::Outcome BurnWriteJob::work()
     burn_write_opts_set_underrun_proof(burn.opts, settings.bufferProtection ? 1 : 0);
     // An image file is always a closed disc: it cannot be appended to later.
     burn_write_opts_set_multi(burn.opts, settings.finalize || m_plan.imageFile ? 0 : 1);
-    if (!m_plan.imageFile)
-        burn_drive_set_speed(burn.drive, 0, settings.speedFactor > 0 ? int(settings.speedFactor * DvdSpeedOneX) : 0);
+    burn_drive_set_speed(burn.drive, 0,
+                         !m_plan.imageFile && settings.speedFactor > 0 ? int(settings.speedFactor * DvdSpeedOneX) : 0);
 
     char reasons[BURN_REASONS_LEN] = {0};
     if (burn_precheck_write(burn.opts, burn.disc, reasons, 0) <= 0) {
