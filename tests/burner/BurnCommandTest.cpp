@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -134,4 +135,25 @@ TEST_F(BurnCommandTest, NoWritersIsAPlainAnswer)
     EXPECT_TRUE(burn.err.contains(QStringLiteral("There is no recognized DVD writer!\nA disc image can be written with "
                                                 "--iso FILE instead.\n")))
         << burn.err.toStdString();
+}
+
+TEST_F(BurnCommandTest, AFullDiskEndsTheWriteWithoutAnImage)
+{
+    const QString data = builtDataHome();
+    ASSERT_FALSE(data.isEmpty());
+    const QString image = out.path() + QStringLiteral("/full.iso");
+    // A file size limit of 1 MB stands in for a disk that fills half-way.
+    QProcess process;
+    process.setProcessEnvironment(lumevoraEnvironment(data));
+    process.start(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 2048; exec \"$0\" --burn --iso \"$1\""),
+                   QStringLiteral(LUMEVORA_EXE), image});
+    ASSERT_TRUE(process.waitForFinished(300000));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("Output File Error: (27)   File too large")) &&
+                err.contains(QLatin1Char('"') + image + QStringLiteral("\"\nWrite Error!\n")))
+        << err.toStdString();
+    EXPECT_FALSE(QFile::exists(image));
+    EXPECT_FALSE(QFile::exists(image + QStringLiteral(".part")));
 }

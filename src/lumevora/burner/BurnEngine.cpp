@@ -707,8 +707,8 @@ BurnWriteJob::Outcome BurnWriteJob::work()
     burn.opts = burn_write_opts_new(burn.drive);
     burn_write_opts_set_perform_opc(burn.opts, 0);
     if (m_plan.imageFile) {
-        // One fsync at the end instead of one per 16 MB: the image is on disk
-        // before it gets its name, without stalling the stream on the way.
+        // No fsync every 16 MB: that stalls the stream at disk speed. The file
+        // is written like any other program's output and flushed by the system.
         burn_write_opts_set_stdio_fsync(burn.opts, -1);
     }
     const bool discAtOnce = settings.writeMode == WriteModeDiscAtOnce;
@@ -784,12 +784,16 @@ BurnWriteJob::Outcome BurnWriteJob::work()
         maker.stop();
         dropCache();
         removePartial();
-        if (m_plan.imageFile)
+        if (m_plan.imageFile) {
+            // The system's reason ("No space left on device") says most.
+            QString why = message.osErrno ? QString::fromLocal8Bit(std::strerror(message.osErrno)) : QString();
+            if (!message.text.isEmpty())
+                why = why.isEmpty() ? message.text : why + QStringLiteral(" - ") + message.text;
+            if (why.isEmpty())
+                why = QStringLiteral("The image file could not be written");
             return fail({OutputFileError, message.osErrno ? message.osErrno : message.code,
-                         (message.text.isEmpty() ? QStringLiteral("The image file could not be written")
-                                                 : message.text) +
-                             QStringLiteral(": "),
-                         shownTarget});
+                         why + QStringLiteral(" "), shownTarget});
+        }
         return fail({DeviceError, message.code, QStringLiteral("The disc could not be written: "), message.text,
                      m_plan.deviceName});
     }
