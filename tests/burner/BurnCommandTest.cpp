@@ -54,12 +54,14 @@ TEST_F(BurnCommandTest, IsoImageOfTheLastBuildReadsBackAsTheDvd)
                  data);
     ASSERT_EQ(burn.code, 0) << burn.out.toStdString() << burn.err.toStdString();
     const QStringList lines = burn.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    EXPECT_TRUE(lines.contains(QStringLiteral(
-        "The volume ID \"Summer holiday in the mountains 2026\" is written as \"SUMMER HOLIDAY IN THE MOUNTAINS\": "
-        "a DVD's volume ID holds at most 32 letters A-Z, digits, \"_\" and blanks.")));
+    EXPECT_TRUE(lines.contains(
+        QStringLiteral("The volume ID \"Summer holiday in the mountains 2026\" is written as \"SUMMER "
+                       "HOLIDAY IN THE MOUNTAINS\": "
+                       "a DVD's volume ID holds at most 32 letters A-Z, digits, \"_\" and blanks.")));
     // Not a terminal: percentage lines instead of a bar.
     EXPECT_TRUE(lines.contains(QStringLiteral("Writing: 100%")));
-    static const QRegularExpression complete(QStringLiteral("^Auto-Verify...Complete \\((\\d+) of (\\d+) MATCHED\\)$"));
+    static const QRegularExpression complete(
+        QStringLiteral("^Auto-Verify...Complete \\((\\d+) of (\\d+) MATCHED\\)$"));
     const QStringList completes = lines.filter(complete);
     ASSERT_EQ(completes.size(), 1);
     const QRegularExpressionMatch m = complete.match(completes.first());
@@ -71,7 +73,8 @@ TEST_F(BurnCommandTest, IsoImageOfTheLastBuildReadsBackAsTheDvd)
     // Two titles of the clips' lengths.
     const ToolResult listing = runTool(debianTool(QStringLiteral("lsdvd")), {image});
     ASSERT_EQ(listing.code, 0) << listing.err.toStdString();
-    static const QRegularExpression title(QStringLiteral("Title: (\\d+), Length: (\\d+):(\\d+):(\\d+\\.\\d+)"));
+    static const QRegularExpression title(
+        QStringLiteral("Title: (\\d+), Length: (\\d+):(\\d+):(\\d+\\.\\d+)"));
     QList<double> lengths;
     for (auto it = title.globalMatch(listing.out); it.hasNext();) {
         const QRegularExpressionMatch t = it.next();
@@ -81,7 +84,8 @@ TEST_F(BurnCommandTest, IsoImageOfTheLastBuildReadsBackAsTheDvd)
     EXPECT_NEAR(lengths[0], 3.0, 0.6);
     EXPECT_NEAR(lengths[1], 2.0, 0.6);
 
-    const ToolResult info = runTool(debianTool(QStringLiteral("isoinfo")), {QStringLiteral("-d"), QStringLiteral("-i"), image});
+    const ToolResult info =
+        runTool(debianTool(QStringLiteral("isoinfo")), {QStringLiteral("-d"), QStringLiteral("-i"), image});
     ASSERT_EQ(info.code, 0) << info.err.toStdString();
     EXPECT_TRUE(info.out.contains(QStringLiteral("Volume id: SUMMER HOLIDAY IN THE MOUNTAINS\n")))
         << info.out.toStdString();
@@ -100,21 +104,22 @@ TEST_F(BurnCommandTest, IsoImageOfTheLastBuildReadsBackAsTheDvd)
 TEST_F(BurnCommandTest, RefusesWithoutAFinishedDvdFolder)
 {
     const QString empty = out.path() + QStringLiteral("/fresh");
-    ToolResult r = lumevora({QStringLiteral("--burn"), QStringLiteral("--iso"), out.path() + QStringLiteral("/a.iso")},
-                            empty);
+    ToolResult r = lumevora(
+        {QStringLiteral("--burn"), QStringLiteral("--iso"), out.path() + QStringLiteral("/a.iso")}, empty);
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(r.err.contains(QStringLiteral("There is no DVD folder to write yet"))) << r.err.toStdString();
 
     QDir().mkpath(empty + QStringLiteral("/Tollavan/lumevora/dvd/VIDEO_TS"));
-    r = lumevora({QStringLiteral("--burn"), QStringLiteral("--iso"), out.path() + QStringLiteral("/a.iso")}, empty);
+    r = lumevora({QStringLiteral("--burn"), QStringLiteral("--iso"), out.path() + QStringLiteral("/a.iso")},
+                 empty);
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(r.err.contains(QStringLiteral("VIDEO_TS/VIDEO_TS.IFO is missing"))) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(out.path() + QStringLiteral("/a.iso")));
 
     r = lumevora({QStringLiteral("--burn"), QStringLiteral("--iso")}, empty);
     EXPECT_EQ(r.code, 2);
-    r = lumevora({QStringLiteral("--burn"), QStringLiteral("--device"), QStringLiteral("0"), QStringLiteral("--iso"),
-                  QStringLiteral("x.iso")},
+    r = lumevora({QStringLiteral("--burn"), QStringLiteral("--device"), QStringLiteral("0"),
+                  QStringLiteral("--iso"), QStringLiteral("x.iso")},
                  empty);
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(r.err.contains(QStringLiteral("Choose either --device or --iso")));
@@ -126,14 +131,16 @@ TEST_F(BurnCommandTest, NoWritersIsAPlainAnswer)
         GTEST_SKIP() << "this machine has optical drives";
     const ToolResult list = lumevora({QStringLiteral("--list-devices")}, out.path());
     EXPECT_EQ(list.code, 0);
-    EXPECT_EQ(list.out, QStringLiteral("No DVD writer was found on this computer. A disc image can still be written "
-                                       "with --burn --iso FILE.\n"));
+    EXPECT_EQ(list.out,
+              QStringLiteral("No DVD writer was found on this computer. A disc image can still be written "
+                             "with --burn --iso FILE.\n"));
     const QString data = builtDataHome();
     ASSERT_FALSE(data.isEmpty());
     const ToolResult burn = lumevora({QStringLiteral("--burn")}, data);
     EXPECT_EQ(burn.code, 1);
-    EXPECT_TRUE(burn.err.contains(QStringLiteral("There is no recognized DVD writer!\nA disc image can be written with "
-                                                "--iso FILE instead.\n")))
+    EXPECT_TRUE(burn.err.contains(
+        QStringLiteral("There is no recognized DVD writer!\nA disc image can be written with "
+                       "--iso FILE instead.\n")))
         << burn.err.toStdString();
 }
 
@@ -146,7 +153,8 @@ TEST_F(BurnCommandTest, AFullDiskEndsTheWriteWithoutAnImage)
     QProcess process;
     process.setProcessEnvironment(lumevoraEnvironment(data));
     process.start(QStringLiteral("/bin/sh"),
-                  {QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 2048; exec \"$0\" --burn --iso \"$1\""),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("trap '' XFSZ; ulimit -f 2048; exec \"$0\" --burn --iso \"$1\""),
                    QStringLiteral(LUMEVORA_EXE), image});
     ASSERT_TRUE(process.waitForFinished(300000));
     const QString err = QString::fromLocal8Bit(process.readAllStandardError());

@@ -30,9 +30,11 @@ struct Recorder
 
     void attach(BurnEngine &engine)
     {
-        QObject::connect(&engine, &BurnEngine::writeStatus,
-                         [this](int status, int progress) { statuses.append({status, progress}); });
-        QObject::connect(&engine, &BurnEngine::writeError, [this](const Burn::WriteError &e) { errors.append(e); });
+        QObject::connect(&engine, &BurnEngine::writeStatus, [this](int status, int progress) {
+            statuses.append({status, progress});
+        });
+        QObject::connect(&engine, &BurnEngine::writeError,
+                         [this](const Burn::WriteError &e) { errors.append(e); });
         QObject::connect(&engine, &BurnEngine::fileVerify,
                          [this](const QString &disc, const QString &, int status, int, int) {
                              verifyPaths << disc;
@@ -105,7 +107,8 @@ TEST_F(BurnEngineTest, StreamedAndCachedImagesAreTheSameDvdAndLeaveNoCache)
         rec.attach(engine);
         ASSERT_TRUE(engine.write(0));
         waitForWrite(engine);
-        EXPECT_EQ(engine.job()->outcome(), Job::Outcome::Succeeded) << engine.job()->errorText().toStdString();
+        EXPECT_EQ(engine.job()->outcome(), Job::Outcome::Succeeded)
+            << engine.job()->errorText().toStdString();
         EXPECT_EQ(rec.finalStatus(), Burn::Completed);
         EXPECT_TRUE(rec.errors.isEmpty());
         EXPECT_EQ(rec.statuses.first().first, Burn::PreparingImage);
@@ -163,15 +166,18 @@ TEST_F(BurnEngineTest, VerifyNamesEveryChangedSourceFile)
 
     ImageVerifier verifier;
     QMap<QString, int> statusOf;
-    verifier.onFile = [&](const ImageVerifier::FileResult &file, int, int) { statusOf[file.discPath] = file.status; };
-    const ImageVerifier::Summary summary = verifier.verifyFile(
-        image, {{copy + QStringLiteral("/AUDIO_TS"), QStringLiteral("/AUDIO_TS")},
-                {copy + QStringLiteral("/VIDEO_TS"), QStringLiteral("/VIDEO_TS")}});
+    verifier.onFile = [&](const ImageVerifier::FileResult &file, int, int) {
+        statusOf[file.discPath] = file.status;
+    };
+    const ImageVerifier::Summary summary =
+        verifier.verifyFile(image, {{copy + QStringLiteral("/AUDIO_TS"), QStringLiteral("/AUDIO_TS")},
+                                    {copy + QStringLiteral("/VIDEO_TS"), QStringLiteral("/VIDEO_TS")}});
     ASSERT_TRUE(summary.opened) << summary.error.toStdString();
     EXPECT_EQ(statusOf.value(QStringLiteral("/VIDEO_TS/VTS_01_1.VOB")), Burn::ContentMismatch);
     EXPECT_EQ(statusOf.value(QStringLiteral("/VIDEO_TS/VTS_01_0.IFO")), Burn::SizeMismatch);
     EXPECT_EQ(statusOf.value(QStringLiteral("/VIDEO_TS/EXTRA.DAT")), Burn::DestinationUnreadable);
-    EXPECT_FALSE(statusOf.contains(QStringLiteral("/VIDEO_TS/VIDEO_TS.BUP"))); // no source, nothing to compare
+    EXPECT_FALSE(
+        statusOf.contains(QStringLiteral("/VIDEO_TS/VIDEO_TS.BUP"))); // no source, nothing to compare
     EXPECT_EQ(statusOf.value(QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")), Burn::Matched);
     EXPECT_EQ(summary.fileCount - summary.matched, 3);
     EXPECT_EQ(summary.failures.size(), 3);
@@ -181,8 +187,8 @@ TEST_F(BurnEngineTest, VerifyNamesEveryChangedSourceFile)
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write(QByteArray(64 * 2048, 'j'));
     junk.close();
-    const ImageVerifier::Summary bad = verifier.verifyFile(junk.fileName(), {{dvd + QStringLiteral("/VIDEO_TS"),
-                                                                             QStringLiteral("/VIDEO_TS")}});
+    const ImageVerifier::Summary bad = verifier.verifyFile(
+        junk.fileName(), {{dvd + QStringLiteral("/VIDEO_TS"), QStringLiteral("/VIDEO_TS")}});
     EXPECT_FALSE(bad.opened);
     EXPECT_EQ(bad.matched, 0);
 }
@@ -243,7 +249,8 @@ TEST_F(BurnEngineTest, RefusesHalfBuiltFoldersAndUnwritableTargets)
         EXPECT_FALSE(engine.write(0));
         ASSERT_EQ(rec.errors.size(), 1);
         EXPECT_EQ(rec.errors.first().kind, Burn::SourceFileError);
-        EXPECT_TRUE(Burn::writeErrorText(rec.errors.first()).contains(QStringLiteral("VIDEO_TS.IFO is missing")));
+        EXPECT_TRUE(
+            Burn::writeErrorText(rec.errors.first()).contains(QStringLiteral("VIDEO_TS.IFO is missing")));
         EXPECT_FALSE(QFile::exists(out.path() + QStringLiteral("/half.iso")));
     }
     // A target whose folder is a file: the write starts, then fails with an
@@ -263,8 +270,10 @@ TEST_F(BurnEngineTest, RefusesHalfBuiltFoldersAndUnwritableTargets)
         EXPECT_EQ(rec.finalStatus(), Burn::Failed);
         ASSERT_EQ(rec.errors.size(), 1);
         EXPECT_EQ(rec.errors.first().kind, Burn::OutputFileError);
-        EXPECT_TRUE(Burn::writeErrorText(rec.errors.first()).startsWith(QStringLiteral("Output File Error: (")));
-        EXPECT_TRUE(Burn::writeErrorText(rec.errors.first()).contains(plain.fileName() + QStringLiteral("/disc.iso")));
+        EXPECT_TRUE(
+            Burn::writeErrorText(rec.errors.first()).startsWith(QStringLiteral("Output File Error: (")));
+        EXPECT_TRUE(Burn::writeErrorText(rec.errors.first())
+                        .contains(plain.fileName() + QStringLiteral("/disc.iso")));
     }
 }
 

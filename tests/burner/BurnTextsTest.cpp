@@ -12,9 +12,20 @@ TEST(BurnTexts, WriteStatusTableGivesThePanelTexts)
         int status;
         const char *text;
     } cases[] = {
-        {0, "Preparing Image...."}, {1, ""}, {2, ""}, {3, ""}, {4, "Closing Track...."},
-        {5, "Writing Lead-in...."}, {6, "Writing Lead-out...."}, {7, ""}, {8, "Updating Volume...."},
-        {9, "Write Completed!"}, {10, "Write Cancelled...."}, {11, "Write Error!"}, {12, ""}, {-1, ""},
+        {0, "Preparing Image...."},
+        {1, ""},
+        {2, ""},
+        {3, ""},
+        {4, "Closing Track...."},
+        {5, "Writing Lead-in...."},
+        {6, "Writing Lead-out...."},
+        {7, ""},
+        {8, "Updating Volume...."},
+        {9, "Write Completed!"},
+        {10, "Write Cancelled...."},
+        {11, "Write Error!"},
+        {12, ""},
+        {-1, ""},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(statusText(c.status), QString::fromUtf8(c.text)) << "status " << c.status;
@@ -29,7 +40,8 @@ TEST(BurnTexts, EachErrorKindHasItsText)
         WriteError error;
         const char *text;
     } cases[] = {
-        {{DeviceError, 4, QStringLiteral("Medium error "), QStringLiteral("(write)"), QStringLiteral("DVD-RW")},
+        {{DeviceError, 4, QStringLiteral("Medium error "), QStringLiteral("(write)"),
+          QStringLiteral("DVD-RW")},
          "Device Error: (4)   Medium error (write) - DVD-RW"},
         {{OutputFileError, 28, QStringLiteral("No space left on device: "), QStringLiteral("/tmp/a.iso")},
          "Output File Error: (28)   No space left on device: \"/tmp/a.iso\""},
@@ -56,7 +68,8 @@ TEST(BurnTexts, VerifyStatusesChooseTheirMessage)
               QStringLiteral("Verify Error - Source and Destination file did not match: ") + tail);
     for (int status : {3, 4, 5})
         EXPECT_EQ(verifyErrorText(status, disc, source),
-                  QStringLiteral("Verify Error - Size of Source and Destination file did not match: ") + tail);
+                  QStringLiteral("Verify Error - Size of Source and Destination file did not match: ") +
+                      tail);
     for (int status : {int(Matched), 7, -1})
         EXPECT_TRUE(verifyErrorText(status, disc, source).isEmpty()) << status;
     EXPECT_EQ(verifyCompleteText(12, 11), QStringLiteral("Auto-Verify...Complete (11 of 12 MATCHED)"));
@@ -65,9 +78,10 @@ TEST(BurnTexts, VerifyStatusesChooseTheirMessage)
 
 TEST(BurnTexts, FreeSpaceMessageJoinsTwoSentencesWithBothSizes)
 {
-    EXPECT_EQ(freeSpaceMessage(1048576.0, 3512320.0),
-              QStringLiteral("Free Space on the loaded disc is 1 MB!This data image requires 3.349609375 MB of "
-                             "Free Space!"));
+    EXPECT_EQ(
+        freeSpaceMessage(1048576.0, 3512320.0),
+        QStringLiteral("Free Space on the loaded disc is 1 MB!This data image requires 3.349609375 MB of "
+                       "Free Space!"));
     EXPECT_EQ(speedText(8), QStringLiteral("8x"));
     EXPECT_EQ(speedText(2.4), QStringLiteral("2.4x"));
 }

@@ -118,10 +118,12 @@ TEST_F(BurnerWindowTest, OpensWithTheDvdFolderAndTheImageFileWriter)
     EXPECT_EQ(control<QLineEdit>(*form, "txtVolIdentifier")->text(), QStringLiteral("New Disc"));
     EXPECT_EQ(control<QLabel>(*form, "strVolumeID")->text(), dvd);
     ASSERT_EQ(control<QComboBox>(*form, "cboVolumeType")->count(), 1);
-    EXPECT_EQ(control<QComboBox>(*form, "cboVolumeType")->itemText(0), QStringLiteral("ISO9660/UDF (DVDVideo) Bridge"));
+    EXPECT_EQ(control<QComboBox>(*form, "cboVolumeType")->itemText(0),
+              QStringLiteral("ISO9660/UDF (DVDVideo) Bridge"));
     EXPECT_EQ(form->statusPanel(1)->text(),
               QStringLiteral("Data Image Size: ") + QString::number(form->engine().imageSize()));
-    EXPECT_EQ(form->statusPanel(2)->text(), QStringLiteral("Files: ") + QString::number(form->engine().fileCount()));
+    EXPECT_EQ(form->statusPanel(2)->text(),
+              QStringLiteral("Files: ") + QString::number(form->engine().fileCount()));
     EXPECT_EQ(form->statusPanel(3)->text(), QStringLiteral("Folders: 2"));
     EXPECT_EQ(form->statusPanel(1)->width(), 180);
     EXPECT_TRUE(control<QPushButton>(*form, "Button1")->isEnabled());
@@ -137,10 +139,11 @@ TEST_F(BurnerWindowTest, NoCompatibleDevicesAnswersBurnWithItsMessage)
     auto form = open(options);
     EXPECT_EQ(control<QComboBox>(*form, "cboDevices")->count(), 0);
     control<QPushButton>(*form, "Button1")->click();
-    EXPECT_EQ(dialogs->messages(),
-              (QStringList{QStringLiteral("There are no compatible devices reported. Some older devices are not "
-                                          "currently supported."),
-                           QStringLiteral("There is no recognized DVD writer!")}));
+    EXPECT_EQ(
+        dialogs->messages(),
+        (QStringList{QStringLiteral("There are no compatible devices reported. Some older devices are not "
+                                    "currently supported."),
+                     QStringLiteral("There is no recognized DVD writer!")}));
     // The mark is set before anything else.
     EXPECT_EQ(SettingsStore().value(QStringLiteral("RunnedDVDBurner"), QString()), QStringLiteral("Y"));
 }
@@ -182,10 +185,11 @@ TEST_F(BurnerWindowTest, WriteWithAutoVerifyThenIdleAgain)
     waitIdle(*form);
 
     const int files = form->engine().fileCount();
-    EXPECT_EQ(dialogs->messages(),
-              (QStringList{QStringLiteral("The volume ID \"Tom & Jerry\" is written as \"TOM _ JERRY\": a DVD's "
-                                          "volume ID holds at most 32 letters A-Z, digits, \"_\" and blanks."),
-                           QStringLiteral("Write and Verify Complete!")}));
+    EXPECT_EQ(
+        dialogs->messages(),
+        (QStringList{QStringLiteral("The volume ID \"Tom & Jerry\" is written as \"TOM _ JERRY\": a DVD's "
+                                    "volume ID holds at most 32 letters A-Z, digits, \"_\" and blanks."),
+                     QStringLiteral("Write and Verify Complete!")}));
     EXPECT_EQ(verifyPanel, QStringLiteral("Auto-Verify...Complete (%1 of %1 MATCHED)").arg(files));
     EXPECT_EQ(form->statusPanel(1)->text(), QStringLiteral("Write Completed!"));
     EXPECT_EQ(form->statusPanel(2)->text(), QStringLiteral("Auto-Verify... %1 new files.").arg(files));

@@ -59,12 +59,20 @@ QTemporaryDir &workDir()
 bool makeClip(const QString &file, int seconds, const QStringList &extra = {})
 {
     const QString d = QString::number(seconds);
-    QStringList args{QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                     QStringLiteral("testsrc2=size=720x576:rate=25:duration=%1").arg(d), QStringLiteral("-f"),
-                     QStringLiteral("lavfi"), QStringLiteral("-i"),
+    QStringList args{QStringLiteral("-loglevel"),
+                     QStringLiteral("error"),
+                     QStringLiteral("-y"),
+                     QStringLiteral("-f"),
+                     QStringLiteral("lavfi"),
+                     QStringLiteral("-i"),
+                     QStringLiteral("testsrc2=size=720x576:rate=25:duration=%1").arg(d),
+                     QStringLiteral("-f"),
+                     QStringLiteral("lavfi"),
+                     QStringLiteral("-i"),
                      QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(d),
-                     QStringLiteral("-target"), QStringLiteral("pal-dvd"), QStringLiteral("-aspect"),
+                     QStringLiteral("-target"),
+                     QStringLiteral("pal-dvd"),
+                     QStringLiteral("-aspect"),
                      QStringLiteral("4:3")};
     args << extra << QStringLiteral("-shortest") << file;
     const ToolResult r = runTool(debianTool(QStringLiteral("ffmpeg")), args);
@@ -89,8 +97,8 @@ QString builtDvd()
         return folder;
     const ToolResult build =
         runTool(QStringLiteral(LUMEVORA_EXE),
-                {QStringLiteral("--build"), first, second, QStringLiteral("--standard"), QStringLiteral("PAL"),
-                 QStringLiteral("--aspect"), QStringLiteral("4:3")},
+                {QStringLiteral("--build"), first, second, QStringLiteral("--standard"),
+                 QStringLiteral("PAL"), QStringLiteral("--aspect"), QStringLiteral("4:3")},
                 lumevoraEnvironment(base + QStringLiteral("/data")));
     EXPECT_EQ(build.code, 0) << build.out.toStdString() << build.err.toStdString();
     const QString dvd = base + QStringLiteral("/data/Tollavan/lumevora/dvd");
@@ -118,8 +126,8 @@ QString bigDvd()
     const QString long_ = base + QStringLiteral("/long.mpg");
     ToolResult loop = runTool(debianTool(QStringLiteral("ffmpeg")),
                               {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                               QStringLiteral("-stream_loop"), QStringLiteral("24"), QStringLiteral("-i"), clip,
-                               QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"),
+                               QStringLiteral("-stream_loop"), QStringLiteral("24"), QStringLiteral("-i"),
+                               clip, QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"),
                                QStringLiteral("dvd"), long_});
     EXPECT_EQ(loop.code, 0) << loop.err.toStdString();
     const QString dvd = base + QStringLiteral("/dvd");
@@ -128,7 +136,8 @@ QString bigDvd()
     env.insert(QStringLiteral("VIDEO_FORMAT"), QStringLiteral("PAL"));
     ToolResult r = runTool(debianTool(QStringLiteral("dvdauthor")), args, env);
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
-    r = runTool(debianTool(QStringLiteral("dvdauthor")), {QStringLiteral("-o"), dvd, QStringLiteral("-T")}, env);
+    r = runTool(debianTool(QStringLiteral("dvdauthor")), {QStringLiteral("-o"), dvd, QStringLiteral("-T")},
+                env);
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     QDir().mkpath(dvd + QStringLiteral("/AUDIO_TS"));
     QFile::remove(clip);

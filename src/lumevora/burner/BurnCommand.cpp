@@ -93,8 +93,9 @@ QString dvdFolder()
 
 QString usage()
 {
-    return QStringLiteral("lumevora --burn [--device N | --iso FILE] [--volume-id TEXT] [--verify] [--test-write]\n"
-                          "lumevora --list-devices\n");
+    return QStringLiteral(
+        "lumevora --burn [--device N | --iso FILE] [--volume-id TEXT] [--verify] [--test-write]\n"
+        "lumevora --list-devices\n");
 }
 
 } // namespace BurnCommand
@@ -201,9 +202,10 @@ int runBurnCommand(const QStringList &arguments, BurnCommandIo &io)
         io.err << Burn::freeSpaceMessage(freeBytes, needed) << Qt::endl;
         return ExitFailed;
     }
-    printer.line(QStringLiteral("Writing ") + QDir::toNativeSeparators(dvd) + QStringLiteral(" to ") +
-                 (args.iso.isEmpty() ? engine.device(index).name : QDir::toNativeSeparators(engine.imageFile())) +
-                 QStringLiteral(" (") + Burn::numberText(needed / 1024 / 1024) + QStringLiteral(" MB)"));
+    printer.line(
+        QStringLiteral("Writing ") + QDir::toNativeSeparators(dvd) + QStringLiteral(" to ") +
+        (args.iso.isEmpty() ? engine.device(index).name : QDir::toNativeSeparators(engine.imageFile())) +
+        QStringLiteral(" (") + Burn::numberText(needed / 1024 / 1024) + QStringLiteral(" MB)"));
 
     QStringList errors;
     int finalStatus = -1;
@@ -264,7 +266,8 @@ int runBurnCommand(const QStringList &arguments, BurnCommandIo &io)
         io.err << text << Qt::endl;
     switch (outcome) {
     case Job::Outcome::Succeeded:
-        printer.line(args.verify && !args.testWrite ? Burn::WriteVerifyCompleteText : Burn::WriteCompleteText);
+        printer.line(args.verify && !args.testWrite ? Burn::WriteVerifyCompleteText
+                                                    : Burn::WriteCompleteText);
         io.out.flush();
         return 0;
     case Job::Outcome::Cancelled:

@@ -339,16 +339,17 @@ bool BurnEngine::write(int index)
     plan.deviceName = device.name;
     if (BurnWriteJob::imageArguments(m_trees, plan.settings.volumeId, QString()).isEmpty()) {
         const QString root = m_trees.isEmpty() ? QString() : QFileInfo(m_trees.first().sourceFolder).path();
-        emit writeError({Burn::SourceFileError, ENOENT,
-                         QStringLiteral("The image holds the AUDIO_TS and VIDEO_TS folders of one DVD folder: "),
-                         QDir::toNativeSeparators(root), QString()});
+        emit writeError(
+            {Burn::SourceFileError, ENOENT,
+             QStringLiteral("The image holds the AUDIO_TS and VIDEO_TS folders of one DVD folder: "),
+             QDir::toNativeSeparators(root), QString()});
         return false;
     }
     const QString root = QFileInfo(m_trees.first().sourceFolder).path();
     const QString problem = Burn::dvdFolderProblem(root);
     if (!problem.isEmpty()) {
-        emit writeError({Burn::SourceFileError, ENOENT, problem + QLatin1Char(' '), QDir::toNativeSeparators(root),
-                         QString()});
+        emit writeError({Burn::SourceFileError, ENOENT, problem + QLatin1Char(' '),
+                         QDir::toNativeSeparators(root), QString()});
         return false;
     }
     if (BurnWriteJob::imageTool().isEmpty()) {
@@ -359,8 +360,8 @@ bool BurnEngine::write(int index)
     }
     if (device.imageFile) {
         if (m_imageFile.isEmpty()) {
-            emit writeError({Burn::OutputFileError, EINVAL, QStringLiteral("No image file was named "), QString(),
-                             QString()});
+            emit writeError({Burn::OutputFileError, EINVAL, QStringLiteral("No image file was named "),
+                             QString(), QString()});
             return false;
         }
         plan.targetFile = QFileInfo(m_imageFile).absoluteFilePath();
@@ -416,14 +417,19 @@ QStringList BurnWriteJob::imageArguments(const QList<ImageTree> &trees, const QS
     bool hasVideo = false;
     for (const ImageTree &tree : trees) {
         const QFileInfo info(tree.sourceFolder);
-        if (info.path() != root || tree.imagePath.compare(QLatin1Char('/') + info.fileName(), Qt::CaseInsensitive))
+        if (info.path() != root ||
+            tree.imagePath.compare(QLatin1Char('/') + info.fileName(), Qt::CaseInsensitive))
             return {};
         hasVideo = hasVideo || info.fileName() == QLatin1String("VIDEO_TS");
     }
     if (!hasVideo)
         return {};
-    QStringList arguments{QStringLiteral("-dvd-video"), QStringLiteral("-udf"), QStringLiteral("-quiet"),
-                          QStringLiteral("-input-charset"), QStringLiteral("utf-8"), QStringLiteral("-V"),
+    QStringList arguments{QStringLiteral("-dvd-video"),
+                          QStringLiteral("-udf"),
+                          QStringLiteral("-quiet"),
+                          QStringLiteral("-input-charset"),
+                          QStringLiteral("utf-8"),
+                          QStringLiteral("-V"),
                           volumeId};
     if (!output.isEmpty())
         arguments << QStringLiteral("-o") << output;
@@ -619,7 +625,8 @@ BurnWriteJob::Outcome BurnWriteJob::work()
                 return cancelled();
             }
             const qint64 done = QFileInfo(m_plan.cacheFile).size();
-            status(CachingImage, m_plan.imageSize > 0 ? int(std::min<qint64>(99, done * 100 / m_plan.imageSize)) : 0);
+            status(CachingImage,
+                   m_plan.imageSize > 0 ? int(std::min<qint64>(99, done * 100 / m_plan.imageSize)) : 0);
         }
         if (!maker.succeeded()) {
             QFile::remove(m_plan.cacheFile);
@@ -718,8 +725,9 @@ BurnWriteJob::Outcome BurnWriteJob::work()
     burn_write_opts_set_underrun_proof(burn.opts, settings.bufferProtection ? 1 : 0);
     // An image file is always a closed disc: it cannot be appended to later.
     burn_write_opts_set_multi(burn.opts, settings.finalize || m_plan.imageFile ? 0 : 1);
-    burn_drive_set_speed(burn.drive, 0,
-                         !m_plan.imageFile && settings.speedFactor > 0 ? int(settings.speedFactor * DvdSpeedOneX) : 0);
+    burn_drive_set_speed(
+        burn.drive, 0,
+        !m_plan.imageFile && settings.speedFactor > 0 ? int(settings.speedFactor * DvdSpeedOneX) : 0);
 
     char reasons[BURN_REASONS_LEN] = {0};
     if (burn_precheck_write(burn.opts, burn.disc, reasons, 0) <= 0) {
@@ -728,10 +736,11 @@ BurnWriteJob::Outcome BurnWriteJob::work()
         removePartial();
         const QString why = QString::fromLocal8Bit(reasons).trimmed();
         if (m_plan.imageFile)
-            return fail({OutputFileError, EINVAL, QStringLiteral("The image file cannot be written (") + why +
-                                                      QStringLiteral(") "),
+            return fail({OutputFileError, EINVAL,
+                         QStringLiteral("The image file cannot be written (") + why + QStringLiteral(") "),
                          shownTarget});
-        return fail({DeviceError, EINVAL, QStringLiteral("The disc cannot be written: "), why, m_plan.deviceName});
+        return fail(
+            {DeviceError, EINVAL, QStringLiteral("The disc cannot be written: "), why, m_plan.deviceName});
     }
 
     status(WritingData, 0);
@@ -752,7 +761,8 @@ BurnWriteJob::Outcome BurnWriteJob::work()
         case BURN_DRIVE_WRITING:
         case BURN_DRIVE_WRITING_SYNC:
             if (progress.sectors > 0)
-                status(WritingData, int(std::min<qint64>(100, qint64(progress.sector) * 100 / progress.sectors)));
+                status(WritingData,
+                       int(std::min<qint64>(100, qint64(progress.sector) * 100 / progress.sectors)));
             break;
         case BURN_DRIVE_WRITING_LEADIN:
         case BURN_DRIVE_WRITING_PREGAP:
@@ -786,7 +796,8 @@ BurnWriteJob::Outcome BurnWriteJob::work()
         removePartial();
         if (m_plan.imageFile) {
             // The system's reason ("No space left on device") says most.
-            QString why = message.osErrno ? QString::fromLocal8Bit(std::strerror(message.osErrno)) : QString();
+            QString why =
+                message.osErrno ? QString::fromLocal8Bit(std::strerror(message.osErrno)) : QString();
             if (!message.text.isEmpty())
                 why = why.isEmpty() ? message.text : why + QStringLiteral(" - ") + message.text;
             if (why.isEmpty())
@@ -794,8 +805,8 @@ BurnWriteJob::Outcome BurnWriteJob::work()
             return fail({OutputFileError, message.osErrno ? message.osErrno : message.code,
                          why + QStringLiteral(" "), shownTarget});
         }
-        return fail({DeviceError, message.code, QStringLiteral("The disc could not be written: "), message.text,
-                     m_plan.deviceName});
+        return fail({DeviceError, message.code, QStringLiteral("The disc could not be written: "),
+                     message.text, m_plan.deviceName});
     }
     // genisoimage has delivered everything libburn read; it must end well too.
     if (!settings.cacheImage && !maker.wait(10000))
@@ -823,7 +834,8 @@ BurnWriteJob::Outcome BurnWriteJob::work()
                                QFile::encodeName(m_plan.targetFile).constData()) != 0) {
             const int why = errno;
             removePartial();
-            return fail({OutputFileError, why, QStringLiteral("Cannot name the finished image "), shownTarget});
+            return fail(
+                {OutputFileError, why, QStringLiteral("Cannot name the finished image "), shownTarget});
         }
     }
 
@@ -852,9 +864,11 @@ BurnWriteJob::Outcome BurnWriteJob::verify()
     verifier.onStart = [this](int count) { post([this, count] { emit fileVerifyStart(count); }); };
     verifier.onFile = [this](const ImageVerifier::FileResult &file, int index, int count) {
         post([this, file, index, count] {
-            emit fileVerify(file.discPath, QDir::toNativeSeparators(file.sourcePath), file.status, index, count);
+            emit fileVerify(file.discPath, QDir::toNativeSeparators(file.sourcePath), file.status, index,
+                            count);
         });
-        reportProgress(count > 0 ? index * 100 / count : 100, QStringLiteral("Auto-Verify... ") + file.discPath);
+        reportProgress(count > 0 ? index * 100 / count : 100,
+                       QStringLiteral("Auto-Verify... ") + file.discPath);
     };
     ImageVerifier::Summary summary;
     if (m_plan.imageFile) {

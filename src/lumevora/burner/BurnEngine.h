@@ -23,7 +23,7 @@ struct BurnDevice
     QString address;        ///< libburn's drive address ("/dev/sr0")
     bool imageFile = false; ///< the "ISO image file" pseudo-writer
     bool compatible = false;
-    int driveIndex = -1;    ///< index into the scanned drives (real writers)
+    int driveIndex = -1; ///< index into the scanned drives (real writers)
 };
 
 struct BurnMedium
@@ -39,13 +39,13 @@ struct BurnSettings
     QString volumeId = QStringLiteral("NEW DISC");
     int volumeType = Burn::DvdVideoBridgeVolumeType;
     bool autoVerify = false;
-    bool mode2XA = false;          ///< CD only: shown, no effect on a DVD image
+    bool mode2XA = false; ///< CD only: shown, no effect on a DVD image
     bool cacheImage = false;
     bool testWrite = false;
     bool finalize = true;
     bool bufferProtection = false;
     int writeMode = Burn::WriteModeTrackAtOnce;
-    double speedFactor = 0;        ///< 0: the writer's fastest
+    double speedFactor = 0; ///< 0: the writer's fastest
 };
 
 /**
@@ -63,9 +63,9 @@ class BurnEngine : public QObject
 public:
     struct Options
     {
-        bool scanDrives = true;         ///< ask libburn for real writers
-        bool offerImageFile = true;     ///< list the "ISO image file" entry last
-        qint64 imageFileCapacity = 0;   ///< >0: the pseudo-medium holds at most this many bytes
+        bool scanDrives = true;       ///< ask libburn for real writers
+        bool offerImageFile = true;   ///< list the "ISO image file" entry last
+        qint64 imageFileCapacity = 0; ///< >0: the pseudo-medium holds at most this many bytes
     };
 
     explicit BurnEngine(QObject *parent = nullptr);
@@ -114,7 +114,8 @@ signals:
     void writeStatus(int status, int imageProgress);
     void writeError(const Burn::WriteError &error);
     void fileVerifyStart(int fileCount);
-    void fileVerify(const QString &discPath, const QString &sourcePath, int status, int fileIndex, int fileCount);
+    void fileVerify(const QString &discPath, const QString &sourcePath, int status, int fileIndex,
+                    int fileCount);
     void fileVerifyComplete(int fileCount, int matchedFiles);
 
 private:
@@ -149,23 +150,25 @@ public:
         BurnSettings settings;
         qint64 imageSize = 0;
         bool imageFile = false;
-        QString targetFile;         ///< the image file (pseudo-writer)
-        QString cacheFile;          ///< where a cached image goes
-        void *drive = nullptr;      ///< grabbed libburn drive (real writer)
+        QString targetFile;    ///< the image file (pseudo-writer)
+        QString cacheFile;     ///< where a cached image goes
+        void *drive = nullptr; ///< grabbed libburn drive (real writer)
         QString deviceName;
     };
 
     explicit BurnWriteJob(Plan plan, QObject *parent = nullptr);
 
     /** The genisoimage arguments that make the image of @p trees. */
-    static QStringList imageArguments(const QList<ImageTree> &trees, const QString &volumeId, const QString &output);
+    static QStringList imageArguments(const QList<ImageTree> &trees, const QString &volumeId,
+                                      const QString &output);
     static QString imageTool();
 
 signals:
     void writeStatus(int status, int imageProgress);
     void writeError(const Burn::WriteError &error);
     void fileVerifyStart(int fileCount);
-    void fileVerify(const QString &discPath, const QString &sourcePath, int status, int fileIndex, int fileCount);
+    void fileVerify(const QString &discPath, const QString &sourcePath, int status, int fileIndex,
+                    int fileCount);
     void fileVerifyComplete(int fileCount, int matchedFiles);
 
 protected:

@@ -5,8 +5,8 @@
 
 namespace Burn {
 
-const QString NoDevicesText =
-    QStringLiteral("There are no compatible devices reported. Some older devices are not currently supported.");
+const QString NoDevicesText = QStringLiteral(
+    "There are no compatible devices reported. Some older devices are not currently supported.");
 const QString NoWriterText = QStringLiteral("There is no recognized DVD writer!");
 const QString InitFailedText = QStringLiteral("Devices Cannot be initialized...Contact support!");
 const QString InsertMediaText = QStringLiteral("Please Insert Writable Media before continuing!");
@@ -58,14 +58,14 @@ QString writeErrorText(const WriteError &error)
     const QString quote = QStringLiteral("\"");
     switch (error.kind) {
     case DeviceError:
-        return QStringLiteral("Device Error: (") + QString::number(error.code) + gap + error.first + error.second +
-               QStringLiteral(" - ") + error.third;
+        return QStringLiteral("Device Error: (") + QString::number(error.code) + gap + error.first +
+               error.second + QStringLiteral(" - ") + error.third;
     case OutputFileError:
-        return QStringLiteral("Output File Error: (") + QString::number(error.code) + gap + error.first + quote +
-               error.second + quote;
+        return QStringLiteral("Output File Error: (") + QString::number(error.code) + gap + error.first +
+               quote + error.second + quote;
     case SourceFileError:
-        return QStringLiteral("Source File Error: (") + QString::number(error.code) + gap + error.first + quote +
-               error.second + quote;
+        return QStringLiteral("Source File Error: (") + QString::number(error.code) + gap + error.first +
+               quote + error.second + quote;
     case SystemError:
         return QStringLiteral("System Error: (") + QString::number(error.code) + gap + error.first;
     default:
@@ -99,8 +99,8 @@ QString verifyErrorText(int status, const QString &discPath, const QString &sour
 
 QString verifyCompleteText(int fileCount, int matchedFiles)
 {
-    return QStringLiteral("Auto-Verify...Complete (") + QString::number(matchedFiles) + QStringLiteral(" of ") +
-           QString::number(fileCount) + QStringLiteral(" MATCHED)");
+    return QStringLiteral("Auto-Verify...Complete (") + QString::number(matchedFiles) +
+           QStringLiteral(" of ") + QString::number(fileCount) + QStringLiteral(" MATCHED)");
 }
 
 QString verifyStartText(int fileCount)
@@ -146,8 +146,9 @@ QString isoVolumeId(const QString &text, bool *changed)
 
 QString volumeIdChangedText(const QString &given, const QString &used)
 {
-    return QStringLiteral("The volume ID \"%1\" is written as \"%2\": a DVD's volume ID holds at most 32 letters "
-                          "A-Z, digits, \"_\" and blanks.")
+    return QStringLiteral(
+               "The volume ID \"%1\" is written as \"%2\": a DVD's volume ID holds at most 32 letters "
+               "A-Z, digits, \"_\" and blanks.")
         .arg(given, used);
 }
 
@@ -157,8 +158,9 @@ QString dvdFolderProblem(const QString &dvdFolder)
     if (!QFileInfo(dvdFolder).isDir())
         return QStringLiteral("There is no DVD folder to write yet (%1). Build the DVD first.").arg(shown);
     if (!QFileInfo(dvdFolder + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")).isFile())
-        return QStringLiteral("The DVD folder %1 holds no finished DVD (VIDEO_TS/VIDEO_TS.IFO is missing). Build the "
-                              "DVD again before writing it.")
+        return QStringLiteral(
+                   "The DVD folder %1 holds no finished DVD (VIDEO_TS/VIDEO_TS.IFO is missing). Build the "
+                   "DVD again before writing it.")
             .arg(shown);
     return QString();
 }

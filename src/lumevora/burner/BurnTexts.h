@@ -11,9 +11,9 @@ namespace Burn {
 /** Write statuses, in the order a write passes through them. */
 enum WriteStatus : int {
     PreparingImage = 0,
-    CachingImage = 1,  ///< the image is being written to the cache file
-    WritingData = 2,   ///< the image is going to the medium
-    ReadingBack = 3,   ///< a real disc is being re-read before its check
+    CachingImage = 1, ///< the image is being written to the cache file
+    WritingData = 2,  ///< the image is going to the medium
+    ReadingBack = 3,  ///< a real disc is being re-read before its check
     ClosingTrack = 4,
     WritingLeadIn = 5,
     WritingLeadOut = 6,
@@ -54,7 +54,8 @@ struct WriteError
 {
     WriteError() = default;
     WriteError(int kind_, int code_, QString first_, QString second_ = QString(), QString third_ = QString())
-        : kind(kind_), code(code_), first(std::move(first_)), second(std::move(second_)), third(std::move(third_))
+        : kind(kind_), code(code_), first(std::move(first_)), second(std::move(second_)),
+          third(std::move(third_))
     {
     }
 
@@ -95,8 +96,8 @@ QString volumeIdChangedText(const QString &given, const QString &used);
  *  otherwise the message that refuses the write. */
 QString dvdFolderProblem(const QString &dvdFolder);
 
-extern const QString NoDevicesText;        // listing found nothing
-extern const QString NoWriterText;         // Burn without a device
+extern const QString NoDevicesText; // listing found nothing
+extern const QString NoWriterText;  // Burn without a device
 extern const QString InitFailedText;
 extern const QString InsertMediaText;
 extern const QString WriteNotStartedText;
@@ -104,7 +105,7 @@ extern const QString AbortingText;
 extern const QString WriteCancelledText;
 extern const QString WriteCompleteText;
 extern const QString WriteVerifyCompleteText;
-extern const QString ImageFileDeviceName;  // "ISO image file"
+extern const QString ImageFileDeviceName; // "ISO image file"
 extern const QString VolumeTypeText;
 
 } // namespace Burn

@@ -36,8 +36,8 @@ public:
 
     struct Summary
     {
-        bool opened = false;  ///< the image's tree could be read
-        QString error;        ///< why not
+        bool opened = false; ///< the image's tree could be read
+        QString error;       ///< why not
         int fileCount = 0;
         int matched = 0;
         bool cancelled = false;

@@ -13,7 +13,8 @@
 #include "lumevora/burner/BurnCommand.h"
 
 Tnumediaform::Tnumediaform(QWidget *parent, const BurnEngine::Options &options)
-    : QDialog(parent), m_ui(std::make_unique<Ui::Tnumediaform>()), m_engine(std::make_unique<BurnEngine>(options))
+    : QDialog(parent), m_ui(std::make_unique<Ui::Tnumediaform>()),
+      m_engine(std::make_unique<BurnEngine>(options))
 {
     m_ui->setupUi(this);
     const int widths[3] = {180, 180, 100};
@@ -122,7 +123,8 @@ void Tnumediaform::FormShow()
 
 void Tnumediaform::refreshStatusPanels()
 {
-    statusPanel(1)->setText(QStringLiteral("Data Image Size: ") + Burn::numberText(double(m_engine->imageSize())));
+    statusPanel(1)->setText(QStringLiteral("Data Image Size: ") +
+                            Burn::numberText(double(m_engine->imageSize())));
     statusPanel(2)->setText(QStringLiteral("Files: ") + QString::number(m_engine->fileCount()));
     statusPanel(3)->setText(QStringLiteral("Folders: ") + QString::number(m_engine->folderCount()));
 }
@@ -194,8 +196,8 @@ void Tnumediaform::Button1Click()
         const QString proposed = m_engine->imageFile().isEmpty()
                                      ? QDir::homePath() + QStringLiteral("/dvd.iso")
                                      : m_engine->imageFile();
-        const QString file =
-            dialogs().saveFile(QStringLiteral("Save the disc image"), QStringLiteral("Disc image (*.iso)"), proposed);
+        const QString file = dialogs().saveFile(QStringLiteral("Save the disc image"),
+                                                QStringLiteral("Disc image (*.iso)"), proposed);
         if (file.isEmpty())
             return;
         m_engine->setImageFile(QFileInfo(file).absoluteFilePath());
@@ -218,7 +220,8 @@ void Tnumediaform::Button1Click()
     settings.testWrite = m_ui->chkTestWrite->isChecked();
     settings.finalize = m_ui->chkFinalizeDisc->isChecked();
     settings.bufferProtection = m_ui->chkUseBufferProtect->isChecked();
-    settings.writeMode = m_ui->chkDiscAtOnce->isChecked() ? Burn::WriteModeDiscAtOnce : Burn::WriteModeTrackAtOnce;
+    settings.writeMode =
+        m_ui->chkDiscAtOnce->isChecked() ? Burn::WriteModeDiscAtOnce : Burn::WriteModeTrackAtOnce;
     settings.speedFactor = m_ui->cboWriteSpeed->currentData().toDouble();
 
     if (m_engine->write(index))
@@ -244,8 +247,8 @@ void Tnumediaform::setWriting(bool writing)
     if (writing)
         m_ui->chkUseBufferProtect->setEnabled(false);
     else if (m_initialized && m_ui->cboDevices->currentIndex() >= 0)
-        m_ui->chkUseBufferProtect->setEnabled(
-            m_engine->hasCapability(m_ui->cboDevices->currentData().toInt(), Burn::BufferProtectionCapability));
+        m_ui->chkUseBufferProtect->setEnabled(m_engine->hasCapability(m_ui->cboDevices->currentData().toInt(),
+                                                                      Burn::BufferProtectionCapability));
     m_ui->Button2->setEnabled(writing);
 }
 

@@ -23,7 +23,8 @@ class Tnumediaform : public QDialog
 {
     Q_OBJECT
 public:
-    explicit Tnumediaform(QWidget *parent = nullptr, const BurnEngine::Options &options = BurnEngine::Options());
+    explicit Tnumediaform(QWidget *parent = nullptr,
+                          const BurnEngine::Options &options = BurnEngine::Options());
     ~Tnumediaform() override;
 
     /** Opens the burner modally for the DVD folder of the last build. */
@@ -50,7 +51,8 @@ public:
     void onWriteStatus(int status, int imageProgress);
     void onWriteError(const Burn::WriteError &error);
     void onFileVerifyStart(int fileCount);
-    void onFileVerify(const QString &discPath, const QString &sourcePath, int status, int fileIndex, int fileCount);
+    void onFileVerify(const QString &discPath, const QString &sourcePath, int status, int fileIndex,
+                      int fileCount);
     void onFileVerifyComplete(int fileCount, int matchedFiles);
 
 protected:
