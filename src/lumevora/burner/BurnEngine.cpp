@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -533,6 +534,82 @@ private:
     QByteArray m_output;
 };
 
+/**
+ * A burn_source over a pipe or a file that reads in large blocks: libburn
+ * asks for one 2 KB sector per call, and a system call per sector costs more
+ * than the copy itself.
+ */
+struct BufferedSource
+{
+    static constexpr size_t Capacity = 1024 * 1024;
+
+    int fd = -1;
+    off_t size = 0;
+    std::vector<unsigned char> buffer = std::vector<unsigned char>(Capacity);
+    size_t pos = 0;
+    size_t len = 0;
+
+    static BufferedSource *of(burn_source *source) { return static_cast<BufferedSource *>(source->data); }
+
+    static int read(burn_source *source, unsigned char *out, int size)
+    {
+        BufferedSource *self = of(source);
+        int done = 0;
+        while (done < size) {
+            if (self->pos == self->len) {
+                ssize_t got;
+                do
+                    got = ::read(self->fd, self->buffer.data(), Capacity);
+                while (got < 0 && errno == EINTR);
+                if (got < 0)
+                    return -1;
+                if (got == 0)
+                    break; // the end: only the last buffer may be short
+                self->pos = 0;
+                self->len = size_t(got);
+            }
+            const size_t n = std::min(size_t(size - done), self->len - self->pos);
+            std::memcpy(out + done, self->buffer.data() + self->pos, n);
+            self->pos += n;
+            done += int(n);
+        }
+        return done;
+    }
+    static off_t getSize(burn_source *source) { return of(source)->size; }
+    static int setSize(burn_source *source, off_t size)
+    {
+        of(source)->size = size;
+        return 1;
+    }
+    static void freeData(burn_source *source)
+    {
+        BufferedSource *self = of(source);
+        if (self->fd >= 0)
+            ::close(self->fd);
+        delete self;
+    }
+
+    /** Takes over @p fd; nullptr (and @p fd closed) when out of memory. */
+    static burn_source *create(int fd, off_t size)
+    {
+        auto *source = static_cast<burn_source *>(std::calloc(1, sizeof(burn_source)));
+        if (!source) {
+            ::close(fd);
+            return nullptr;
+        }
+        auto *self = new BufferedSource;
+        self->fd = fd;
+        self->size = size;
+        source->refcount = 1;
+        source->read = &BufferedSource::read;
+        source->get_size = &BufferedSource::getSize;
+        source->set_size = &BufferedSource::setSize;
+        source->free_data = &BufferedSource::freeData;
+        source->data = self;
+        return source;
+    }
+};
+
 struct Pipe
 {
     int read = -1;
@@ -690,9 +767,9 @@ BurnWriteJob::Outcome BurnWriteJob::work()
         burn.drive = static_cast<burn_drive *>(m_plan.drive);
     }
 
-    // libburn reads the pipe (or the cache file) itself: its fifo source
-    // polls with sleeps and halves the rate, a plain pipe does not.
-    burn_source *data = burn_fd_source_new(sourceFd, -1, m_plan.imageSize);
+    // Our own buffered reader: libburn's fifo source polls with sleeps and
+    // its fd source makes one system call per 2 KB sector.
+    burn_source *data = BufferedSource::create(sourceFd, m_plan.imageSize);
     burn.disc = burn_disc_create();
     burn.session = burn_session_create();
     burn.track = burn_track_create();
@@ -701,8 +778,6 @@ BurnWriteJob::Outcome BurnWriteJob::work()
     const bool sourceSet = data && burn_track_set_source(burn.track, data) == BURN_SOURCE_OK;
     if (data)
         burn_source_free(data);
-    else
-        ::close(sourceFd);
     burn_session_add_track(burn.session, burn.track, BURN_POS_END);
     if (!sourceSet) {
         maker.stop();
@@ -717,6 +792,7 @@ BurnWriteJob::Outcome BurnWriteJob::work()
         // No fsync every 16 MB: that stalls the stream at disk speed. The file
         // is written like any other program's output and flushed by the system.
         burn_write_opts_set_stdio_fsync(burn.opts, -1);
+        burn_write_opts_set_dvd_obs(burn.opts, 64 * 1024);
     }
     const bool discAtOnce = settings.writeMode == WriteModeDiscAtOnce;
     burn_write_opts_set_write_type(burn.opts, discAtOnce ? BURN_WRITE_SAO : BURN_WRITE_TAO,
