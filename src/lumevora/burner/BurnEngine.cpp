@@ -952,12 +952,11 @@ BurnWriteJob::Outcome BurnWriteJob::verify()
     } else {
         status(Burn::ReadingBack, 0);
         auto *drive = static_cast<burn_drive *>(m_plan.drive);
-        summary = verifier.verifyBlocks(
-            [drive](std::uint32_t lba, std::uint8_t *buffer) {
+        summary = verifier.verifyRanges(
+            [drive](qint64 offset, char *buffer, qint64 size) {
                 off_t count = 0;
-                return burn_read_data(drive, off_t(lba) * Burn::BlockSize, reinterpret_cast<char *>(buffer),
-                                      Burn::BlockSize, &count, 2) == 1 &&
-                       count == Burn::BlockSize;
+                return burn_read_data(drive, off_t(offset), buffer, off_t(size), &count, 2) == 1 &&
+                       count == size;
             },
             m_plan.trees);
     }

@@ -38,12 +38,26 @@ int readerClose(IsoDataSource *)
 }
 int readerBlock(IsoDataSource *src, uint32_t lba, uint8_t *buffer)
 {
-    auto *reader = static_cast<ImageVerifier::BlockReader *>(src->data);
-    return (*reader)(lba, buffer) ? 1 : ISO_DATA_SOURCE_FAILURE;
+    auto *reader = static_cast<ImageVerifier::RangeReader *>(src->data);
+    return (*reader)(qint64(lba) * 2048, reinterpret_cast<char *>(buffer), 2048) ? 1
+                                                                                 : ISO_DATA_SOURCE_FAILURE;
 }
 void readerFree(IsoDataSource *src)
 {
-    delete static_cast<ImageVerifier::BlockReader *>(src->data);
+    delete static_cast<ImageVerifier::RangeReader *>(src->data);
+}
+
+IsoDataSource *newRangeSource(const ImageVerifier::RangeReader &reader)
+{
+    auto *src = static_cast<IsoDataSource *>(std::calloc(1, sizeof(IsoDataSource)));
+    src->version = 0;
+    src->refcount = 1;
+    src->open = readerOpen;
+    src->close = readerClose;
+    src->read_block = readerBlock;
+    src->free_data = readerFree;
+    src->data = new ImageVerifier::RangeReader(reader);
+    return src;
 }
 
 // ISO 9660 names may carry a ";1" version and other case.
@@ -110,11 +124,6 @@ struct StreamOwner
 
 } // namespace
 
-struct ImageVerifier::Source
-{
-    IsoDataSource *source = nullptr; // handed over to the image owner
-};
-
 QList<ImageVerifier::FileResult> ImageVerifier::sourceFiles(const QList<ImageTree> &trees)
 {
     QList<FileResult> files;
@@ -139,37 +148,28 @@ QList<ImageVerifier::FileResult> ImageVerifier::sourceFiles(const QList<ImageTre
 
 ImageVerifier::Summary ImageVerifier::verifyFile(const QString &imageFile, const QList<ImageTree> &trees)
 {
-    initLibisofs();
-    Source source;
-    if (iso_data_source_new_from_file(QFile::encodeName(imageFile).constData(), &source.source) < 0) {
+    auto file = std::make_shared<QFile>(imageFile);
+    if (!file->open(QIODevice::ReadOnly)) {
         Summary summary;
         summary.error = QStringLiteral("Cannot read the image ") + QDir::toNativeSeparators(imageFile);
         return summary;
     }
-    return verify(source, trees);
+    return verify([file](qint64 offset, char *buffer,
+                         qint64 size) { return file->seek(offset) && file->read(buffer, size) == size; },
+                  trees);
 }
 
-ImageVerifier::Summary ImageVerifier::verifyBlocks(BlockReader reader, const QList<ImageTree> &trees)
+ImageVerifier::Summary ImageVerifier::verifyRanges(RangeReader reader, const QList<ImageTree> &trees)
+{
+    return verify(std::move(reader), trees);
+}
+
+ImageVerifier::Summary ImageVerifier::verify(RangeReader reader, const QList<ImageTree> &trees)
 {
     initLibisofs();
-    auto *src = static_cast<IsoDataSource *>(std::calloc(1, sizeof(IsoDataSource)));
-    src->version = 0;
-    src->refcount = 1;
-    src->open = readerOpen;
-    src->close = readerClose;
-    src->read_block = readerBlock;
-    src->free_data = readerFree;
-    src->data = new BlockReader(std::move(reader));
-    Source source;
-    source.source = src;
-    return verify(source, trees);
-}
-
-ImageVerifier::Summary ImageVerifier::verify(Source &source, const QList<ImageTree> &trees)
-{
     Summary summary;
     ImageOwner owner;
-    owner.source = source.source;
+    owner.source = newRangeSource(reader);
     if (iso_image_new("verify", &owner.image) < 0 || iso_read_opts_new(&owner.opts, 0) < 0) {
         summary.error = QStringLiteral("Out of memory");
         return summary;
@@ -187,7 +187,7 @@ ImageVerifier::Summary ImageVerifier::verify(Source &source, const QList<ImageTr
     if (onStart)
         onStart(summary.fileCount);
     IsoDir *root = iso_image_get_root(owner.image);
-    constexpr qint64 Chunk = 256 * 1024;
+    constexpr qint64 Chunk = 1024 * 1024;
     QByteArray sourceBuffer(Chunk, Qt::Uninitialized);
     QByteArray discBuffer(Chunk, Qt::Uninitialized);
 
@@ -206,11 +206,38 @@ ImageVerifier::Summary ImageVerifier::verify(Source &source, const QList<ImageTr
                 return Burn::DestinationUnreadable;
             StreamOwner stream;
             stream.stream = iso_file_get_stream(reinterpret_cast<IsoFile *>(node));
-            if (!stream.stream || iso_stream_open(stream.stream) < 0)
+            if (!stream.stream)
                 return Burn::DestinationUnreadable;
-            stream.open = true;
             if (iso_stream_get_size(stream.stream) != input.size())
                 return Burn::SizeMismatch;
+            // The file's extents are read straight from the image in large
+            // pieces; libisofs' own stream reads one block per call.
+            int sectionCount = 0;
+            iso_file_section *sections = nullptr;
+            if (iso_file_get_old_image_sections(reinterpret_cast<IsoFile *>(node), &sectionCount, &sections,
+                                                0) == 1 &&
+                sectionCount > 0) {
+                const std::unique_ptr<iso_file_section, decltype(&std::free)> owned(sections, &std::free);
+                for (int s = 0; s < sectionCount; ++s) {
+                    qint64 offset = qint64(sections[s].block) * 2048;
+                    qint64 left = sections[s].size;
+                    while (left > 0) {
+                        const qint64 want = std::min(left, Chunk);
+                        if (input.read(sourceBuffer.data(), want) != want)
+                            return Burn::SourceUnreadable;
+                        if (!reader(offset, discBuffer.data(), want))
+                            return Burn::DestinationUnreadable;
+                        if (std::memcmp(sourceBuffer.constData(), discBuffer.constData(), size_t(want)) != 0)
+                            return Burn::ContentMismatch;
+                        offset += want;
+                        left -= want;
+                    }
+                }
+                return Burn::Matched;
+            }
+            if (iso_stream_open(stream.stream) < 0)
+                return Burn::DestinationUnreadable;
+            stream.open = true;
             qint64 left = input.size();
             while (left > 0) {
                 const qint64 want = std::min(left, Chunk);

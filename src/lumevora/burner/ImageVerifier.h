@@ -24,8 +24,8 @@ struct ImageTree
 class ImageVerifier
 {
 public:
-    /** Reads one 2048-byte block; false on a read error. */
-    using BlockReader = std::function<bool(std::uint32_t lba, std::uint8_t *buffer)>;
+    /** Reads @p size bytes at byte @p offset of the image; false on a read error. */
+    using RangeReader = std::function<bool(qint64 offset, char *buffer, qint64 size)>;
 
     struct FileResult
     {
@@ -49,12 +49,11 @@ public:
     std::function<bool()> isCancelled;
 
     Summary verifyFile(const QString &imageFile, const QList<ImageTree> &trees);
-    Summary verifyBlocks(BlockReader reader, const QList<ImageTree> &trees);
+    Summary verifyRanges(RangeReader reader, const QList<ImageTree> &trees);
 
     /** Source files of @p trees with their image paths, in a fixed order. */
     static QList<FileResult> sourceFiles(const QList<ImageTree> &trees);
 
 private:
-    struct Source;
-    Summary verify(Source &source, const QList<ImageTree> &trees);
+    Summary verify(RangeReader reader, const QList<ImageTree> &trees);
 };
