@@ -106,18 +106,18 @@ TEST_F(BurnCommandTest, RefusesWithoutAFinishedDvdFolder)
     const QString empty = out.path() + QStringLiteral("/fresh");
     ToolResult r = lumevora(
         {QStringLiteral("--burn"), QStringLiteral("--iso"), out.path() + QStringLiteral("/a.iso")}, empty);
-    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.code, 3); // nothing to write
     EXPECT_TRUE(r.err.contains(QStringLiteral("There is no DVD folder to write yet"))) << r.err.toStdString();
 
     QDir().mkpath(empty + QStringLiteral("/Tollavan/lumevora/dvd/VIDEO_TS"));
     r = lumevora({QStringLiteral("--burn"), QStringLiteral("--iso"), out.path() + QStringLiteral("/a.iso")},
                  empty);
-    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.code, 3); // nothing to write
     EXPECT_TRUE(r.err.contains(QStringLiteral("VIDEO_TS/VIDEO_TS.IFO is missing"))) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(out.path() + QStringLiteral("/a.iso")));
 
     r = lumevora({QStringLiteral("--burn"), QStringLiteral("--iso")}, empty);
-    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.code, 2); // bad arguments
     r = lumevora({QStringLiteral("--burn"), QStringLiteral("--device"), QStringLiteral("0"),
                   QStringLiteral("--iso"), QStringLiteral("x.iso")},
                  empty);

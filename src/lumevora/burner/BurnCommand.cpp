@@ -6,13 +6,15 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "common/cli/ExitCode.h"
 #include "common/platform/AppFolders.h"
 #include "common/platform/Job.h"
 
 namespace {
 
-constexpr int ExitFailed = 1;
-constexpr int ExitBadInput = 2;
+constexpr int ExitFailed = ExitCode::Failed;
+constexpr int ExitBadArguments = ExitCode::BadArguments;
+constexpr int ExitBadInput = ExitCode::BadInput;
 
 struct Printer
 {
@@ -133,7 +135,7 @@ int runBurnCommand(const QStringList &arguments, BurnCommandIo &io)
     if (!parse(arguments, &args, &error)) {
         io.err << error << Qt::endl << BurnCommand::usage();
         io.err.flush();
-        return ExitBadInput;
+        return ExitBadArguments;
     }
     const QString dvd = io.dvdFolder.isEmpty() ? BurnCommand::dvdFolder() : io.dvdFolder;
     const QString problem = Burn::dvdFolderProblem(dvd);

@@ -16,8 +16,9 @@ class CancelToken;
  *   --burn [--device N | --iso FILE] [--volume-id TEXT] [--verify] [--test-write]
  *   --list-devices
  * They write the DVD folder of the last build with the same engine, checks and
- * messages as the burner window. Exit codes: 0 written (and matched), 1 the
- * write failed or was cancelled, 2 bad input or nothing to write.
+ * messages as the burner window. Exit codes (ExitCode): Success written (and
+ * matched), Failed the write failed or was cancelled, BadArguments for the
+ * options, BadInput when there is nothing to write or no such writer.
  */
 struct BurnCommandIo
 {
