@@ -2,7 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QThread>
+
+#include <signal.h>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -162,6 +166,35 @@ TEST_F(BurnCommandTest, AFullDiskEndsTheWriteWithoutAnImage)
     EXPECT_TRUE(err.contains(QStringLiteral("Output File Error: (27)   File too large")) &&
                 err.contains(QLatin1Char('"') + image + QStringLiteral("\"\nWrite Error!\n")))
         << err.toStdString();
+    EXPECT_FALSE(QFile::exists(image));
+    EXPECT_FALSE(QFile::exists(image + QStringLiteral(".part")));
+}
+
+TEST_F(BurnCommandTest, InterruptCancelsTheWriteAndLeavesNoImage)
+{
+    const QString dvd = bigDvd();
+    ASSERT_FALSE(dvd.isEmpty());
+    const QString data = dvd.chopped(QStringLiteral("/Tollavan/lumevora/dvd").size());
+    const QString image = out.path() + QStringLiteral("/big.iso");
+    QProcess process;
+    process.setProcessEnvironment(lumevoraEnvironment(data));
+    process.start(QStringLiteral(LUMEVORA_EXE), {QStringLiteral("--burn"), QStringLiteral("--iso"), image});
+    ASSERT_TRUE(process.waitForStarted());
+    // Interrupt once data reaches the file, half-way through the write.
+    qint64 seen = 0;
+    while (process.state() == QProcess::Running) {
+        seen = QFileInfo(image + QStringLiteral(".part")).size();
+        if (seen > 16 * 1024 * 1024) {
+            ::kill(pid_t(process.processId()), SIGINT);
+            break;
+        }
+        QThread::usleep(500);
+    }
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    ASSERT_GT(seen, 16 * 1024 * 1024) << "the write ended before the interrupt: " << err.toStdString();
+    EXPECT_EQ(process.exitCode(), 130) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("Write Cancelled!"))) << err.toStdString();
     EXPECT_FALSE(QFile::exists(image));
     EXPECT_FALSE(QFile::exists(image + QStringLiteral(".part")));
 }

@@ -130,7 +130,9 @@ QString bigDvd()
                                clip, QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"),
                                QStringLiteral("dvd"), long_});
     EXPECT_EQ(loop.code, 0) << loop.err.toStdString();
-    const QString dvd = base + QStringLiteral("/dvd");
+    // Laid out as a data folder, so the command line can write it too.
+    const QString dvd = base + QStringLiteral("/data/Tollavan/lumevora/dvd");
+    QDir().mkpath(QFileInfo(dvd).path());
     const QStringList args{QStringLiteral("-o"), dvd, QStringLiteral("-t"), long_};
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VIDEO_FORMAT"), QStringLiteral("PAL"));

@@ -25,7 +25,7 @@ QString missingTool();
  *  and one of 2 s. Empty (with a failure recorded) when the build fails. */
 QString builtDvd();
 /** A DVD folder of about 220 MB (one clip repeated), for writes long enough
- *  to be cancelled half-way. */
+ *  to be cancelled half-way; it lies in a data folder (…/data/Tollavan/lumevora/dvd). */
 QString bigDvd();
 /** Copies a folder tree; false on any failure. */
 bool copyTree(const QString &from, const QString &to);
