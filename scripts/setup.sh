@@ -11,7 +11,7 @@ PACKAGES=(
   zlib1g-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   ffmpeg dvdauthor mplayer lsdvd
   libburn-dev libisofs-dev genisoimage
-  fonts-dejavu-core xvfb xauth clang libclang-rt-14-dev
+  fonts-dejavu-core fontconfig xvfb xauth clang libclang-rt-14-dev
 )
 
 missing=()

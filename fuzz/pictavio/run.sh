@@ -20,7 +20,7 @@ mkdir -p "$out"
 
 qt_flags=$(pkg-config --cflags Qt6Core Qt6Gui)
 qt_libs=$(pkg-config --libs Qt6Core Qt6Gui)
-cxx=(clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address -I"$src" $qt_flags)
+cxx=(clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address -I"$src" -DORVANTA_INSTALL_PREFIX='"/usr/local"' $qt_flags)
 
 build() {
   local name=$1; shift
@@ -50,6 +50,7 @@ failed=0
 for t in "${targets[@]}"; do
   case $t in
     project) build project_fuzzer "$here/project_fuzzer.cpp" "$src/pictavio/project/ProjectReader.cpp" \
+               "$src/pictavio/project/DiskName.cpp" "$src/common/platform/AppFolders.cpp" \
                "$src/pictavio/project/Slideshow.cpp" "${pictures[@]}" "${common[@]}" ;;
     caption) build caption_fuzzer "$here/caption_fuzzer.cpp" "${pictures[@]}" "$src/common/platform/TimeText.cpp" ;;
     *) echo "unknown fuzzer: $t" >&2; exit 2 ;;

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
+
+#include <cstdio>
 #include <QTemporaryDir>
 
 #include "TestFiles.h"
+#include "common/imaging/PictureInfo.h"
 #include "pictavio/pictures/CaptionRecord.h"
 #include "pictavio/project/ProjectReader.h"
 #include "pictavio/project/ProjectWriter.h"
@@ -201,8 +205,84 @@ TEST_F(ProjectFile, ReaderEdgeCases)
                 EXPECT_EQ(CaptionRecord::parse(caption)->text, k.captionTexts.at(i));
         }
         EXPECT_EQ(show.audio.size(), k.audio);
-        EXPECT_EQ(show.pictures.infos().size(), show.pictures.count());
+        // Each picture carries its own size text, not a neighbour's.
+        for (int i = 0; i < show.pictures.count(); ++i)
+            EXPECT_EQ(show.pictures.infos().value(i),
+                      PictureList::infoText(PictureFile::readInfo(show.pictures.files().at(i))));
     }
+}
+
+TEST_F(ProjectFile, EachLineIsDecodedOnItsOwn)
+{
+    // A UTF-8 picture name next to a caption written in a single-byte code
+    // page: the odd caption must not turn the name into Latin-1 mojibake.
+    const QString cafe = TestFiles::picture(dir.filePath(QStringLiteral("café.jpg")), 20, 10);
+    global_font font;
+    font.text = QStringLiteral("Grüße");
+    const QByteArray latin1Caption = CaptionRecord::format(font).toLatin1();
+    ASSERT_FALSE(latin1Caption.isEmpty());
+    struct Case
+    {
+        const char *name;
+        QByteArray ending;
+    };
+    for (const Case &k : {Case{"CR LF", "\r\n"}, Case{"LF", "\n"}, Case{"CR", "\r"}}) {
+        SCOPED_TRACE(k.name);
+        const QByteArray text = "2|" + k.ending + cafe.toUtf8() + k.ending + "0|1*2!" + k.ending +
+                                a.toUtf8() + k.ending + "0|3*4!" + k.ending + "1" + k.ending +
+                                music.toUtf8() + k.ending + latin1Caption + k.ending + "\xff" + k.ending;
+        ProjectReader::Result result;
+        const Slideshow show = load(text, &result);
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+        EXPECT_EQ(result.dropped, 0);
+        EXPECT_EQ(show.pictures.files(), (QStringList{cafe, a}));
+        ASSERT_EQ(show.audio.size(), 1);
+        EXPECT_EQ(show.audio.at(0).fileName, music);
+        ASSERT_EQ(show.pictures.count(), 2);
+        EXPECT_EQ(CaptionRecord::parse(show.pictures.captions().at(0))->text, QStringLiteral("Grüße"));
+        EXPECT_EQ(show.pictures.transitions(), (QStringList{"1", "3"}));
+    }
+}
+
+TEST_F(ProjectFile, NamesThatAreNotUtf8OpenTheFileWithThoseBytes)
+{
+    // On disk: "caf\xE9.png" (8x8, single-byte name) and its UTF-8 twin "café.png" (20x10).
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QByteArray raw = folder + "/caf\xE9.png";
+    const QByteArray rawMusic = folder + "/m\xFAsica.wav";
+    ASSERT_EQ(::rename(QFile::encodeName(TestFiles::picture(dir.filePath("x.png"), 8, 8)).constData(), raw.constData()), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(TestFiles::wav(dir.filePath("x.wav"), 1.0)).constData(), rawMusic.constData()), 0);
+    const QString twin = TestFiles::picture(dir.filePath(QStringLiteral("café.png")), 20, 10);
+
+    const QByteArray text = "2|" + raw + "\r\n" + raw + "\r\n0|1*2!\r\n" + a.toUtf8() + "\r\n0|1*1!\r\n1\r\n" +
+                            rawMusic + "\r\n\r\n\r\n";
+    ProjectReader::Result result;
+    const Slideshow show = load(text, &result);
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(result.dropped, 0);
+    ASSERT_EQ(show.pictures.count(), 2);
+    EXPECT_NE(show.pictures.files().at(0), twin);
+    EXPECT_TRUE(show.pictures.infos().at(0).startsWith(QStringLiteral("8x8"))) << show.pictures.infos().at(0).toStdString();
+    EXPECT_EQ(QImage(show.pictures.files().at(0)).size(), QSize(8, 8));
+    EXPECT_EQ(QImage(show.firstFrame).size(), QSize(8, 8));
+    ASSERT_EQ(show.audio.size(), 1);
+    EXPECT_EQ(show.audio.at(0).seconds, 1);
+
+    // Saved again, the names are the same bytes.
+    const QString path = dir.filePath(QStringLiteral("again.psp"));
+    ASSERT_EQ(ProjectWriter::write(show, path), QString());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    EXPECT_TRUE(written.startsWith(QByteArray("2|" + raw + "\r\n" + raw + "\r\n"))) << written.left(120).toStdString();
+    EXPECT_TRUE(written.contains(QByteArray("\r\n" + rawMusic + "\r\n")));
+
+    // A single-byte name with no such file on disk still means its UTF-8 twin, as older projects did.
+    const QByteArray onlyTwin = "1|\r\n" + folder + "/caf\xE9.png.gone\r\n0|1*1!\r\n";
+    EXPECT_EQ(load(onlyTwin).pictures.count(), 0);
+    const QString twinJpg = TestFiles::picture(dir.filePath(QStringLiteral("café.jpg")), 20, 10);
+    const Slideshow fallback = load(QByteArray("1|\r\n" + folder + "/caf\xE9.jpg\r\n0|1*1!\r\n"));
+    EXPECT_EQ(fallback.pictures.files(), QStringList{twinJpg});
 }
 
 TEST_F(ProjectFile, FailedLoadLeavesTheProjectUnchanged)

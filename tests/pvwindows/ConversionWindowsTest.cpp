@@ -13,12 +13,15 @@
 
 #include "WindowFixture.h"
 #include "pictavio/project/Slideshow.h"
+#include "pictavio/render/ConversionJob.h"
 #include "pictavio/render/ui/TForm4.h"
 #include "pictavio/render/ui/TForm5.h"
 #include "pictavio/render/ui/TcolordepthForm.h"
 #include "pictavio/render/ui/Tfirstframeform.h"
 #include "pictavio/render/ui/Toption_form.h"
 #include "pictavio/render/ui/TprocessForm.h"
+#include "pictavio/render/ui/PreviewTransition.h"
+#include "pictavio/transitions/TransitionShow.h"
 
 namespace {
 
@@ -66,6 +69,48 @@ TEST_F(WindowTest, ConversionDialogChecksTheOutputName)
             EXPECT_EQ(dialog.result(), int(QDialog::Rejected));
             EXPECT_EQ(m_dialogs->messages(), QStringList{c.message});
         }
+    }
+}
+
+TEST_F(WindowTest, ConversionDialogRefusesTheShowsOwnFiles)
+{
+    // A project saved as album.mpg and music called album.mp2: neither may be written over.
+    const QStringList pictures = makePictures(1);
+    Slideshow show;
+    show.pictures.append(PictureList::Entry{pictures.first(), {}, "0", "1", "1", {}});
+    show.fileName = m_dir.filePath(QStringLiteral("album.mpg"));
+    const QString music = m_dir.filePath(QStringLiteral("album.mp2"));
+    for (const QString &file : {show.fileName, music}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    show.audio = {AudioTrack{music, 0}};
+    struct Case
+    {
+        QString output;
+        bool separate;
+        QString named;
+    };
+    const Case cases[] = {
+        {show.fileName, false, QStringLiteral("album.mpg")},
+        {m_dir.filePath(QStringLiteral("album.final.mpg")), true, QStringLiteral("album.mp2")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.output.toStdString());
+        m_dialogs->calls.clear();
+        ConversionSettings current;
+        current.kind = 4;
+        current.outputFile = c.output;
+        current.separateStreams = c.separate;
+        Toption_form dialog(current);
+        dialog.outputCheck = [&show](const ConversionSettings &s) { return ConversionJob::checkShow(show, s); };
+        dialog.accept();
+        EXPECT_NE(dialog.result(), int(QDialog::Accepted));
+        ASSERT_EQ(m_dialogs->messages().size(), 1);
+        EXPECT_TRUE(m_dialogs->messages().first().contains(c.named)) << m_dialogs->messages().first().toStdString();
+        EXPECT_TRUE(QFile::exists(show.fileName));
+        EXPECT_TRUE(QFile::exists(music));
     }
 }
 
@@ -140,6 +185,22 @@ TEST_F(WindowTest, ProgressWindowCancelAsksToStop)
     EXPECT_EQ(form.timeUsedText(), QStringLiteral("00:00:00"));
 }
 
+TEST_F(WindowTest, ProgressWindowFitsEachRunsKind)
+{
+    TprocessForm form;
+    form.prepare(720, 480); // a larger run first
+    const QSize large = form.size();
+    form.prepare(352, 240);
+    EXPECT_EQ(form.size(), QSize(352 + 8, 240 + 63));
+    EXPECT_GT(large.width(), form.width());
+    // "Time Used:" and the time are apart, not run together.
+    auto *label = child<QLabel>(&form, "Label1");
+    auto *time = child<QLabel>(&form, "Label2");
+    QCoreApplication::processEvents();
+    EXPECT_GE(time->geometry().left() - label->geometry().right(), 4);
+    form.hide();
+}
+
 class PreviewTest : public WindowTest
 {
 protected:
@@ -153,6 +214,24 @@ protected:
     }
     Slideshow m_show;
 };
+
+TEST_F(PreviewTest, ATransitionLastsItsSecondsAtAnyLength)
+{
+    TTransitionShow display;
+    display.resize(320, 240);
+    display.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&display));
+    for (int durationMs : {6000, 1000}) {
+        SCOPED_TRACE(durationMs);
+        QElapsedTimer clock;
+        clock.start();
+        PreviewTransition::run(&display, m_show.pictures.files().at(0), 118, durationMs);
+        ASSERT_TRUE(display.busy());
+        while (display.busy() && clock.elapsed() < 3 * durationMs)
+            QTest::qWait(5);
+        EXPECT_NEAR(double(clock.elapsed()), double(durationMs), 0.1 * durationMs);
+    }
+}
 
 TEST_F(PreviewTest, CloseEndsALongShowAtOnce)
 {

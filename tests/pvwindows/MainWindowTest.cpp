@@ -1,3 +1,4 @@
+#include <QTreeWidgetItemIterator>
 #include <QAction>
 #include <QDialog>
 #include <QPushButton>
@@ -412,6 +413,36 @@ TEST_F(MainWindowTest, TextEditorFromTheContextMenuEditsTheSelectedPicture)
     EXPECT_EQ(show().pictures.captions().at(0), CaptionRecord::defaultRecord());
     EXPECT_TRUE(show().modified);
     EXPECT_EQ(show().pictures.label(1), QStringLiteral("[3-3]  Harbour    "));
+}
+
+TEST_F(MainWindowTest, PanesAreTitledAndTheToolbarHasIcons)
+{
+    QStringList titles;
+    for (const QLabel *label : m_window->findChildren<QLabel *>(QStringLiteral("paneTitle")))
+        if (label->isVisible())
+            titles.append(label->text());
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{"List of Pictures", "Picture", "Transition Effects"}));
+
+    for (const char *name : {"tbNew", "tbOpen", "tbSave", "tbConvert", "tbPreview", "tbAuthoring", "tbStop"})
+        EXPECT_FALSE(action(name)->icon().isNull()) << name;
+
+    // Every effect label fits the tree at the window's default size.
+    QTreeWidget *tree = m_window->findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
+    ASSERT_NE(tree, nullptr);
+    tree->expandAll();
+    QCoreApplication::processEvents();
+    int widest = 0;
+    QString widestText;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        const QRect rect = tree->visualItemRect(*it);
+        const int right = rect.left() + tree->fontMetrics().horizontalAdvance((*it)->text(0));
+        if (right > widest) {
+            widest = right;
+            widestText = (*it)->text(0);
+        }
+    }
+    EXPECT_LE(widest, tree->viewport()->width()) << widestText.toStdString();
 }
 
 } // namespace

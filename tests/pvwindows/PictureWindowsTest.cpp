@@ -1,4 +1,10 @@
+#include <QApplication>
+#include <QColorDialog>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QSpinBox>
 #include <QTest>
 
@@ -87,6 +93,74 @@ TEST_F(PictureListTest, DropMovesThePictureWithAllItsValues)
     EXPECT_EQ(m_show.pictures, before);
 }
 
+namespace {
+/** One mouse event as the window system would deliver it to @p target. */
+void sendMouse(QWidget *target, QEvent::Type type, const QPoint &pos, Qt::MouseButton button,
+               Qt::MouseButtons held)
+{
+    QMouseEvent event(type, QPointF(pos), QPointF(target->mapToGlobal(pos)), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+/** Press at @p from, move there in steps with the button held, release at @p to. */
+void dragWithMouse(QWidget *viewport, const QPoint &from, const QPoint &to)
+{
+    sendMouse(viewport, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 8; ++step)
+        sendMouse(viewport, QEvent::MouseMove, from + (to - from) * step / 8, Qt::NoButton, Qt::LeftButton);
+    sendMouse(viewport, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+} // namespace
+
+TEST_F(PictureListTest, MouseDragMovesThePicture)
+{
+    QList<int> captionRequests;
+    QObject::connect(m_list.get(), &TlistviewForm::editCaptionRequested,
+                     [&captionRequests](int i) { captionRequests.append(i); });
+    QWidget *viewport = m_list->view()->viewport();
+    struct Case
+    {
+        int from, onto;
+        QStringList expected;
+    };
+    const Case moves[] = {
+        {0, 3, {"2", "3", "4", "1", "5"}},
+        {4, 1, {"1", "5", "2", "3", "4"}},
+    };
+    for (const Case &c : moves) {
+        SCOPED_TRACE(c.from);
+        m_show.pictures.clear();
+        fillFive();
+        m_show.modified = false;
+        const PictureList::Entry moved = m_show.pictures.entry(c.from);
+        dragWithMouse(viewport, m_list->cellRect(c.from).center(), m_list->cellRect(c.onto).center());
+        EXPECT_EQ(order(), c.expected);
+        EXPECT_EQ(m_show.pictures.entry(c.onto), moved);
+        EXPECT_TRUE(m_show.modified);
+        EXPECT_EQ(m_list->currentPicture(), c.onto);
+        EXPECT_FALSE(m_list->view()->isMoving());
+    }
+    EXPECT_TRUE(captionRequests.isEmpty()); // a move never opens the Text Editor
+
+    // A double click started moves at once: dragged, it moves; released in place, it edits the caption.
+    m_show.pictures.clear();
+    fillFive();
+    const QPoint second = m_list->cellRect(1).center();
+    sendMouse(viewport, QEvent::MouseButtonPress, second, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(viewport, QEvent::MouseButtonRelease, second, Qt::LeftButton, Qt::NoButton);
+    sendMouse(viewport, QEvent::MouseButtonPress, second, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(viewport, QEvent::MouseButtonDblClick, second, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(viewport, QEvent::MouseButtonRelease, second, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(captionRequests, QList<int>{1});
+    EXPECT_EQ(order(), (QStringList{"1", "2", "3", "4", "5"}));
+
+    // A plain click selects without moving anything.
+    sendMouse(viewport, QEvent::MouseButtonPress, m_list->cellRect(3).center(), Qt::LeftButton, Qt::LeftButton);
+    sendMouse(viewport, QEvent::MouseButtonRelease, m_list->cellRect(3).center(), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(m_list->currentPicture(), 3);
+    EXPECT_EQ(order(), (QStringList{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(captionRequests, QList<int>{1});
+}
+
 TEST_F(PictureListTest, ThumbnailsLoadInTheBackgroundAndSelectionIsReported)
 {
     fillFive();
@@ -145,6 +219,49 @@ TEST_F(WindowTest, TextEditorKeepsTheRecordWhole)
     EXPECT_EQ(stored->shadowX, 5);
     EXPECT_EQ(stored->shadowY, 2);
     EXPECT_EQ(stored->flag, 0);
+}
+
+TEST_F(WindowTest, TextEditorSetsTheCaptionsTextColour)
+{
+    global_font font;
+    font.text = QStringLiteral("Summer");
+    const uint32_t silver = font.color;
+    TtexteditForm editor;
+    editor.setRecord(CaptionRecord::format(font));
+    editor.show();
+    auto *button = editor.findChild<QPushButton *>(QStringLiteral("ColorButton"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    // The stray position label is gone with its hidden list.
+    EXPECT_FALSE(editor.findChild<QLabel *>(QStringLiteral("PositionLabel1"))->isVisible());
+
+    // Answers the colour dialog the button opens: picks @p pick, or cancels when invalid.
+    auto answer = [](QColor pick, QColor *shown) {
+        QTimer::singleShot(0, [pick, shown] {
+            auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            *shown = dialog->currentColor();
+            if (pick.isValid()) {
+                dialog->setCurrentColor(pick);
+                dialog->accept();
+            } else {
+                dialog->reject();
+            }
+        });
+    };
+    QColor shown;
+    answer(QColor(255, 40, 0), &shown);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(shown, QColor(0xC0, 0xC0, 0xC0)); // the record's colour is offered first
+    answer(QColor(), &shown); // cancelling keeps the picked colour
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(shown, QColor(255, 40, 0));
+    editor.accept();
+    const std::optional<global_font> stored = CaptionRecord::parse(editor.record());
+    ASSERT_TRUE(stored);
+    EXPECT_NE(stored->color, silver);
+    EXPECT_EQ(stored->color, 0x0028FFu); // red in the low byte
+    EXPECT_EQ(editor.record().split(QLatin1Char('|')).value(3), QStringLiteral("10495"));
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 #include "pictavio/project/ProjectWriter.h"
 #include "pictavio/project/Slideshow.h"
 #include "pictavio/render/ConversionJob.h"
+#include "pictavio/render/SlideshowJob.h"
+#include "common/platform/TimeText.h"
 
 namespace {
 QString writeWav(const QString &path, double seconds)
@@ -250,6 +252,177 @@ TEST_F(Conversion, EncoderErrorsAreReportedNotCompleted)
     EXPECT_EQ(result.message, QStringLiteral("You must add at least 1 music or sound track."));
 }
 
+namespace {
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList partialFiles(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
+}
+} // namespace
+
+TEST_F(Conversion, OutputThatIsOneOfTheShowsFilesIsRefused)
+{
+    const QString trip = dir.filePath(QStringLiteral("trip.mp2"));
+    ASSERT_TRUE(QFile::copy(music, trip));
+    const QString project = dir.filePath(QStringLiteral("album.mpg")); // a project saved under an odd name
+    ASSERT_TRUE(QFile::copy(music, project));
+    const QString link = dir.filePath(QStringLiteral("link.mpg"));
+    ASSERT_TRUE(QFile::link(pictureA, link));
+
+    struct Case
+    {
+        QString output;
+        bool separate;
+        QString named; ///< the input the message must name
+    };
+    const Case cases[] = {
+        {dir.filePath(QStringLiteral("trip.final.mpg")), true, trip},
+        {project, false, project},
+        {link, false, pictureA},
+    };
+    for (const Case &c : cases) {
+        Slideshow show = twoPictures();
+        show.audio = {AudioTrack{trip, 0}};
+        show.fileName = project;
+        const QByteArray before = contents(c.named);
+        ConversionSettings s = settings(4, c.output);
+        s.separateStreams = c.separate;
+        EXPECT_NE(ConversionJob::checkShow(show, s), QString());
+        const ConversionJob::Result result = ConversionJob(show, s).run();
+        EXPECT_EQ(result.outcome, ConversionJob::Outcome::Failed) << c.output.toStdString();
+        EXPECT_TRUE(result.message.contains(QFileInfo(c.named).fileName())) << result.message.toStdString();
+        EXPECT_EQ(contents(c.named), before) << c.named.toStdString();
+    }
+    // The same names are fine for a show that does not use those files.
+    ConversionSettings s = settings(4, dir.filePath(QStringLiteral("trip.final.mpg")));
+    s.separateStreams = true;
+    EXPECT_EQ(ConversionJob::checkShow(twoPictures(), s), QString());
+}
+
+TEST_F(Conversion, FailedOrInterruptedRunsLeaveNothingThatLooksFinished)
+{
+    const QByteArray earlier("an earlier output the user still has");
+    auto writeEarlier = [&](const QString &path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(earlier);
+    };
+
+    // Music that cannot be opened fails the run, naming the track: no MPEG with silent sound.
+    QFile broken(dir.filePath(QStringLiteral("broken.mp3")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray(4000, 'x'));
+    broken.close();
+    Slideshow show = twoPictures();
+    show.audio = {AudioTrack{broken.fileName(), 0}};
+    const QString failed = dir.filePath(QStringLiteral("failed.mpg"));
+    writeEarlier(failed);
+    ConversionJob::Result result = ConversionJob(show, settings(4, failed)).run();
+    EXPECT_EQ(result.outcome, ConversionJob::Outcome::Failed);
+    EXPECT_TRUE(result.message.contains(QStringLiteral("broken.mp3"))) << result.message.toStdString();
+    EXPECT_FALSE(QFile::exists(failed));
+    EXPECT_EQ(partialFiles(dir.path()), QStringList());
+
+    // While a run goes on, nothing is under the final name; an interrupt removes the partial file.
+    show = twoPictures();
+    show.pictures.setTransition(0, QStringLiteral("20"));
+    const QString interrupted = dir.filePath(QStringLiteral("interrupted.mpg"));
+    writeEarlier(interrupted);
+    ConversionJob job(show, settings(4, interrupted));
+    bool sawPartial = false;
+    job.onProgress = [&](int percent) {
+        if (percent >= 10 && !sawPartial) {
+            sawPartial = partialFiles(dir.path()).size() == 1 && !QFile::exists(interrupted);
+            job.cancel();
+        }
+    };
+    result = job.run();
+    EXPECT_TRUE(sawPartial);
+    EXPECT_EQ(result.outcome, ConversionJob::Outcome::Cancelled);
+    EXPECT_EQ(result.message, QStringLiteral("Conversion stopped"));
+    EXPECT_FALSE(QFile::exists(interrupted));
+    EXPECT_EQ(partialFiles(dir.path()), QStringList());
+
+    // A complete run replaces an earlier file and gets the usual permissions.
+    writeEarlier(interrupted);
+    result = ConversionJob(twoPictures(), settings(6, interrupted)).run();
+    ASSERT_EQ(result.outcome, ConversionJob::Outcome::Completed) << result.message.toStdString();
+    EXPECT_EQ(MediaProbe::probe(interrupted).width, 352);
+    EXPECT_TRUE(QFileInfo(interrupted).permissions() & QFileDevice::ReadOther);
+    EXPECT_EQ(partialFiles(dir.path()), QStringList());
+}
+
+TEST_F(Conversion, PictureTimesBeyondWhatADiscHoldsAreRefused)
+{
+    struct Case
+    {
+        QString transition, interval;
+        int pictures;
+        QString says;
+    };
+    const Case cases[] = {
+        {QStringLiteral("99999999"), QStringLiteral("1"), 1, QStringLiteral("Picture 1")},
+        {QStringLiteral("2147483647"), QStringLiteral("2147483647"), 1, QStringLiteral("Picture 1")},
+        {QStringLiteral("1"), QStringLiteral("86400"), 1, QStringLiteral("Picture 1")},
+        {QStringLiteral("3600"), QStringLiteral("82800"), 5, QStringLiteral("99 hours")},
+    };
+    for (const Case &c : cases) {
+        Slideshow show;
+        for (int i = 0; i < c.pictures; ++i)
+            show.pictures.append(PictureList::Entry{pictureA, {}, QStringLiteral("1"), c.transition, c.interval, {}});
+        show.audio.append(AudioTrack::probe(music));
+        const QString output = dir.filePath(QStringLiteral("long.mpg"));
+        ConversionJob job(show, settings(4, output));
+        EXPECT_GE(job.totalFrames(), 0);
+        const ConversionJob::Result result = job.run();
+        EXPECT_EQ(result.outcome, ConversionJob::Outcome::Failed) << c.transition.toStdString();
+        EXPECT_TRUE(result.message.contains(c.says)) << result.message.toStdString();
+        if (c.says.startsWith(QLatin1String("Picture"))) {
+            EXPECT_TRUE(result.message.contains(QStringLiteral("a.jpg"))) << result.message.toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(output));
+    }
+    // Exactly 24 hours for one picture is within the limit.
+    Slideshow show;
+    show.pictures.append(PictureList::Entry{pictureA, {}, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("86399"), {}});
+    EXPECT_EQ(ConversionJob::checkShow(show, settings(4, dir.filePath(QStringLiteral("day.mpg")))), QString());
+}
+
+TEST_F(Conversion, AHeldStillIsWrittenAsItGoesNotKeptInMemory)
+{
+    // One picture held 300 s: the output must grow while the still is held
+    // (copies of its GOP waiting in memory would leave the file almost empty
+    // until the still ends, and memory growing with the display time).
+    Slideshow show;
+    show.pictures.append(PictureList::Entry{pictureA, {}, QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("300"), {}});
+    show.audio.append(AudioTrack::probe(music));
+    const QString output = dir.filePath(QStringLiteral("held.mpg"));
+    ConversionJob job(show, settings(4, output));
+    qint64 calls = 0;
+    qint64 sizeAt200s = -1;
+    job.onProgress = [&](int) {
+        if (++calls == 200 * 25) {
+            const QStringList partial = partialFiles(dir.path());
+            ASSERT_EQ(partial.size(), 1);
+            sizeAt200s = QFileInfo(dir.filePath(partial.first())).size();
+        }
+    };
+    const ConversionJob::Result result = job.run();
+    ASSERT_EQ(result.outcome, ConversionJob::Outcome::Completed) << result.message.toStdString();
+    // 200 s of 224 kb/s sound alone are 5.6 MB.
+    EXPECT_GT(sizeAt200s, 5'000'000);
+    const MediaFacts facts = MediaProbe::probe(output);
+    EXPECT_NEAR(facts.videoDuration, 301.0, 0.1);
+    const QImage late = MediaProbe::frameAt(output, 290.0);
+    ASSERT_FALSE(late.isNull());
+    EXPECT_GT(qBlue(late.pixel(600, 288)), 150); // the picture's blue half, still there
+}
+
 TEST_F(Conversion, StopEndsTheRunAsCompleted)
 {
     Slideshow show = twoPictures();
@@ -277,6 +450,12 @@ TEST_F(Conversion, CommandLine)
     silent.audio.clear();
     const QString silentProject = dir.filePath(QStringLiteral("silent.psp"));
     ASSERT_EQ(ProjectWriter::write(silent, silentProject), QString());
+    const QString tune = dir.filePath(QStringLiteral("tune.mp2"));
+    ASSERT_TRUE(QFile::copy(music, tune));
+    Slideshow tuned = twoPictures();
+    tuned.audio = {AudioTrack::probe(tune)};
+    const QString tuneProject = dir.filePath(QStringLiteral("tune.psp"));
+    ASSERT_EQ(ProjectWriter::write(tuned, tuneProject), QString());
 
     struct Case
     {
@@ -297,16 +476,32 @@ TEST_F(Conversion, CommandLine)
         {{"--convert", dir.filePath("missing.psp"), "--output", dir.filePath("x.mpg")}, 3, "missing.psp"},
         {{"--convert", project, "--output", dir.filePath("x.mpg"), "--kind", "9"}, 2, "--kind"},
         {{"--convert", project, "--output", dir.filePath("cli.mpg"), "--kind", "6", "--no-fade"}, 0, ""},
+        // The derived audio stream name is the show's music: refused, the music kept.
+        {{"--convert", tuneProject, "--output", dir.filePath("tune.final.mpg"), "--separate-streams"},
+         1,
+         "tune.mp2"},
     };
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
     for (const Case &c : cases) {
         QProcess process;
+        // Qt notes a missing runtime folder on stderr; give it one so stderr holds only ours.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        process.setProcessEnvironment(env);
         process.start(exe, c.args);
         ASSERT_TRUE(process.waitForFinished(120000));
         const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
         const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        if (c.args.contains(QStringLiteral("tune.psp")) || c.args.contains(tuneProject)) {
+            EXPECT_EQ(contents(tune), contents(music));
+        }
         EXPECT_EQ(process.exitCode(), c.exitCode) << c.args.join(' ').toStdString() << "\n"
                                                   << err.toStdString();
-        EXPECT_TRUE(err.contains(c.stderrHas)) << err.toStdString();
+        if (c.stderrHas.isEmpty())
+            EXPECT_EQ(err, QString()) << err.toStdString(); // a clean show converts without a word on stderr
+        else
+            EXPECT_TRUE(err.contains(c.stderrHas)) << err.toStdString();
         EXPECT_EQ(out.contains(QStringLiteral("Conversion completed.")), c.exitCode == 0);
         if (c.exitCode == 0) {
             EXPECT_TRUE(out.contains(QStringLiteral("100%\n"))); // plain lines when not on a terminal
@@ -348,4 +543,29 @@ TEST_F(Conversion, InterruptedCommandLineRemovesItsOutput)
         EXPECT_FALSE(QString::fromLocal8Bit(process.readAllStandardOutput()).contains(
             QStringLiteral("Conversion completed.")));
     }
+}
+
+// The job form runs off the caller's thread and reports the encoder's
+// remaining-time estimate with its progress.
+TEST_F(Conversion, SlideshowJobReportsProgressAndTimeLeft)
+{
+    const Slideshow show = twoPictures();
+    const QString output = dir.filePath(QStringLiteral("job.mpg"));
+    SlideshowJob job(show, settings(4, output));
+    QStringList texts;
+    QList<int> percents;
+    QObject::connect(&job, &Job::progress, [&](int percent, const QString &text) {
+        percents << percent;
+        texts << text;
+    });
+    ASSERT_EQ(job.run(), Job::Outcome::Succeeded) << qPrintable(job.errorText());
+    EXPECT_EQ(job.result().outcome, ConversionJob::Outcome::Completed);
+    ASSERT_FALSE(percents.isEmpty());
+    EXPECT_EQ(percents.last(), 100);
+    const QStringList estimates = texts.filter(QStringLiteral("Remaining 00:00:"));
+    ASSERT_FALSE(estimates.isEmpty()) << qPrintable(texts.join(QLatin1Char('|')));
+    // The show lasts 6 s: no estimate may claim more than a few times that.
+    for (const QString &text : estimates)
+        EXPECT_LT(TimeText::parseHms(text.mid(10)).value_or(999), 60) << qPrintable(text);
+    EXPECT_GT(QFileInfo(output).size(), 0);
 }

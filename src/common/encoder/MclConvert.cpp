@@ -164,6 +164,8 @@ private:
     bool setUp();
     bool openMuxer(Muxer &muxer, const QString &path, const char *formatName);
     bool openVideoEncoder(AVFormatContext *ctx);
+    /** Makes and opens m_videoEnc (also again after a drain). */
+    bool createVideoEncoder(AVFormatContext *ctx);
     bool openAudioEncoder(AVFormatContext *ctx);
     bool writeHeaders();
     bool finish();
@@ -419,7 +421,8 @@ bool Conversion::run()
     while (ok) {
         if (m_enc.abortRequested && !m_stopAtCurrent) {
             // With a kept duration the picture on screen still gets its full time.
-            if (m_settings.keepDuration == 0 || m_current.isNull())
+            // Read live: a caller that must end at once clears it before aborting.
+            if (m_enc.settings.keepDuration == 0 || m_current.isNull())
                 break;
             m_stopAtCurrent = true;
         }
@@ -499,6 +502,30 @@ bool Conversion::openMuxer(Muxer &muxer, const QString &path, const char *format
 
 bool Conversion::openVideoEncoder(AVFormatContext *ctx)
 {
+    if (!createVideoEncoder(ctx))
+        return false;
+    AVCodecContext *c = m_videoEnc.get();
+    m_videoStream = avformat_new_stream(ctx, nullptr);
+    if (!m_videoStream)
+        return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
+    m_videoStream->time_base = c->time_base;
+    m_videoStream->avg_frame_rate = m_rate;
+    m_videoStream->sample_aspect_ratio = c->sample_aspect_ratio;
+    int ret = avcodec_parameters_from_context(m_videoStream->codecpar, c);
+    if (ret < 0)
+        return fail(ret, QStringLiteral("Cannot set up the video stream: %1").arg(avErrorText(ret)));
+    // The program stream muxer sizes its buffers from the encoder's VBV figures.
+    for (int i = 0; i < c->nb_coded_side_data; ++i) {
+        const AVPacketSideData &side = c->coded_side_data[i];
+        uint8_t *dst = av_stream_new_side_data(m_videoStream, side.type, side.size);
+        if (dst)
+            std::memcpy(dst, side.data, side.size);
+    }
+    return true;
+}
+
+bool Conversion::createVideoEncoder(AVFormatContext *ctx)
+{
     const AVCodec *codec = avcodec_find_encoder(m_params.codec);
     if (!codec)
         return fail(AVERROR_ENCODER_NOT_FOUND, QStringLiteral("MPEG video encoder not available"));
@@ -541,24 +568,6 @@ bool Conversion::openVideoEncoder(AVFormatContext *ctx)
     av_dict_free(&options);
     if (ret < 0)
         return fail(ret, QStringLiteral("Cannot open the MPEG video encoder: %1").arg(avErrorText(ret)));
-
-    m_videoStream = avformat_new_stream(ctx, nullptr);
-    if (!m_videoStream)
-        return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
-    m_videoStream->time_base = c->time_base;
-    m_videoStream->avg_frame_rate = m_rate;
-    m_videoStream->sample_aspect_ratio = c->sample_aspect_ratio;
-    ret = avcodec_parameters_from_context(m_videoStream->codecpar, c);
-    if (ret < 0)
-        return fail(ret, QStringLiteral("Cannot set up the video stream: %1").arg(avErrorText(ret)));
-    // The program stream muxer sizes its buffers from the encoder's VBV figures.
-    for (int i = 0; i < c->nb_coded_side_data; ++i) {
-        const AVPacketSideData &side = c->coded_side_data[i];
-        uint8_t *dst = av_stream_new_side_data(m_videoStream, side.type, side.size);
-        if (dst)
-            std::memcpy(dst, side.data, side.size);
-    }
-
     return true;
 }
 
@@ -898,6 +907,17 @@ bool Conversion::queueVideoPacket(PacketPtr packet)
 
 bool Conversion::emitCopiedGop(const StillCache &cache, int64_t firstPts)
 {
+    if (!m_sentPts.empty()) {
+        // The encoder holds back the last frame it was given, and the copies
+        // may not be written before its packet: for a long still they would
+        // pile up in memory. Drain it and go on with a fresh encoder; copies
+        // start on a GOP boundary, where the fresh one starts its first GOP.
+        if (!sendVideo(nullptr))
+            return false;
+        m_sentPts.clear();
+        if (!queueVideoPacket(nullptr) || !createVideoEncoder(m_videoCtx))
+            return false;
+    }
     const int64_t shift = firstPts - cache.start;
     for (const PacketPtr &cached : cache.packets) {
         PacketPtr copy(av_packet_clone(cached.get()));

@@ -54,6 +54,14 @@ QString resourcePath(const QString &name)
     return resourceFolder() + name;
 }
 
+QString configFolder()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString folder = base + QStringLiteral("/Zembrik/");
+    QDir().mkpath(folder);
+    return folder;
+}
+
 QString dataFolder()
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);

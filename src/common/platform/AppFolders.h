@@ -20,6 +20,9 @@ QString resourcePath(const QString &name);
 QString dataFolder();
 /** dataFolder() + @p sub + "/", created on demand (e.g. "lumevora", "temp", "temppic"). */
 QString dataSubFolder(const QString &sub);
+/** Per-user configuration folder (generic config location + "/Zembrik/"),
+ *  beside the shared settings file; created on demand. */
+QString configFolder();
 /** Overrides the resource folder (tests). Empty restores the default search. */
 void setResourceFolder(const QString &folder);
 

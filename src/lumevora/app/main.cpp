@@ -6,13 +6,21 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QTextStream>
 
 #include "LumevoraCli.h"
+#include "lumevora/player/ui/PlayerEntry.h"
 
 int main(int argc, char *argv[])
 {
+    // The preview player is a window program: lumevora --play [-fs] [-compact] [-autoquit] FILE|FOLDER|URL ...
+    if (argc > 1 && qstricmp(argv[1], "--play") == 0) {
+        QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("lumevora"));
+        return LumevoraPlayer::runPlayerCommand(QApplication::arguments().mid(2));
+    }
     // The command-line modes draw menus without a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))

@@ -9,8 +9,13 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QScreen>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include "common/platform/AppFolders.h"
 #include "common/platform/DialogService.h"
@@ -48,11 +53,54 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     m_list = new TlistviewForm(m_show, ui->Panel1);
     m_effects = new Ttransitionform(m_show, m_list, ui->Panel1);
     m_panel = new TImage2Form(m_show, m_list, ui->Panel1);
-    ui->Panel1->addWidget(m_effects);
-    ui->Panel1->addWidget(m_list);
-    ui->Panel1->addWidget(m_panel);
+    // Each pane carries its title above it, as a docked window would.
+    auto titled = [this](QWidget *pane, const QString &title) {
+        auto *box = new QWidget(ui->Panel1); // owned by the splitter
+        auto *layout = new QVBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(2);
+        auto *label = new QLabel(title, box);
+        label->setObjectName(QStringLiteral("paneTitle"));
+        label->setStyleSheet(QStringLiteral("font-weight: bold; padding: 2px;"));
+        layout->addWidget(label);
+        pane->setParent(box);
+        layout->addWidget(pane, 1);
+        return box;
+    };
+    ui->Panel1->addWidget(titled(m_effects, QStringLiteral("Transition Effects")));
+    ui->Panel1->addWidget(titled(m_list, QStringLiteral("List of Pictures")));
+    ui->Panel1->addWidget(titled(m_panel, QStringLiteral("Picture")));
     ui->Panel1->setStretchFactor(1, 3);
-    ui->Panel1->setSizes({190, 430, 280});
+    // The effect pane is as wide as its longest label, so none is cut.
+    QTreeWidget *effectTree = m_effects->tree();
+    int labelWidth = 0;
+    for (QTreeWidgetItemIterator it(effectTree); *it; ++it) {
+        int depth = 0;
+        for (const QTreeWidgetItem *p = (*it)->parent(); p; p = p->parent())
+            ++depth;
+        labelWidth = std::max(labelWidth, (depth + 1) * effectTree->indentation() +
+                                              effectTree->fontMetrics().horizontalAdvance((*it)->text(0)) +
+                                              effectTree->iconSize().width() + 12);
+    }
+    effectTree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    const int effectWidth = std::max(190, labelWidth + effectTree->frameWidth() * 2 +
+                                              effectTree->verticalScrollBar()->sizeHint().width());
+    ui->Panel1->setSizes({effectWidth, 430, 280});
+
+    // Icons on the main toolbar, from the platform's own set.
+    const struct
+    {
+        QAction *action;
+        QStyle::StandardPixmap icon;
+    } icons[] = {
+        {ui->tbNew, QStyle::SP_FileIcon},           {ui->tbOpen, QStyle::SP_DialogOpenButton},
+        {ui->tbSave, QStyle::SP_DialogSaveButton},  {ui->tbConvert, QStyle::SP_DialogApplyButton},
+        {ui->tbPreview, QStyle::SP_MediaPlay},      {ui->tbAuthoring, QStyle::SP_DriveDVDIcon},
+        {ui->tbCreate, QStyle::SP_FileDialogNewFolder}, {ui->tbStop, QStyle::SP_MediaStop},
+        {ui->tbPlay, QStyle::SP_MediaVolume},
+    };
+    for (const auto &i : icons)
+        i.action->setIcon(style()->standardIcon(i.icon));
     m_process = new TprocessForm(this);
     m_process->setWindowFlag(Qt::Window);
     m_player = new AudioPlayer(this);
@@ -540,6 +588,9 @@ void TForm1::convert()
         return;
     }
     Toption_form dialog(m_conversion, this);
+    dialog.outputCheck = [this](const ConversionSettings &settings) {
+        return ConversionJob::checkShow(m_show, settings);
+    };
     if (exec(dialog) != QDialog::Accepted)
         return;
     m_conversion = dialog.settings();
@@ -583,8 +634,10 @@ ConversionJob::Result TForm1::runConversion(const ConversionSettings &settings)
     setConversionRunning(false);
     setPictureCommandsEnabled(!m_show.pictures.isEmpty());
     // A failed run says why instead of claiming success.
-    dialogs().message(result.outcome == ConversionJob::Outcome::Failed ? result.message
-                                                                       : ConversionJob::completedText());
+    dialogs().message(result.outcome == ConversionJob::Outcome::Failed ||
+                              result.outcome == ConversionJob::Outcome::Cancelled
+                          ? result.message
+                          : ConversionJob::completedText());
     if (m_closeAfterConversion)
         QTimer::singleShot(0, this, &QWidget::close);
     return result;

@@ -7,6 +7,7 @@
 #include "common/imaging/PictureInfo.h"
 #include "common/platform/TimeText.h"
 #include "pictavio/pictures/CaptionRecord.h"
+#include "pictavio/project/DiskName.h"
 #include "pictavio/project/Slideshow.h"
 
 namespace {
@@ -15,21 +16,43 @@ namespace {
 class LineCursor
 {
 public:
-    explicit LineCursor(const QString &text)
+    explicit LineCursor(const QByteArray &bytes)
     {
         // CR LF, LF and a lone CR all end a line.
-        QString normal = text;
-        normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        normal.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        m_lines = normal.split(QLatin1Char('\n'));
-        if (!m_lines.isEmpty() && m_lines.last().isEmpty())
-            m_lines.removeLast(); // the line end of the last line opens no new line
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            const char c = bytes.at(i);
+            if (c != '\n' && c != '\r')
+                continue;
+            m_raw.append(bytes.mid(start, i - start));
+            if (c == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n')
+                ++i;
+            start = i + 1;
+        }
+        // The line end of the last line opens no new line.
+        if (start < bytes.size() || m_raw.isEmpty())
+            m_raw.append(bytes.mid(start));
     }
-    QString next() { return m_pos < m_lines.size() ? m_lines.at(m_pos++) : (++m_pos, QString()); }
-    bool atEnd() const { return m_pos >= m_lines.size(); }
+    QString next() { return m_pos < m_raw.size() ? decodeLine(m_raw.at(m_pos++)) : (++m_pos, QString()); }
+    /** A line that names a file: opened by its bytes on disk. */
+    QString nextFileName() { return m_pos < m_raw.size() ? DiskName::fromBytes(m_raw.at(m_pos++)) : (++m_pos, QString()); }
+    QByteArray nextRaw() { return m_pos < m_raw.size() ? m_raw.at(m_pos++) : (++m_pos, QByteArray()); }
+    bool atEnd() const { return m_pos >= m_raw.size(); }
+
+    /** Each line on its own: UTF-8 where it is valid, otherwise the
+     *  single-byte (Latin-1) text older files were written in, so one odd
+     *  line does not change how the others read. */
+    static QString decodeLine(const QByteArray &line)
+    {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        QString text = utf8(line);
+        if (utf8.hasError())
+            return QString::fromLatin1(line);
+        return text;
+    }
 
 private:
-    QStringList m_lines;
+    QList<QByteArray> m_raw;
     qsizetype m_pos = 0;
 };
 
@@ -43,15 +66,6 @@ QString trimControls(const QString &text)
     while (end > begin && text.at(end - 1).unicode() <= 32)
         --end;
     return text.mid(begin, end - begin);
-}
-
-QString decode(const QByteArray &bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
-    if (utf8.hasError())
-        return QString::fromLatin1(bytes);
-    return text;
 }
 
 QString notAnInteger(const QString &text)
@@ -77,14 +91,21 @@ ProjectReader::Result ProjectReader::parse(const QByteArray &bytes, Slideshow &s
                                            const CheckProgress &largePictureCheck)
 {
     Result result;
-    LineCursor lines(decode(bytes));
+    LineCursor lines(bytes);
 
-    const QString header = lines.next();
+    const QByteArray rawHeader = lines.nextRaw();
+    const QString header = LineCursor::decodeLine(rawHeader);
     QString countText = header;
     QString firstFrame;
     const qsizetype bar = header.indexOf(QLatin1Char('|'));
     if (bar >= 0) {
-        firstFrame = trimControls(header.mid(bar + 1));
+        // The first-frame name, by its bytes (the count before it is plain digits).
+        QByteArray name = rawHeader.mid(rawHeader.indexOf('|') + 1);
+        while (!name.isEmpty() && uchar(name.front()) <= 32)
+            name.remove(0, 1);
+        while (!name.isEmpty() && uchar(name.back()) <= 32)
+            name.chop(1);
+        firstFrame = DiskName::fromBytes(name);
         countText = header.left(bar);
     }
     const std::optional<int> count = DecimalText::toInt(countText);
@@ -102,7 +123,7 @@ ProjectReader::Result ProjectReader::parse(const QByteArray &bytes, Slideshow &s
     QList<int> keptAt;
     int pictureLines = 0;
     for (int i = 0; i < *count && !lines.atEnd(); ++i, ++pictureLines) {
-        const QString path = lines.next();
+        const QString path = lines.nextFileName();
         const QString settings = lines.next();
         const PictureInfo info = PictureFile::readInfo(path);
         if (!info.valid()) {
@@ -130,7 +151,7 @@ ProjectReader::Result ProjectReader::parse(const QByteArray &bytes, Slideshow &s
     // does the end of the file (no phantom tracks with empty names).
     if (const std::optional<int> audioCount = DecimalText::toInt(lines.next())) {
         for (int j = 0; j < *audioCount && !lines.atEnd(); ++j)
-            loaded.audio.append(AudioTrack::probe(lines.next()));
+            loaded.audio.append(AudioTrack::probe(lines.nextFileName()));
     }
 
     // Captions: one line per picture line of the file; dropped pictures drop theirs.

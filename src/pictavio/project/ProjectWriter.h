@@ -16,6 +16,8 @@ class ProjectWriter
 public:
     /** The project as file text. */
     static QString text(const Slideshow &show);
+    /** The file's bytes: file names as they are on disk (see DiskName). */
+    static QByteArray bytes(const Slideshow &show);
     /** Empty on success, else the file error text. */
     static QString write(const Slideshow &show, const QString &path);
 };

@@ -1,11 +1,22 @@
 #include "pictavio/render/ConversionJob.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <cmath>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "common/encoder/Mcl.h"
 #include "pictavio/project/Slideshow.h"
+#include "pictavio/project/Totals.h"
 #include "pictavio/render/CaptionOverlay.h"
 #include "pictavio/render/FrameRenderer.h"
 
@@ -23,7 +34,124 @@ using ListPtr = std::unique_ptr<MclList, ListFree>;
 
 // The three middle values of the audio bit rate call, as the encoder expects them.
 constexpr int AudioBitRateMagic = -1357902468;
+
+/** One output file written under a temporary name in its own folder: renamed
+ *  over the final name by commit(), removed otherwise. */
+class PartialOutput
+{
+public:
+    explicit PartialOutput(const QString &finalName) : m_final(QFileInfo(finalName).absoluteFilePath()) {}
+    ~PartialOutput() { discard(); }
+    PartialOutput(const PartialOutput &) = delete;
+    PartialOutput &operator=(const PartialOutput &) = delete;
+
+    /** Creates the temporary file (the umask decides its permissions, as for
+     *  any new file); false with @p error when the folder is not writable. */
+    bool create(QString *error)
+    {
+        const QFileInfo info(m_final);
+        const QString stem = info.absolutePath() + QLatin1String("/.") + info.fileName() +
+                             QLatin1Char('.') + QString::number(::getpid());
+        for (int i = 0; i < 1000; ++i) {
+            const QString candidate = stem + (i ? QLatin1Char('-') + QString::number(i) : QString()) +
+                                      QLatin1String(".part");
+            const int fd = ::open(QFile::encodeName(candidate).constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                ::close(fd);
+                m_temp = candidate;
+                return true;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        *error = QStringLiteral("Cannot write \"%1\": %2").arg(m_final, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    const QString &temp() const { return m_temp; }
+    const QString &finalName() const { return m_final; }
+
+    bool commit(QString *error)
+    {
+        // rename() replaces an earlier file of that name in one step.
+        if (::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_final).constData()) != 0) {
+            *error = QStringLiteral("Cannot write \"%1\": %2").arg(m_final, QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        m_temp.clear();
+        return true;
+    }
+    void discard()
+    {
+        if (!m_temp.isEmpty())
+            ::unlink(QFile::encodeName(m_temp).constData());
+        m_temp.clear();
+    }
+
+private:
+    QString m_final;
+    QString m_temp;
+};
+
+/** Device and inode of an existing file: the same file under any name or link. */
+std::optional<std::pair<dev_t, ino_t>> fileIdentity(const QString &name)
+{
+    struct stat st {};
+    if (name.isEmpty() || ::stat(QFile::encodeName(name).constData(), &st) != 0)
+        return std::nullopt;
+    return std::make_pair(st.st_dev, st.st_ino);
+}
+
+qint64 secondsOf(std::optional<int> value)
+{
+    return value && *value > 0 ? *value : 0;
+}
 } // namespace
+
+QStringList ConversionJob::outputNames(const ConversionSettings &settings)
+{
+    const QString output = settings.outputFile.trimmed();
+    if (!settings.separateStreams)
+        return {output};
+    return {ConversionSettings::streamName(output, QStringLiteral(".m2v")),
+            ConversionSettings::streamName(output, QStringLiteral(".mp2"))};
+}
+
+QString ConversionJob::checkShow(const Slideshow &show, const ConversionSettings &settings)
+{
+    QStringList inputs = show.pictures.files();
+    for (const AudioTrack &track : show.audio)
+        inputs.append(track.fileName);
+    inputs.append(show.firstFrame);
+    inputs.append(show.fileName);
+    for (const QString &output : outputNames(settings)) {
+        const auto target = fileIdentity(output);
+        if (!target)
+            continue;
+        for (const QString &input : inputs)
+            if (fileIdentity(input) == target)
+                return QStringLiteral("The output file \"%1\" is one of the show's own files (\"%2\"); "
+                                      "choose another output name.")
+                    .arg(output, input);
+    }
+
+    qint64 total = 0;
+    for (int i = 0; i < show.pictures.count(); ++i) {
+        const qint64 transition = secondsOf(show.pictures.transitionSeconds(i));
+        const qint64 interval = secondsOf(show.pictures.intervalSeconds(i));
+        if (transition + interval > MaxPictureSeconds)
+            return QStringLiteral("Picture %1 (\"%2\") lasts longer than %3 hours: shorten its transition "
+                                  "or display time.")
+                .arg(i + 1)
+                .arg(show.pictures.files().value(i))
+                .arg(MaxPictureSeconds / 3600);
+        total += transition + interval;
+    }
+    if (total > MaxShowSeconds)
+        return QStringLiteral("The show lasts longer than %1 hours: shorten its pictures' times.")
+            .arg(MaxShowSeconds / 3600);
+    return QString();
+}
 
 ConversionJob::ConversionJob(const Slideshow &show, const ConversionSettings &settings)
     : m_show(show), m_settings(settings)
@@ -51,6 +179,13 @@ void ConversionJob::stop()
         MclAbort(running);
 }
 
+void ConversionJob::cancel()
+{
+    m_cancelRequested = true;
+    if (MclEncoder *running = m_running.load())
+        MclAbort(running);
+}
+
 ConversionJob::Result ConversionJob::run()
 {
     Result result;
@@ -64,10 +199,23 @@ ConversionJob::Result ConversionJob::run()
         return result;
     }
 
+    const QString showCheck = checkShow(m_show, m_settings);
+    if (!showCheck.isEmpty()) {
+        result.message = showCheck;
+        return result;
+    }
+
     const OutputKind kind = m_settings.outputKind();
-    const QString output = m_settings.outputFile.trimmed();
-    if (QFile::exists(output))
-        QFile::remove(output);
+    // An earlier output of that name goes, so that a failed run cannot leave
+    // it looking like this run's result; the new one appears only when complete.
+    std::vector<std::unique_ptr<PartialOutput>> outputs;
+    for (const QString &name : outputNames(m_settings)) {
+        outputs.push_back(std::make_unique<PartialOutput>(name));
+        if (!outputs.back()->create(&result.message))
+            return result;
+        if (QFileInfo(name).isFile())
+            QFile::remove(name);
+    }
 
     FrameRenderer::Options options;
     options.width = kind.width;
@@ -85,12 +233,8 @@ ConversionJob::Result ConversionJob::run()
     if (onStatus)
         onStatus(QStringLiteral("Combine the images and audio files."));
 
-    QString videoName = output;
-    QString audioName = output;
-    if (m_settings.separateStreams) {
-        videoName = ConversionSettings::streamName(output, QStringLiteral(".m2v"));
-        audioName = ConversionSettings::streamName(output, QStringLiteral(".mp2"));
-    }
+    const QString videoName = outputs.front()->temp();
+    const QString audioName = outputs.back()->temp();
 
     EncoderPtr encoder(MclAlloc());
     MclHandle handle = encoder.get();
@@ -130,9 +274,15 @@ ConversionJob::Result ConversionJob::run()
     });
     MclAssignAudioFunc(handle, [](intptr_t, void *, intptr_t) {});
     MclAssignProgress(handle, [this, &renderer, total](MclHandle h, int progressKind, int64_t, int64_t) {
+        if (m_cancelRequested) {
+            // An interrupt ends at once: the still on screen need not run its time.
+            MclSetKeepDuration(h, 0);
+            MclAbort(h);
+        }
         if (progressKind != 3)
             return;
         const int delivered = renderer.framesDelivered();
+        m_remainingSeconds = MclGetRemainingTime(h, m_totalOutputFrames, m_totalSamples);
         if (total > 0 && onProgress)
             onProgress(int(qint64(delivered) * 100 / total));
         if (onEvents)
@@ -151,8 +301,15 @@ ConversionJob::Result ConversionJob::run()
     MclListAdd(videoList.get(), QString(), MclListVideo, 0, 0);
     for (const AudioTrack &track : m_show.audio)
         MclListAdd(audio, track.fileName, MclListAudio, 0, 0);
-    MclListGetFrameCount(videoList.get());
-    MclListGetSampleCount(audio);
+    // The run's size, for the remaining-time estimate: frames when the pictures
+    // set the length, else the music's samples.
+    const int64_t listFrames = MclListGetFrameCount(videoList.get());
+    const int64_t listSamples = MclListGetSampleCount(audio);
+    const qint64 showSeconds = Totals::compute(m_show).pictureSeconds;
+    m_totalOutputFrames = listFrames > 0 ? listFrames : int64_t(std::llround(double(showSeconds) * kind.encoderFrameRate));
+    m_totalSamples = m_settings.stopWhenPicturesEnd ? 0 : listSamples;
+    if (!m_settings.stopWhenPicturesEnd)
+        m_totalOutputFrames = 0;
     MclSetOutputFile(handle, videoName, audioName);
 
     if (kind.mpeg2)
@@ -170,18 +327,31 @@ ConversionJob::Result ConversionJob::run()
     MclForceCompatibility(handle, -1);
 
     m_running = handle;
-    if (m_stopRequested)
+    if (m_stopRequested || m_cancelRequested)
         MclAbort(handle);
     MclConvert(handle);
     m_running = nullptr;
 
     result.framesDelivered = renderer.framesDelivered();
-    if (MclCheckError(handle) != 0 && !m_stopRequested) {
+    if (m_cancelRequested) {
+        result.outcome = Outcome::Cancelled;
+        result.message = stoppedText();
+        return result; // the partial outputs go with their owners
+    }
+    // Any error fails the run, even one the encoder went on after (music that
+    // cannot be opened would leave silence): the partial output is removed.
+    if (MclCheckError(handle) != 0) {
         result.outcome = Outcome::Failed;
         result.message = MclGetErrorStr(handle);
         if (result.message.isEmpty())
             result.message = QStringLiteral("The MPEG encoder failed.");
         return result;
+    }
+    for (const auto &output : outputs) {
+        if (!output->commit(&result.message)) {
+            result.outcome = Outcome::Failed;
+            return result;
+        }
     }
     result.outcome = m_stopRequested ? Outcome::Stopped : Outcome::Completed;
     result.message = completedText();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 
 #include <QImage>
@@ -19,11 +20,15 @@ struct MclEncoder;
  * through onProgress (percent of the picture frames), may let their events run
  * in onEvents, and call stop() to end the run early. A stopped run still ends
  * as completed; an encoder failure ends with the library's error text.
+ *
+ * The output is written under a temporary name in its own folder and renamed
+ * when it is complete, so a failed or interrupted run (cancel()) leaves nothing
+ * that looks finished (an earlier output of that name is removed at the start).
  */
 class ConversionJob
 {
 public:
-    enum class Outcome { Completed, Stopped, Failed };
+    enum class Outcome { Completed, Stopped, Failed, Cancelled };
 
     struct Result
     {
@@ -38,11 +43,19 @@ public:
 
     /** Runs the conversion; returns when the output is complete, stopped or failed. */
     Result run();
-    /** Ends a running conversion early (safe from any callback and any thread). */
+    /** Ends a running conversion early, keeping the shorter file (the
+     *  user's Stop; safe from any callback). */
     void stop();
+    /** Interrupts the run and removes its partial output (Ctrl+C, a
+     *  termination); thread-safe. The result is Cancelled, "Conversion stopped". */
+    void cancel();
 
     /** Total frames of the picture segments, as the progress counts them. */
     int totalFrames() const;
+    /** Seconds still to go as the encoder estimates them from the run's
+     *  size (output frames, or music samples when the music sets the length);
+     *  0 before the first frame. Safe from any thread. */
+    double remainingSeconds() const { return m_remainingSeconds; }
 
     std::function<void(int percent)> onProgress;
     /** Lets pending window messages run between frames. */
@@ -58,10 +71,28 @@ public:
 
     static QString completedText() { return QStringLiteral("Conversion completed."); }
     static QString noAudioText() { return QStringLiteral("You must add at least 1 music or sound track."); }
+    static QString stoppedText() { return QStringLiteral("Conversion stopped"); }
+
+    /** Longest time one picture may take (transition and interval), and the
+     *  longest show: more than any disc holds, small enough that frame
+     *  counts cannot overflow. */
+    static constexpr int MaxPictureSeconds = 24 * 3600;
+    static constexpr int MaxShowSeconds = 99 * 3600;
+
+    /** Why the run cannot start, empty when it can: an output (or a derived
+     *  stream name) that is one of the show's own files, or picture times
+     *  beyond the limits above. The message names the file or picture. */
+    static QString checkShow(const Slideshow &show, const ConversionSettings &settings);
+    /** The files a run writes: the output, or its video and audio streams. */
+    static QStringList outputNames(const ConversionSettings &settings);
 
 private:
     const Slideshow &m_show;
     ConversionSettings m_settings;
     std::atomic<MclEncoder *> m_running{nullptr};
     std::atomic_bool m_stopRequested{false};
+    std::atomic<double> m_remainingSeconds{0};
+    int64_t m_totalOutputFrames = 0;
+    int64_t m_totalSamples = 0;
+    std::atomic_bool m_cancelRequested{false};
 };

@@ -1,5 +1,7 @@
 #include "pictavio/render/FrameRenderer.h"
 
+#include <limits>
+
 #include <QImageReader>
 #include <QPainter>
 
@@ -21,8 +23,12 @@ FrameRenderer::FrameRenderer(const PictureList &pictures, const Options &options
 {
     m_black = QImage(m_options.width, m_options.height, QImage::Format_RGB32);
     m_black.fill(Qt::black);
+    // Counted wide and capped: the conversion refuses shows this long, but a
+    // count asked for before that must not wrap.
+    qint64 total = 0;
     for (int i = 0; i < m_pictures.count(); ++i)
-        m_totalFrames += seconds(m_pictures.transitionSeconds(i)) * m_options.framesPerSecond + 1;
+        total += qint64(seconds(m_pictures.transitionSeconds(i))) * m_options.framesPerSecond + 1;
+    m_totalFrames = int(qMin<qint64>(total, std::numeric_limits<int>::max()));
     m_firstPending = !m_options.firstFrame.isEmpty();
     if (m_engine->step() == 0)
         m_engine->setStep(1);

@@ -1,8 +1,6 @@
 #include "pictavio/render/SlideshowJob.h"
 
-#include <QFile>
-#include <QFileInfo>
-
+#include "common/platform/TimeText.h"
 #include "pictavio/project/Slideshow.h"
 
 SlideshowJob::SlideshowJob(const Slideshow &show, const ConversionSettings &settings, QObject *parent)
@@ -11,8 +9,9 @@ SlideshowJob::SlideshowJob(const Slideshow &show, const ConversionSettings &sett
     m_job.onProgress = [this](int percent) {
         // Polled on every frame: a cancel that came before the encoder ran is seen too.
         if (isCancelRequested())
-            m_job.stop();
-        reportProgress(percent);
+            m_job.cancel();
+        const auto remaining = qint64(std::ceil(m_job.remainingSeconds()));
+        reportProgress(percent, remaining > 0 ? QStringLiteral("Remaining ") + TimeText::hms(remaining) : QString());
     };
     m_job.onStatus = [this](const QString &text) { post([this, text] { emit status(text); }); };
     m_job.onWarning = [this](const QString &text) {
@@ -50,16 +49,17 @@ int SlideshowJob::totalFrames() const
 
 void SlideshowJob::onCancelRequested()
 {
-    m_job.stop();
+    // The conversion removes its partial output itself; nothing appears under the output name.
+    m_job.cancel();
 }
 
 Job::Outcome SlideshowJob::work()
 {
+    if (isCancelRequested())
+        m_job.cancel(); // asked before the run began
     m_result = m_job.run();
-    if (isCancelRequested()) {
-        // An interrupted output would look finished: it goes.
-        removeOutputs();
-        setErrorText(QStringLiteral("Conversion stopped"));
+    if (isCancelRequested() || m_result.outcome == ConversionJob::Outcome::Cancelled) {
+        setErrorText(ConversionJob::stoppedText());
         return Outcome::Cancelled;
     }
     if (m_result.outcome == ConversionJob::Outcome::Failed) {
@@ -67,16 +67,4 @@ Job::Outcome SlideshowJob::work()
         return Outcome::Failed;
     }
     return Outcome::Succeeded;
-}
-
-void SlideshowJob::removeOutputs() const
-{
-    const QString output = m_settings.outputFile.trimmed();
-    QStringList files{output};
-    if (m_settings.separateStreams)
-        files = {ConversionSettings::streamName(output, QStringLiteral(".m2v")),
-                 ConversionSettings::streamName(output, QStringLiteral(".mp2"))};
-    for (const QString &file : files)
-        if (QFileInfo(file).isFile())
-            QFile::remove(file);
 }

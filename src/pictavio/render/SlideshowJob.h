@@ -49,8 +49,6 @@ protected:
     void onCancelRequested() override;
 
 private:
-    void removeOutputs() const;
-
     const Slideshow &m_show;
     ConversionSettings m_settings;
     ConversionJob m_job;

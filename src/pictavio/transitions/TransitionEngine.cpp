@@ -108,8 +108,27 @@ void TransitionEngine::setProgress(int value)
         onProgress();
 }
 
+void TransitionEngine::takeUnsharedFrame()
+{
+    if (m_frame.isNull() || m_frame.isDetached())
+        return;
+    // Every pixel is drawn again below, so a frame someone else still holds
+    // is set aside rather than copied on the first write.
+    for (QImage &spare : m_spareFrames) {
+        if (spare.isDetached() && spare.size() == m_frame.size() && spare.format() == m_frame.format()) {
+            std::swap(spare, m_frame);
+            return;
+        }
+    }
+    if (m_spareFrames.size() < 4) {
+        m_spareFrames.push_back(QImage(m_frame.size(), m_frame.format()));
+        std::swap(m_spareFrames.back(), m_frame);
+    }
+}
+
 void TransitionEngine::renderFrame()
 {
+    takeUnsharedFrame();
     copyPixels(m_frame, m_old);
     if (onBeforeNewFrame)
         onBeforeNewFrame(m_new, m_frame);

@@ -4,6 +4,8 @@
 #include <functional>
 #include <mutex>
 
+#include <vector>
+
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -130,6 +132,10 @@ private:
 
     QImage m_picture;
     QImage m_frame;
+    /** Frames handed out earlier that others may still hold (an encoder
+     *  keeps the last one): reused once they are ours alone again. */
+    std::vector<QImage> m_spareFrames;
+    void takeUnsharedFrame();
     QImage m_old;
     QImage m_new;
     std::atomic<int> m_style{51};

@@ -1,7 +1,7 @@
 #include "pictavio/pictures/ui/TlistviewForm.h"
 
 #include <QCloseEvent>
-#include <QDrag>
+#include <QApplication>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -97,7 +97,7 @@ ThumbnailView::ThumbnailView(QWidget *parent) : QListWidget(parent)
     setSpacing(3);
     setGridSize({CellWidth + 6, CellHeight + 6});
     setAcceptDrops(true);
-    setDragEnabled(false); // a move starts with a double click only
+    setDragEnabled(false); // moves are tracked by the view itself
     setDropIndicatorShown(false);
 }
 
@@ -134,11 +134,68 @@ void ThumbnailView::dropEvent(QDropEvent *event)
         onDrop(event->position().toPoint());
 }
 
+void ThumbnailView::mousePressEvent(QMouseEvent *event)
+{
+    QListWidget::mousePressEvent(event);
+    m_pressPos = event->position().toPoint();
+    m_pressedOnItem = event->button() == Qt::LeftButton && itemAt(m_pressPos) != nullptr;
+    m_doubleClicked = false;
+    m_moving = false;
+}
+
 void ThumbnailView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     QListWidget::mouseDoubleClickEvent(event);
-    if (itemAt(event->position().toPoint()) && onDoubleClick)
-        onDoubleClick();
+    if (event->button() != Qt::LeftButton || !itemAt(event->position().toPoint()))
+        return;
+    // A double click starts the move at once; the release decides what it was.
+    m_pressPos = event->position().toPoint();
+    m_pressedOnItem = true;
+    m_doubleClicked = true;
+    m_moving = true;
+    viewport()->setCursor(Qt::DragMoveCursor);
+}
+
+void ThumbnailView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressedOnItem || !(event->buttons() & Qt::LeftButton)) {
+        QListWidget::mouseMoveEvent(event);
+        return;
+    }
+    // Dragging a thumbnail moves it; it does not stretch the selection.
+    if (!m_moving && (event->position().toPoint() - m_pressPos).manhattanLength() >=
+                         QApplication::startDragDistance()) {
+        m_moving = true;
+        viewport()->setCursor(Qt::DragMoveCursor);
+    }
+}
+
+void ThumbnailView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_moving || event->button() != Qt::LeftButton) {
+        m_pressedOnItem = false;
+        QListWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const QPoint pos = event->position().toPoint();
+    const bool stayed = (pos - m_pressPos).manhattanLength() < QApplication::startDragDistance();
+    const bool doubleClicked = m_doubleClicked;
+    endMove();
+    if (stayed) {
+        if (doubleClicked && onDoubleClick)
+            onDoubleClick();
+        return;
+    }
+    if (onDrop)
+        onDrop(pos);
+}
+
+void ThumbnailView::endMove()
+{
+    m_moving = false;
+    m_pressedOnItem = false;
+    m_doubleClicked = false;
+    viewport()->unsetCursor();
 }
 
 // ---- TlistviewForm ---------------------------------------------------------
@@ -157,11 +214,11 @@ TlistviewForm::TlistviewForm(Slideshow &show, QWidget *parent)
     });
     connect(view, &QListWidget::currentRowChanged, this, &TlistviewForm::currentChanged);
     connect(m_loader, &ThumbnailLoader::loaded, view->viewport(), qOverload<>(&QWidget::update));
-    view->onDrop = [this, view](const QPoint &pos) {
-        const int before = view->currentRow();
-        m_moved = dropAt(pos) && view->currentRow() != before;
+    view->onDrop = [this](const QPoint &pos) { dropAt(pos); };
+    view->onDoubleClick = [this, view] {
+        if (view->currentRow() >= 0)
+            emit editCaptionRequested(view->currentRow());
     };
-    view->onDoubleClick = [this] { startMove(); };
 }
 
 TlistviewForm::~TlistviewForm() = default;
@@ -300,26 +357,6 @@ bool TlistviewForm::dropAt(const QPoint &pos)
     repaintThumbnails();
     emit modified();
     return true;
-}
-
-void TlistviewForm::startMove()
-{
-    ThumbnailView *view = ui->ImageEnMView1;
-    const int from = view->currentRow();
-    if (from < 0)
-        return;
-    auto *data = new QMimeData; // owned by the drag
-    data->setData(ThumbnailView::moveMimeType(), QByteArray::number(from));
-    auto *drag = new QDrag(view); // deleted by Qt when the drag ends
-    drag->setMimeData(data);
-    const QImage thumb = m_loader->thumbnail(m_show.pictures.files().value(from));
-    if (!thumb.isNull())
-        drag->setPixmap(QPixmap::fromImage(thumb.scaled(64, 48, Qt::KeepAspectRatio)));
-    m_moved = false;
-    drag->exec(Qt::MoveAction);
-    // Released where it started: the double click was meant for the caption.
-    if (!m_moved)
-        emit editCaptionRequested(from);
 }
 
 void TlistviewForm::closeEvent(QCloseEvent *event)

@@ -76,7 +76,6 @@ protected:
 
 private:
     void currentChanged(int row);
-    void startMove();
 
     std::unique_ptr<Ui::TlistviewForm> ui;
     Slideshow &m_show;
@@ -84,5 +83,4 @@ private:
     QMenu *m_menu = nullptr;
     int m_current = -1;
     bool m_updating = false;
-    bool m_moved = false;
 };

@@ -27,6 +27,7 @@ TtexteditForm::TtexteditForm(QWidget *parent) : QDialog(parent), ui(std::make_un
     m_font.shadowY = 0;
     m_qfont = QFont(m_font.fontName, m_font.size);
     connect(ui->FontButton, &QPushButton::clicked, this, &TtexteditForm::chooseFont);
+    connect(ui->ColorButton, &QPushButton::clicked, this, &TtexteditForm::chooseTextColor);
     connect(ui->ShadowButton, &QPushButton::clicked, this, &TtexteditForm::chooseShadowColor);
     connect(ui->Memo1, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = ui->Memo1->toPlainText();
@@ -65,6 +66,14 @@ void TtexteditForm::chooseFont()
     const QFont font = QFontDialog::getFont(&ok, m_qfont, this, ui->FontButton->text());
     if (ok)
         m_qfont = font;
+}
+
+void TtexteditForm::chooseTextColor()
+{
+    // The font dialog has no colour: the caption's text colour is picked here.
+    const QColor color = QColorDialog::getColor(toQColor(m_font.color), this, ui->ColorButton->text());
+    if (color.isValid())
+        m_font.color = fromQColor(color);
 }
 
 void TtexteditForm::chooseShadowColor()

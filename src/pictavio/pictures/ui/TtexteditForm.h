@@ -40,6 +40,7 @@ public:
 
 private:
     void chooseFont();
+    void chooseTextColor();
     void chooseShadowColor();
 
     std::unique_ptr<Ui::TtexteditForm> ui;

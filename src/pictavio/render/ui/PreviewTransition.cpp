@@ -1,9 +1,22 @@
 #include "pictavio/render/ui/PreviewTransition.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "pictavio/render/FrameRenderer.h"
 #include "pictavio/transitions/TransitionShow.h"
 
 namespace PreviewTransition {
+
+std::pair<int, int> timing(int durationMs)
+{
+    constexpr int FrameMs = 40;
+    if (durationMs <= 0)
+        return {100, FrameMs};
+    const int step = std::clamp(int(std::lround(100.0 * FrameMs / durationMs)), 1, 100);
+    const int steps = (100 + step - 1) / step;
+    return {step, std::clamp(int(std::lround(double(durationMs) / steps)), 1, 65535)};
+}
 
 void run(TTransitionShow *display, const QString &file, int effect, int durationMs)
 {
@@ -17,14 +30,17 @@ void run(TTransitionShow *display, const QString &file, int effect, int duration
         picture = QImage(size, QImage::Format_RGB32);
         picture.fill(Qt::black);
     }
-    constexpr int Delay = 40;
     display->setAutoSize(false);
-    display->setDelay(Delay);
     display->setManual(false);
     display->setThreaded(true);
     const bool hasEffect = effect >= 1 && effect <= 150;
     display->setStyle(hasEffect ? effect : 0);
-    display->setStep(hasEffect ? std::clamp(100 * Delay / std::max(1, durationMs), 1, 100) : 100);
+    // Step and delay are chosen together so that any length is met: about
+    // 25 frames a second while the step can stay 1 or more, and longer
+    // pauses between steps of 1 for transitions beyond 4 s.
+    const auto [step, delay] = timing(hasEffect ? durationMs : 0);
+    display->setDelay(delay);
+    display->setStep(step);
     display->setPicture(picture);
     display->start();
 }

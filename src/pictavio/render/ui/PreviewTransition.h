@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include <QString>
 
 class TTransitionShow;
@@ -12,4 +14,7 @@ namespace PreviewTransition {
  *  A file that cannot be read shows black. Returns at once (the display
  *  animates by itself). */
 void run(TTransitionShow *display, const QString &file, int effect, int durationMs);
+/** The display's step (percent a frame) and delay (ms between frames) that
+ *  make a transition last @p durationMs. */
+std::pair<int, int> timing(int durationMs);
 } // namespace PreviewTransition

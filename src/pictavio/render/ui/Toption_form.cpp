@@ -93,6 +93,14 @@ void Toption_form::accept()
     s.resampleFilter = ui->ComboBox1->currentIndex();
     s.aspect = ui->ComboBox2->currentIndex() + 1;
 
+    if (outputCheck) {
+        const QString clash = outputCheck(s);
+        if (!clash.isEmpty()) {
+            dialogs().message(clash);
+            return;
+        }
+    }
+    // Only now, with every check passed: the old output is replaced by this run.
     if (QFile::exists(name))
         QFile::remove(name);
     m_settings = s;

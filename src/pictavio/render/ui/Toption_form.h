@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QDialog>
@@ -25,9 +26,14 @@ public:
 
     ConversionSettings settings() const { return m_settings; }
 
-    /** "&Ok": checks the output name (a message and no accept when it is
-     *  refused), takes every control and deletes an existing output file. */
+    /** "&Ok": checks the output name and outputCheck (a message and no
+     *  accept when either refuses), takes every control and deletes an
+     *  existing output file. */
     void accept() override;
+
+    /** A further check of the chosen settings (the show's own files may not
+     *  be the output); returns the refusal message, empty to accept. */
+    std::function<QString(const ConversionSettings &)> outputCheck;
 
 private:
     void kindChanged();

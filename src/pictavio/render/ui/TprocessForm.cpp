@@ -29,11 +29,12 @@ void TprocessForm::prepare(int width, int height)
         frame /= 2;
     ui->TransitionShow1->clear();
     ui->TransitionShow1->setVisible(true);
-    ui->TransitionShow1->setMinimumSize(frame);
     ui->ProgressBar1->setValue(0);
     ui->Label2->setText(TimeText::hms(0));
     ui->Button1->setEnabled(true);
-    resize(frame.width() + 8, frame.height() + 33 + 30);
+    // Fixed to this run's kind: a plain resize() would keep the minimum size
+    // the layout took from a larger earlier run.
+    setFixedSize(frame.width() + 8, frame.height() + 33 + 30);
     if (screen)
         move(screen->availableGeometry().center() - rect().center());
     show();

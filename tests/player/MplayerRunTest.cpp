@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "lumevora/player/Core.h"
+#include "lumevora/player/plist.h"
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+bool runTool(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VIDEO_FORMAT"), QStringLiteral("PAL")); // dvdauthor's table of contents
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+/** Two-second clips and a small DVD folder, made once for the suite. */
+class MplayerRun : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        for (const char *name : {"one clip.avi", "two.avi"}) {
+            ASSERT_TRUE(
+                runTool(QStringLiteral("ffmpeg"),
+                        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         QStringLiteral("testsrc=size=320x240:rate=25:duration=2"), QStringLiteral("-f"),
+                         QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=2"),
+                         QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-c:a"),
+                         QStringLiteral("mp2"), s_dir->filePath(QString::fromLatin1(name))}));
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+
+    void SetUp() override
+    {
+        core.settings().audioOut = PlayerSettings::NullOutput;
+        core.settings().postproc = 0;
+        core.settings().params = QStringLiteral("-vo null");
+    }
+
+    static QString clip(const char *name) { return s_dir->filePath(QString::fromLatin1(name)); }
+
+    static QTemporaryDir *s_dir;
+    TPlaylist playlist;
+    Core core{&playlist};
+};
+
+QTemporaryDir *MplayerRun::s_dir = nullptr;
+
+TEST_F(MplayerRun, PlaysAnswersPositionEndsAndMovesToTheNextEntry)
+{
+    playlist.addPath(clip("one clip.avi"));
+    playlist.addPath(clip("two.avi"));
+    QSignalSpy position(&core, &Core::positionChanged);
+    QSignalSpy ended(&core, &Core::playlistEnded);
+
+    core.playEntry(0, TPlaylistEntry::Skipped);
+    ASSERT_TRUE(core.isRunning()) << core.log().lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(core.displayName(), QStringLiteral("one clip.avi"));
+    ASSERT_TRUE(waitFor([&] { return core.state() == PlayerState::Playing; }, 10000))
+        << core.log().lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(core.videoWidth(), 320);
+    core.sendCommand(QStringLiteral("get_percent_pos"));
+    ASSERT_TRUE(waitFor([&] { return position.count() > 0; }, 5000));
+    EXPECT_EQ(core.lengthText(), QStringLiteral("0:00:02"));
+    EXPECT_EQ(core.streamInfo().videoWidth, 320);
+
+    ASSERT_TRUE(waitFor([&] { return playlist.currentIndex() == 1; }, 10000));
+    EXPECT_EQ(playlist.entry(0).state, TPlaylistEntry::Played);
+    ASSERT_TRUE(waitFor([&] { return core.state() == PlayerState::Playing; }, 10000));
+    EXPECT_EQ(core.displayName(), QStringLiteral("two.avi"));
+    // The last entry ends: nothing more plays.
+    ASSERT_TRUE(waitFor([&] { return ended.count() == 1; }, 10000));
+    EXPECT_FALSE(core.isRunning());
+    EXPECT_EQ(core.state(), PlayerState::Stopped);
+    EXPECT_EQ(playlist.entry(1).state, TPlaylistEntry::Played);
+}
+
+TEST_F(MplayerRun, StopEndsTheRunningProcess)
+{
+    playlist.addPath(clip("two.avi"));
+    core.settings().params = QStringLiteral("-vo null -loop 0");
+    QSignalSpy stopped(&core, &Core::stoppedControls);
+    core.playEntry(0, TPlaylistEntry::Skipped);
+    ASSERT_TRUE(waitFor([&] { return core.state() == PlayerState::Playing; }, 10000));
+    QElapsedTimer timer;
+    timer.start();
+    core.stop();
+    EXPECT_EQ(core.state(), PlayerState::Closing);
+    ASSERT_TRUE(waitFor([&] { return !core.isRunning(); }, 3000));
+    EXPECT_EQ(core.state(), PlayerState::Stopped);
+    ASSERT_EQ(stopped.count(), 1);
+    EXPECT_TRUE(stopped.at(0).at(0).toBool()) << "a requested stop";
+    EXPECT_EQ(playlist.currentIndex(), 0) << "a stop does not move on";
+}
+
+TEST_F(MplayerRun, StopEndsAPlayerThatIgnoresQuit)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString stubborn = folder.filePath(QStringLiteral("stubborn-player"));
+    {
+        QFile f(stubborn);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\ntrap '' TERM\necho 'Starting playback...'\nexec sleep 60\n");
+    }
+    QFile::setPermissions(stubborn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    core.setProgramFolder(folder.path());
+    core.setProgramName(QStringLiteral("stubborn-player"));
+    playlist.addPath(clip("two.avi"));
+    core.playEntry(0, TPlaylistEntry::Skipped);
+    ASSERT_TRUE(core.isRunning());
+    core.stop();
+    EXPECT_TRUE(core.isRunning());
+    ASSERT_TRUE(waitFor([&] { return !core.isRunning(); }, 5000));
+    EXPECT_EQ(core.state(), PlayerState::Error) << "killed";
+
+    // Stop and wait returns with the process gone.
+    core.playEntry(0, TPlaylistEntry::Skipped);
+    ASSERT_TRUE(core.isRunning());
+    core.stopAndWait();
+    EXPECT_FALSE(core.isRunning());
+}
+
+TEST_F(MplayerRun, RestartKeepsPlayingTheSameFile)
+{
+    playlist.addPath(clip("two.avi"));
+    core.settings().params = QStringLiteral("-vo null -loop 0");
+    core.playEntry(0, TPlaylistEntry::Skipped);
+    ASSERT_TRUE(waitFor([&] { return core.state() == PlayerState::Playing; }, 10000));
+    const qint64 first = core.processId();
+    core.settings().aspect = 2;
+    core.restart();
+    ASSERT_TRUE(core.isRunning());
+    EXPECT_NE(core.processId(), first);
+    EXPECT_TRUE(core.log().lines().join(QLatin1Char(' ')).contains(QStringLiteral("-aspect 16:9")));
+    ASSERT_TRUE(waitFor([&] { return core.state() == PlayerState::Playing; }, 10000));
+    core.stopAndWait();
+    EXPECT_FALSE(core.isRunning());
+}
+
+TEST_F(MplayerRun, KilledFromOutsideIsNoticed)
+{
+    playlist.addPath(clip("two.avi"));
+    core.settings().params = QStringLiteral("-vo null -loop 0");
+    core.playEntry(0, TPlaylistEntry::Skipped);
+    ASSERT_TRUE(waitFor([&] { return core.state() == PlayerState::Playing; }, 10000));
+    ASSERT_EQ(::kill(pid_t(core.processId()), SIGKILL), 0);
+    ASSERT_TRUE(waitFor([&] { return !core.isRunning(); }, 3000));
+    EXPECT_EQ(core.state(), PlayerState::Error);
+    // Usable again: the same entry plays.
+    core.playRow(0);
+    ASSERT_TRUE(waitFor([&] { return core.state() == PlayerState::Playing; }, 10000));
+    core.stopAndWait();
+}
+
+TEST_F(MplayerRun, MissingPlayerGivesErrorAndItsLogLines)
+{
+    core.setProgramName(QStringLiteral("no-such-mplayer-program"));
+    playlist.addPath(clip("two.avi"));
+    playlist.addPath(clip("one clip.avi"));
+    core.playEntry(0, TPlaylistEntry::Skipped);
+    EXPECT_FALSE(core.isRunning());
+    EXPECT_EQ(core.state(), PlayerState::Error);
+    const QStringList log = core.log().lines();
+    ASSERT_GE(log.size(), 3);
+    EXPECT_EQ(log.at(log.size() - 3), QStringLiteral("Error 2 while call codec:"));
+    EXPECT_EQ(log.at(log.size() - 2), QStringLiteral("No such file or directory"));
+    EXPECT_TRUE(
+        log.last().startsWith(QStringLiteral("Please check if no-such-mplayer-program is installed")));
+    // Nothing else is tried.
+    waitFor([] { return false; }, 1300);
+    EXPECT_EQ(playlist.currentIndex(), 0);
+}
+
+TEST_F(MplayerRun, UnplayableFileShowsTheErrorThenTheNextPlays)
+{
+    const QString bad = s_dir->filePath(QStringLiteral("-bad $(x).avi"));
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a video at all\n");
+    }
+    playlist.addPath(bad);
+    playlist.addPath(clip("two.avi"));
+    QSignalSpy states(&core, &Core::stateChanged);
+    core.playEntry(0, TPlaylistEntry::Skipped);
+    ASSERT_TRUE(waitFor([&] { return core.state() == PlayerState::Error; }, 10000));
+    EXPECT_TRUE(core.log().lines().join(QLatin1Char('\n')).contains(QStringLiteral("-bad $(x).avi")));
+    ASSERT_TRUE(
+        waitFor([&] { return playlist.currentIndex() == 1 && core.state() == PlayerState::Playing; }, 10000));
+    EXPECT_EQ(playlist.entry(0).state, TPlaylistEntry::Skipped);
+    core.stopAndWait();
+
+    // A list of nothing but bad files under repeat stops after one round.
+    TPlaylist badOnly;
+    badOnly.addPath(bad);
+    badOnly.addPath(bad);
+    badOnly.setRepeat(true);
+    Core other(&badOnly);
+    other.settings() = core.settings();
+    int openings = 0;
+    QObject::connect(&other, &Core::stateChanged,
+                     [&openings](PlayerState s) { openings += s == PlayerState::Opening; });
+    other.playEntry(0, TPlaylistEntry::Skipped);
+    ASSERT_TRUE(waitFor([&] { return openings == 2 && !other.isRunning(); }, 20000));
+    // Longer than the pause before the next entry: nothing starts again.
+    waitFor([] { return false; }, 2500);
+    EXPECT_EQ(openings, 2);
+    EXPECT_FALSE(other.isRunning());
+    EXPECT_EQ(other.state(), PlayerState::Error);
+}
+
+TEST_F(MplayerRun, DvdFolderPlaysAsDvd)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString mpg = dir.filePath(QStringLiteral("t.mpg"));
+    ASSERT_TRUE(runTool(QStringLiteral("ffmpeg"),
+                        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         QStringLiteral("testsrc=size=720x576:rate=25:duration=2"), QStringLiteral("-f"),
+                         QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=2"),
+                         QStringLiteral("-target"), QStringLiteral("pal-dvd"), mpg}));
+    const QString disc = dir.filePath(QStringLiteral("disc"));
+    ASSERT_TRUE(
+        runTool(QStringLiteral("dvdauthor"), {QStringLiteral("-o"), disc, QStringLiteral("-t"), mpg}));
+    ASSERT_TRUE(runTool(QStringLiteral("dvdauthor"), {QStringLiteral("-o"), disc, QStringLiteral("-T")}));
+
+    playlist.addPath(disc);
+    ASSERT_EQ(playlist.count(), 1);
+    EXPECT_EQ(playlist.entry(0).displayName, QStringLiteral("DVD"));
+    core.playEntry(0, TPlaylistEntry::Skipped);
+    EXPECT_EQ(core.displayName(), QStringLiteral("DVD"));
+    ASSERT_TRUE(waitFor([&] { return core.state() == PlayerState::Playing; }, 15000))
+        << core.log().lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(core.videoHeight(), 576); // the width is scaled to the 4:3 display aspect
+    core.stopAndWait();
+}
+
+} // namespace
