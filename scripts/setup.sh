@@ -10,6 +10,7 @@ PACKAGES=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   zlib1g-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   ffmpeg dvdauthor mplayer lsdvd
+  libburn-dev libisofs-dev genisoimage
   fonts-dejavu-core fontconfig xvfb xauth clang libclang-rt-14-dev
 )
 

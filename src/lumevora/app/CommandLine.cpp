@@ -112,7 +112,11 @@ QString CommandLine::usage()
         "                   [--per-page 4|6|8] [--header TEXT] [--footer TEXT] [--background PICTURE]\n"
         "      Converts the videos, makes the menus and authors a DVD folder; prints where it is.\n"
         "  lumevora --save-project FILE.lvp VIDEO ...\n"
-        "      Makes the entries and thumbnails of the videos and saves them as a project.\n");
+        "      Makes the entries and thumbnails of the videos and saves them as a project.\n"
+        "  lumevora --burn [--device N | --iso FILE] [--volume-id TEXT] [--verify] [--test-write]\n"
+        "      Writes the DVD folder of the last build to a disc, or to a disc image file.\n"
+        "  lumevora --list-devices\n"
+        "      Lists the DVD writers.\n");
 }
 
 QString CommandLine::help()

@@ -13,6 +13,7 @@
 #include "common/platform/SettingsStore.h"
 #include "lumevora/authoring/AuthoringRun.h"
 #include "lumevora/authoring/DvdConversionJob.h"
+#include "lumevora/burner/BurnCommand.h"
 #include "lumevora/project/DvdProject.h"
 
 namespace LumevoraCli {
@@ -260,8 +261,33 @@ QString dvdFolder()
     return workFolder() + QStringLiteral("dvd");
 }
 
+namespace {
+
+/** --burn and --list-devices: the burner's own options; an interrupt cancels the write. */
+int burn(const QStringList &arguments, QTextStream &out, QTextStream &err, bool terminal)
+{
+    InterruptWatcher interrupts;
+    auto cancel = std::make_shared<CancelToken>();
+    QObject::connect(&interrupts, &InterruptWatcher::interrupted, [cancel] { cancel->cancel(); });
+    ProgressPrinter printer(out, terminal);
+    BurnCommandIo io(out, err);
+    io.line = [&](const QString &line) { printer.line(line); };
+    io.progress = [&](const QString &phase, int percent) { printer.progress(phase, percent); };
+    io.done = [&] { printer.done(); };
+    io.cancel = cancel;
+    io.dvdFolder = dvdFolder();
+    const int code =
+        arguments.first() == QLatin1String("--burn") ? runBurnCommand(arguments, io) : runListDevices(io);
+    return interrupts.wasInterrupted() ? ExitCode::Interrupted : code;
+}
+
+} // namespace
+
 int run(const QStringList &arguments, QTextStream &out, QTextStream &err, bool terminal)
 {
+    if (!arguments.isEmpty() && (arguments.first() == QLatin1String("--burn") ||
+                                 arguments.first() == QLatin1String("--list-devices")))
+        return burn(arguments, out, err, terminal);
     QString error;
     const std::optional<CommandLine> cl = CommandLine::parse(arguments, &error);
     if (!cl) {

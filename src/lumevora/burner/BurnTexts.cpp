@@ -1,0 +1,168 @@
+#include "lumevora/burner/BurnTexts.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace Burn {
+
+const QString NoDevicesText = QStringLiteral(
+    "There are no compatible devices reported. Some older devices are not currently supported.");
+const QString NoWriterText = QStringLiteral("There is no recognized DVD writer!");
+const QString InitFailedText = QStringLiteral("Devices Cannot be initialized...Contact support!");
+const QString InsertMediaText = QStringLiteral("Please Insert Writable Media before continuing!");
+const QString WriteNotStartedText = QStringLiteral("Disc Write could not be started.");
+const QString AbortingText = QStringLiteral("Aborting Write...Please Wait!");
+const QString WriteCancelledText = QStringLiteral("Write Cancelled!");
+const QString WriteCompleteText = QStringLiteral("Write Complete!");
+const QString WriteVerifyCompleteText = QStringLiteral("Write and Verify Complete!");
+const QString ImageFileDeviceName = QStringLiteral("ISO image file");
+const QString VolumeTypeText = QStringLiteral("ISO9660/UDF (DVDVideo) Bridge");
+
+QString numberText(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
+QString statusText(int status)
+{
+    switch (status) {
+    case PreparingImage:
+        return QStringLiteral("Preparing Image....");
+    case ClosingTrack:
+        return QStringLiteral("Closing Track....");
+    case WritingLeadIn:
+        return QStringLiteral("Writing Lead-in....");
+    case WritingLeadOut:
+        return QStringLiteral("Writing Lead-out....");
+    case UpdatingVolume:
+        return QStringLiteral("Updating Volume....");
+    case Completed:
+        return QStringLiteral("Write Completed!");
+    case Cancelled:
+        return QStringLiteral("Write Cancelled....");
+    case Failed:
+        return QStringLiteral("Write Error!");
+    default:
+        return QString();
+    }
+}
+
+bool isFinalStatus(int status)
+{
+    return status == Completed || status == Cancelled || status == Failed;
+}
+
+QString writeErrorText(const WriteError &error)
+{
+    const QString gap = QStringLiteral(")   ");
+    const QString quote = QStringLiteral("\"");
+    switch (error.kind) {
+    case DeviceError:
+        return QStringLiteral("Device Error: (") + QString::number(error.code) + gap + error.first +
+               error.second + QStringLiteral(" - ") + error.third;
+    case OutputFileError:
+        return QStringLiteral("Output File Error: (") + QString::number(error.code) + gap + error.first +
+               quote + error.second + quote;
+    case SourceFileError:
+        return QStringLiteral("Source File Error: (") + QString::number(error.code) + gap + error.first +
+               quote + error.second + quote;
+    case SystemError:
+        return QStringLiteral("System Error: (") + QString::number(error.code) + gap + error.first;
+    default:
+        return QStringLiteral("Write Error: (") + QString::number(error.kind) + gap + error.first;
+    }
+}
+
+QString verifyErrorText(int status, const QString &discPath, const QString &sourcePath)
+{
+    QString head;
+    switch (status) {
+    case SourceUnreadable:
+        head = QStringLiteral("Verify Error - Could not read Source file from disc: ");
+        break;
+    case DestinationUnreadable:
+        head = QStringLiteral("Verify Error - Could not read Destination file from disc: ");
+        break;
+    case ContentMismatch:
+        head = QStringLiteral("Verify Error - Source and Destination file did not match: ");
+        break;
+    case 3:
+    case 4:
+    case 5:
+        head = QStringLiteral("Verify Error - Size of Source and Destination file did not match: ");
+        break;
+    default:
+        return QString();
+    }
+    return head + discPath + QStringLiteral(" (disc)") + sourcePath + QStringLiteral(" (source)");
+}
+
+QString verifyCompleteText(int fileCount, int matchedFiles)
+{
+    return QStringLiteral("Auto-Verify...Complete (") + QString::number(matchedFiles) +
+           QStringLiteral(" of ") + QString::number(fileCount) + QStringLiteral(" MATCHED)");
+}
+
+QString verifyStartText(int fileCount)
+{
+    return QStringLiteral("Auto-Verify... ") + QString::number(fileCount) + QStringLiteral(" new files.");
+}
+
+QString freeSpaceMessage(double freeBytes, double neededBytes)
+{
+    return QStringLiteral("Free Space on the loaded disc is ") + numberText(freeBytes / 1024 / 1024) +
+           QStringLiteral(" MB!") + QStringLiteral("This data image requires ") +
+           numberText(neededBytes / 1024 / 1024) + QStringLiteral(" MB of Free Space!");
+}
+
+QString speedText(double factor)
+{
+    return numberText(factor) + QLatin1Char('x');
+}
+
+QString isoVolumeId(const QString &text, bool *changed)
+{
+    constexpr int MaxLength = 32;
+    QString result;
+    bool other = false;
+    for (QChar c : text) {
+        const char16_t u = c.toUpper().unicode();
+        const bool allowed = (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u' ';
+        if (!allowed)
+            other = true;
+        result += allowed ? QChar(u) : QLatin1Char('_');
+    }
+    if (result.size() > MaxLength) {
+        result.truncate(MaxLength);
+        // A cut between words leaves no trailing blank.
+        while (result.endsWith(QLatin1Char(' ')))
+            result.chop(1);
+        other = true;
+    }
+    if (changed)
+        *changed = other;
+    return result;
+}
+
+QString volumeIdChangedText(const QString &given, const QString &used)
+{
+    return QStringLiteral(
+               "The volume ID \"%1\" is written as \"%2\": a DVD's volume ID holds at most 32 letters "
+               "A-Z, digits, \"_\" and blanks.")
+        .arg(given, used);
+}
+
+QString dvdFolderProblem(const QString &dvdFolder)
+{
+    const QString shown = QDir::toNativeSeparators(dvdFolder);
+    if (!QFileInfo(dvdFolder).isDir())
+        return QStringLiteral("There is no DVD folder to write yet (%1). Build the DVD first.").arg(shown);
+    if (!QFileInfo(dvdFolder + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")).isFile())
+        return QStringLiteral(
+                   "The DVD folder %1 holds no finished DVD (VIDEO_TS/VIDEO_TS.IFO is missing). Build the "
+                   "DVD again before writing it.")
+            .arg(shown);
+    return QString();
+}
+
+} // namespace Burn

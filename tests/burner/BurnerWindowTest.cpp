@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "DiscFixture.h"
+#include "QStringPrinter.h"
+#include "common/platform/DialogService.h"
+#include "common/platform/SettingsStore.h"
+#include "lumevora/burner/Tnumediaform.h"
+
+using namespace DiscFixture;
+
+namespace {
+
+class WidgetsEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "burner_test";
+        static char *argv[] = {name, nullptr};
+        if (!qApp)
+            m_app = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    std::unique_ptr<QApplication> m_app;
+};
+const auto *const widgetsEnvironment = ::testing::AddGlobalTestEnvironment(new WidgetsEnvironment);
+
+template <typename T> T *control(QWidget &form, const char *name)
+{
+    T *found = form.findChild<T *>(QLatin1String(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+bool hasOpticalDrives()
+{
+    return !QDir(QStringLiteral("/dev")).entryList({QStringLiteral("sr*")}, QDir::System).isEmpty();
+}
+
+class BurnerWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString missing = missingTool();
+        if (!missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString() << " is not installed";
+        dvd = builtDvd();
+        ASSERT_FALSE(dvd.isEmpty());
+        ASSERT_TRUE(out.isValid());
+        setDialogService(dialogs);
+        SettingsStore().setValue(QStringLiteral("RunnedDVDBurner"), QStringLiteral("N"));
+    }
+    void TearDown() override { setDialogService(std::make_shared<RecordingDialogService>()); }
+
+    std::unique_ptr<Tnumediaform> open(const BurnEngine::Options &options)
+    {
+        auto form = std::make_unique<Tnumediaform>(nullptr, options);
+        form->setDvdFolder(dvd);
+        form->show();
+        QApplication::processEvents();
+        // Without real writers the window says so once; each test looks at what follows.
+        if (!options.scanDrives)
+            dialogs->calls.clear();
+        return form;
+    }
+    static BurnEngine::Options imageOnly()
+    {
+        BurnEngine::Options options;
+        options.scanDrives = false;
+        return options;
+    }
+    static void waitIdle(Tnumediaform &form)
+    {
+        while (form.isWriting())
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QApplication::processEvents();
+    }
+
+    QString dvd;
+    QTemporaryDir out;
+    std::shared_ptr<RecordingDialogService> dialogs = std::make_shared<RecordingDialogService>();
+};
+
+} // namespace
+
+TEST_F(BurnerWindowTest, OpensWithTheDvdFolderAndTheImageFileWriter)
+{
+    if (hasOpticalDrives())
+        GTEST_SKIP() << "this machine has optical drives";
+    BurnEngine::Options options; // the real scan: no writers here
+    auto form = open(options);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Video DVD Burner"));
+    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral(
+                                       "There are no compatible devices reported. Some older devices are not "
+                                       "currently supported.")});
+    ASSERT_EQ(control<QComboBox>(*form, "cboDevices")->count(), 1);
+    EXPECT_EQ(control<QComboBox>(*form, "cboDevices")->currentText(), QStringLiteral("ISO image file"));
+    ASSERT_EQ(control<QComboBox>(*form, "cboWriteSpeed")->count(), 1);
+    EXPECT_EQ(control<QComboBox>(*form, "cboWriteSpeed")->currentText(), QStringLiteral("MAX"));
+    EXPECT_FALSE(control<QCheckBox>(*form, "chkUseBufferProtect")->isEnabled());
+    EXPECT_FALSE(control<QCheckBox>(*form, "chkUseBufferProtect")->isChecked());
+    EXPECT_TRUE(control<QCheckBox>(*form, "chkusefiledates")->isChecked());
+    EXPECT_EQ(control<QLineEdit>(*form, "txtVolIdentifier")->text(), QStringLiteral("New Disc"));
+    EXPECT_EQ(control<QLabel>(*form, "strVolumeID")->text(), dvd);
+    ASSERT_EQ(control<QComboBox>(*form, "cboVolumeType")->count(), 1);
+    EXPECT_EQ(control<QComboBox>(*form, "cboVolumeType")->itemText(0),
+              QStringLiteral("ISO9660/UDF (DVDVideo) Bridge"));
+    EXPECT_EQ(form->statusPanel(1)->text(),
+              QStringLiteral("Data Image Size: ") + QString::number(form->engine().imageSize()));
+    EXPECT_EQ(form->statusPanel(2)->text(),
+              QStringLiteral("Files: ") + QString::number(form->engine().fileCount()));
+    EXPECT_EQ(form->statusPanel(3)->text(), QStringLiteral("Folders: 2"));
+    EXPECT_EQ(form->statusPanel(1)->width(), 180);
+    EXPECT_TRUE(control<QPushButton>(*form, "Button1")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(*form, "Button2")->isEnabled());
+}
+
+TEST_F(BurnerWindowTest, NoCompatibleDevicesAnswersBurnWithItsMessage)
+{
+    if (hasOpticalDrives())
+        GTEST_SKIP() << "this machine has optical drives";
+    BurnEngine::Options options;
+    options.offerImageFile = false;
+    auto form = open(options);
+    EXPECT_EQ(control<QComboBox>(*form, "cboDevices")->count(), 0);
+    control<QPushButton>(*form, "Button1")->click();
+    EXPECT_EQ(
+        dialogs->messages(),
+        (QStringList{QStringLiteral("There are no compatible devices reported. Some older devices are not "
+                                    "currently supported."),
+                     QStringLiteral("There is no recognized DVD writer!")}));
+    // The mark is set before anything else.
+    EXPECT_EQ(SettingsStore().value(QStringLiteral("RunnedDVDBurner"), QString()), QStringLiteral("Y"));
+}
+
+TEST_F(BurnerWindowTest, TooSmallMediumGivesBothSizesAndWritesNothing)
+{
+    BurnEngine::Options options = imageOnly();
+    options.imageFileCapacity = 1024 * 1024;
+    auto form = open(options);
+    const QString image = out.path() + QStringLiteral("/small.iso");
+    dialogs->pathAnswers.push_back(image);
+    control<QPushButton>(*form, "Button1")->click();
+    ASSERT_FALSE(dialogs->messages().isEmpty());
+    EXPECT_EQ(dialogs->messages().last(),
+              QStringLiteral("Free Space on the loaded disc is 1 MB!This data image requires ") +
+                  QString::number(form->engine().imageSize() / 1024.0 / 1024.0, 'g', 15) +
+                  QStringLiteral(" MB of Free Space!"));
+    EXPECT_FALSE(form->isWriting());
+    EXPECT_FALSE(QFile::exists(image));
+}
+
+TEST_F(BurnerWindowTest, WriteWithAutoVerifyThenIdleAgain)
+{
+    auto form = open(imageOnly());
+    const QString image = out.path() + QStringLiteral("/disc.iso");
+    dialogs->pathAnswers.push_back(image);
+    control<QCheckBox>(*form, "chkAutoVerify")->setChecked(true);
+    control<QLineEdit>(*form, "txtVolIdentifier")->setText(QStringLiteral("Tom & Jerry"));
+    control<QPushButton>(*form, "Button1")->click();
+    ASSERT_TRUE(form->isWriting()) << dialogs->messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(control<QPushButton>(*form, "Button1")->isEnabled());
+    EXPECT_FALSE(control<QCheckBox>(*form, "chkAutoVerify")->isEnabled());
+    EXPECT_FALSE(form->close()); // refused while writing
+    EXPECT_TRUE(form->isVisible());
+    // Panel 1 as the check ends; the end of the write replaces it.
+    QString verifyPanel;
+    QObject::connect(&form->engine(), &BurnEngine::fileVerifyComplete,
+                     [&] { verifyPanel = form->statusPanel(1)->text(); });
+    waitIdle(*form);
+
+    const int files = form->engine().fileCount();
+    EXPECT_EQ(
+        dialogs->messages(),
+        (QStringList{QStringLiteral("The volume ID \"Tom & Jerry\" is written as \"TOM _ JERRY\": a DVD's "
+                                    "volume ID holds at most 32 letters A-Z, digits, \"_\" and blanks."),
+                     QStringLiteral("Write and Verify Complete!")}));
+    EXPECT_EQ(verifyPanel, QStringLiteral("Auto-Verify...Complete (%1 of %1 MATCHED)").arg(files));
+    EXPECT_EQ(form->statusPanel(1)->text(), QStringLiteral("Write Completed!"));
+    EXPECT_EQ(form->statusPanel(2)->text(), QStringLiteral("Auto-Verify... %1 new files.").arg(files));
+    EXPECT_EQ(control<QProgressBar>(*form, "prgTotalProgress")->value(), 100);
+    EXPECT_TRUE(QFile::exists(image));
+    EXPECT_TRUE(control<QPushButton>(*form, "Button1")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(*form, "Button2")->isEnabled());
+    EXPECT_TRUE(form->close());
+}
+
+TEST_F(BurnerWindowTest, CancelSaysAbortingThenCancelled)
+{
+    auto form = open(imageOnly());
+    const QString image = out.path() + QStringLiteral("/cancel.iso");
+    dialogs->pathAnswers.push_back(image);
+    control<QPushButton>(*form, "Button1")->click();
+    ASSERT_TRUE(form->isWriting());
+    control<QPushButton>(*form, "Button2")->click();
+    EXPECT_EQ(form->statusPanel(1)->text(), QStringLiteral("Aborting Write...Please Wait!"));
+    EXPECT_FALSE(form->close());
+    waitIdle(*form);
+    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("Write Cancelled!")});
+    EXPECT_EQ(form->statusPanel(1)->text(), QStringLiteral("Write Cancelled...."));
+    EXPECT_FALSE(QFile::exists(image));
+    EXPECT_FALSE(QFile::exists(image + QStringLiteral(".part")));
+    EXPECT_TRUE(form->close());
+}
