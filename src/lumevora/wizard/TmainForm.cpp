@@ -1,5 +1,8 @@
 #include "lumevora/wizard/TmainForm.h"
 
+#include "lumevora/burner/Tnumediaform.h"
+#include "lumevora/player/ui/PlayerEntry.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -67,11 +70,15 @@ TmainForm::TmainForm(QWidget *parent)
     ui->setupUi(this);
     setWindowIcon(WindowIcon::icon());
     runDialog = [](QDialog &dialog) { return dialog.exec(); };
-    playVideo = [](const QString &video) {
-        // Its own window, no shell; an absolute path is never read as an option.
-        QProcess::startDetached(QStringLiteral("mplayer"), {QFileInfo(video).absoluteFilePath()});
+    playVideo = [](const QString &video) { LumevoraPlayer::appendAndPlay(QFileInfo(video).absoluteFilePath()); };
+    openBurner = [this] {
+        // The burner marks itself used in the settings; the window's own copy
+        // of the mark follows, so a later save keeps it.
+        Tnumediaform::runModal(this, [this] {
+            m_burnerUsed = QStringLiteral("Y");
+            SaveSettings();
+        });
     };
-    openBurner = [] { dialogs().message(QStringLiteral("The DVD burner is not part of this build yet.")); };
 
     // Status bar panels of 150, 150, 220 and 50 pixels.
     const int widths[4] = {150, 150, 220, 50};
