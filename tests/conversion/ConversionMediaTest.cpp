@@ -14,7 +14,7 @@
 #include "lumevora/authoring/DvdConversionJob.h"
 #include "lumevora/authoring/DvdProbe.h"
 #include "lumevora/project/DvdProject.h"
-#include "lumevora/project/FfmpegOwners.h"
+#include "common/media/MediaInput.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ StreamFacts facts(const QString &file)
 {
     StreamFacts f;
     QString error;
-    Ff::Input in = Ff::openInput(file, &error);
+    media::InputFormatPtr in = media::openLocalInput(file, &error);
     if (!in)
         return f;
     f.format = QString::fromUtf8(in->iformat->name);
@@ -254,7 +254,7 @@ TEST_F(ConversionTest, NtscWithoutSoundGetsSilentAc3)
 double firstSoundAfterPicture(const QString &file)
 {
     QString error;
-    Ff::Input in = Ff::openInput(file, &error);
+    media::InputFormatPtr in = media::openLocalInput(file, &error);
     if (!in)
         return -1;
     const int v = av_find_best_stream(in.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -263,14 +263,14 @@ double firstSoundAfterPicture(const QString &file)
         return -1;
     AVStream *as = in->streams[a];
     const AVCodec *codec = avcodec_find_decoder(as->codecpar->codec_id);
-    Ff::Codec dec(avcodec_alloc_context3(codec));
+    media::CodecContextPtr dec(avcodec_alloc_context3(codec));
     avcodec_parameters_to_context(dec.get(), as->codecpar);
     dec->pkt_timebase = as->time_base;
     if (avcodec_open2(dec.get(), codec, nullptr) < 0)
         return -1;
     const double videoStart = in->streams[v]->start_time * av_q2d(in->streams[v]->time_base);
-    Ff::Packet packet(av_packet_alloc());
-    Ff::Frame frame(av_frame_alloc());
+    media::PacketPtr packet(av_packet_alloc());
+    media::FramePtr frame(av_frame_alloc());
     while (av_read_frame(in.get(), packet.get()) >= 0) {
         if (packet->stream_index == a && avcodec_send_packet(dec.get(), packet.get()) >= 0) {
             while (avcodec_receive_frame(dec.get(), frame.get()) == 0) {

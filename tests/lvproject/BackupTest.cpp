@@ -419,7 +419,9 @@ TEST_F(BackupTest, UnwritableArchiveReportsItsError)
     TBackupFile backup;
     EXPECT_FALSE(
         backup.Backup({path(QStringLiteral("a.txt"))}, path(QStringLiteral("missing/folder/p.lvp"))));
-    EXPECT_EQ(recorder->messages(), QStringList{QStringLiteral("Cannot write to archive")});
+    // The message keeps the system's own reason.
+    ASSERT_EQ(recorder->messages().size(), 1);
+    EXPECT_EQ(recorder->messages().at(0), QStringLiteral("Cannot write to archive: No such file or directory"));
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 #include "MediaProbe.h"
 
-#include "common/encoder/FfmpegPtr.h"
+#include "common/media/MediaError.h"
+#include "common/media/MediaInput.h"
+#include "common/media/MediaOwners.h"
 
 namespace {
 struct Opened
 {
-    mcl::InputFormatPtr format;
-    mcl::CodecContextPtr decoder;
+    media::InputFormatPtr format;
+    media::CodecContextPtr decoder;
     int video = -1;
     int audio = -1;
 };
@@ -35,7 +37,7 @@ bool open(const QString &fileName, Opened &o)
 
 QImage toImage(const AVFrame *frame)
 {
-    mcl::SwsPtr sws(sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+    media::SwsPtr sws(sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
                                    frame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
     QImage image(frame->width, frame->height, QImage::Format_RGB32);
     uint8_t *dst[1] = {image.bits()};
@@ -52,8 +54,8 @@ template <typename Each> void decodeAll(Opened &o, Each each)
     const AVStream *stream = o.format->streams[o.video];
     const double tb = av_q2d(stream->time_base);
     const double start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time * tb : 0;
-    mcl::PacketPtr packet(av_packet_alloc());
-    mcl::FramePtr frame(av_frame_alloc());
+    media::PacketPtr packet(av_packet_alloc());
+    media::FramePtr frame(av_frame_alloc());
     auto drain = [&]() {
         while (avcodec_receive_frame(o.decoder.get(), frame.get()) >= 0) {
             const int64_t pts = frame->best_effort_timestamp;

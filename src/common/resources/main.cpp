@@ -10,7 +10,10 @@
 #include <QPainterPath>
 #include <QString>
 
-#include "common/encoder/FfmpegPtr.h"
+#include "common/media/MediaCodec.h"
+#include "common/media/MediaError.h"
+#include "common/media/MediaInput.h"
+#include "common/media/MediaOwners.h"
 #include "common/encoder/Mcl.h"
 
 extern "C" {
@@ -88,12 +91,11 @@ QImage arrow(int shape)
  *  decoded track stays under one second. */
 bool writeSilence(const QString &fileName)
 {
-    using namespace mcl;
     const QByteArray path = fileName.toUtf8();
     AVFormatContext *raw = nullptr;
     if (avformat_alloc_output_context2(&raw, nullptr, "mp3", path.constData()) < 0 || !raw)
         return false;
-    OutputFormatPtr out(raw);
+    media::OutputFormatPtr out(raw);
     const AVCodec *codec = avcodec_find_encoder_by_name("libmp3lame");
     if (!codec)
         codec = avcodec_find_encoder(AV_CODEC_ID_MP3);
@@ -101,7 +103,7 @@ bool writeSilence(const QString &fileName)
         std::fprintf(stderr, "no MP3 encoder\n");
         return false;
     }
-    CodecContextPtr enc(avcodec_alloc_context3(codec));
+    media::CodecContextPtr enc(avcodec_alloc_context3(codec));
     enc->sample_rate = 48000;
     av_channel_layout_default(&enc->ch_layout, 2);
     enc->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16P;
@@ -118,36 +120,28 @@ bool writeSilence(const QString &fileName)
     if (avformat_write_header(out.get(), nullptr) < 0)
         return false;
 
-    FramePtr frame(av_frame_alloc());
-    PacketPtr packet(av_packet_alloc());
+    media::FramePtr frame(av_frame_alloc());
+    media::PacketPtr packet(av_packet_alloc());
     frame->format = enc->sample_fmt;
     frame->nb_samples = enc->frame_size > 0 ? enc->frame_size : 1152;
     frame->sample_rate = enc->sample_rate;
     av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout);
     if (av_frame_get_buffer(frame.get(), 0) < 0)
         return false;
-    auto drain = [&]() {
-        for (;;) {
-            const int ret = avcodec_receive_packet(enc.get(), packet.get());
-            if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
-                return true;
-            if (ret < 0)
-                return false;
-            av_packet_rescale_ts(packet.get(), enc->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            if (av_interleaved_write_frame(out.get(), packet.get()) < 0)
-                return false;
-        }
+    const media::PacketSink write = [&](AVPacket *p) {
+        av_packet_rescale_ts(p, enc->time_base, stream->time_base);
+        p->stream_index = stream->index;
+        return av_interleaved_write_frame(out.get(), p);
     };
     for (int64_t pts = 0; pts < 43200; pts += frame->nb_samples) {
         if (av_frame_make_writable(frame.get()) < 0)
             return false;
         av_samples_set_silence(frame->extended_data, 0, frame->nb_samples, 2, AVSampleFormat(frame->format));
         frame->pts = pts;
-        if (avcodec_send_frame(enc.get(), frame.get()) < 0 || !drain())
+        if (media::encodeFrame(enc.get(), frame.get(), packet.get(), write) < 0)
             return false;
     }
-    if (avcodec_send_frame(enc.get(), nullptr) < 0 || !drain())
+    if (media::encodeFrame(enc.get(), nullptr, packet.get(), write) < 0)
         return false;
     if (av_write_trailer(out.get()) < 0)
         return false;

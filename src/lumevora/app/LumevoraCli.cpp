@@ -12,6 +12,7 @@
 #include "common/platform/DialogService.h"
 #include "common/platform/SettingsStore.h"
 #include "lumevora/authoring/AuthoringRun.h"
+#include "lumevora/authoring/BuildLock.h"
 #include "lumevora/authoring/DvdConversionJob.h"
 #include "lumevora/authoring/DvdProbe.h"
 #include "lumevora/project/DvdProject.h"
@@ -70,10 +71,15 @@ void applyMenuTexts(DvdProject &project, const CommandLine &cl)
 int saveProject(const CommandLine &cl, QTextStream &err)
 {
     DvdProject project;
-    if (!addVideos(project, cl.videos, err))
+    const bool added = addVideos(project, cl.videos, err);
+    if (added)
+        applyMenuTexts(project, cl);
+    const bool saved = added && project.save(QFileInfo(cl.project).absoluteFilePath());
+    // The archive holds its own copies; opening it puts them back.
+    project.removeMadeThumbnails();
+    if (!added)
         return ExitBadInput;
-    applyMenuTexts(project, cl);
-    return project.save(QFileInfo(cl.project).absoluteFilePath()) ? 0 : ExitFailed;
+    return saved ? 0 : ExitFailed;
 }
 
 // The steps the Build button takes before the work window: an old disc
@@ -96,10 +102,9 @@ bool prepareFolders(QTextStream &err)
     return true;
 }
 
-int build(const CommandLine &cl, QTextStream &out, QTextStream &err, bool terminal)
+int buildProject(DvdProject &project, const CommandLine &cl, QTextStream &out, QTextStream &err, bool terminal)
 {
     SettingsStore settings;
-    DvdProject project;
     project.setStandard(
         cl.standard.value_or(settings.value(QStringLiteral("VideoOutputMode"), QStringLiteral("NTSC"))));
     if (cl.aspect)
@@ -195,6 +200,16 @@ int build(const CommandLine &cl, QTextStream &out, QTextStream &err, bool termin
     return ok ? 0 : ExitFailed;
 }
 
+int build(const CommandLine &cl, QTextStream &out, QTextStream &err, bool terminal)
+{
+    DvdProject project;
+    const int code = buildProject(project, cl, out, err, terminal);
+    // The disc holds the titles and the menus; what the build made on the way goes.
+    project.removeMadeThumbnails();
+    QDir(workFolder() + QStringLiteral("mpeg")).removeRecursively();
+    return code;
+}
+
 } // namespace
 
 QString dvdFolder()
@@ -205,6 +220,12 @@ QString dvdFolder()
 int run(const QStringList &arguments, QTextStream &out, QTextStream &err, bool terminal)
 {
     setDialogService(std::make_shared<ConsoleDialogService>(err));
+    // One build per data folder: a second one would clear this one's disc.
+    BuildLock lock(workFolder());
+    if (!arguments.isEmpty() && arguments.first() == QLatin1String("--build") && !lock.tryLock()) {
+        err << lock.error() << Qt::endl;
+        return ExitFailed;
+    }
     // Nothing of an earlier build may look like the result of this one, even
     // when this one stops at its arguments or its input.
     if (!arguments.isEmpty() && arguments.first() == QLatin1String("--build") && !prepareFolders(err))

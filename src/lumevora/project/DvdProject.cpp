@@ -1,20 +1,29 @@
 #include "lumevora/project/DvdProject.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QRandomGenerator>
+#include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 
 #include "common/imaging/PictureInfo.h"
 #include "common/platform/AppFolders.h"
 #include "common/platform/DialogService.h"
+#include "common/platform/DiskSpace.h"
 #include "common/platform/TimeText.h"
-#include "lumevora/project/FfmpegOwners.h"
+#include "common/media/MediaCodec.h"
+#include "common/media/MediaError.h"
+#include "common/media/MediaImage.h"
+#include "common/media/MediaInput.h"
 #include "lumevora/project/backup.h"
 
 namespace {
@@ -29,50 +38,18 @@ QImage firstFrame(AVFormatContext *input, QString *error)
         *error = QStringLiteral("no video stream");
         return QImage();
     }
-    AVStream *stream = input->streams[index];
-    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    Ff::Codec ctx(avcodec_alloc_context3(codec));
-    if (!codec || !ctx || avcodec_parameters_to_context(ctx.get(), stream->codecpar) < 0 ||
-        avcodec_open2(ctx.get(), codec, nullptr) < 0) {
-        *error = QStringLiteral("no decoder for the video stream");
+    media::CodecContextPtr ctx = media::openDecoder(input->streams[index], 1, error);
+    if (!ctx)
         return QImage();
-    }
-    Ff::Packet packet(av_packet_alloc());
-    Ff::Frame frame(av_frame_alloc());
-    bool got = false;
-    bool draining = false;
-    while (!got) {
-        if (!draining) {
-            const int rc = av_read_frame(input, packet.get());
-            if (rc < 0) {
-                draining = true;
-                avcodec_send_packet(ctx.get(), nullptr);
-            } else {
-                if (packet->stream_index == index)
-                    avcodec_send_packet(ctx.get(), packet.get());
-                av_packet_unref(packet.get());
-            }
-        }
-        const int rc = avcodec_receive_frame(ctx.get(), frame.get());
-        if (rc == 0)
-            got = true;
-        else if (rc == AVERROR_EOF || (draining && rc == AVERROR(EAGAIN)))
-            break;
-    }
-    if (!got || frame->width <= 0 || frame->height <= 0) {
+    QImage image;
+    const int rc = media::decodeStream(input, index, ctx.get(), [&](AVFrame *frame) {
+        image = media::frameToImage(frame, error);
+        return 1; // the first picture is enough, converted or not
+    });
+    if (rc < 0)
+        *error = media::errorText(rc);
+    else if (image.isNull() && error->isEmpty())
         *error = QStringLiteral("no picture could be decoded");
-        return QImage();
-    }
-    QImage image(frame->width, frame->height, QImage::Format_RGB888);
-    Ff::Sws sws(sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-                               frame->height, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr));
-    if (!sws) {
-        *error = QStringLiteral("unsupported picture format");
-        return QImage();
-    }
-    uint8_t *dst[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(sws.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride);
     return image;
 }
 
@@ -168,22 +145,63 @@ QString DvdProject::newThumbnailPath() const
     QSet<QString> used;
     for (const DvdVideoEntry &e : m_entries)
         used.insert(QDir::cleanPath(e.thumbnailFile));
-    // Random like the original numbering, but never a number an entry holds;
-    // a number whose file exists may belong to a saved project, so those come last.
-    QList<int> free;
-    QList<int> stale;
+    // The lowest number that no entry holds and no file has: a file that
+    // exists may belong to a saved project or another window, so it is never
+    // reused, and the numbers do not wrap.
     const QString folder = thumbnailFolder();
-    for (int n = 0; n < 1000; ++n) {
+    for (int n = 0; n < std::numeric_limits<int>::max(); ++n) {
         const QString path = folder + QString::number(n) + QStringLiteral(".bmp");
-        if (used.contains(QDir::cleanPath(path)))
-            continue;
-        (QFileInfo::exists(path) ? stale : free) << n;
+        if (!used.contains(QDir::cleanPath(path)) && !QFileInfo::exists(path))
+            return path;
     }
-    const QList<int> &pool = free.isEmpty() ? stale : free;
-    if (pool.isEmpty())
-        return QString();
-    return folder + QString::number(pool.at(QRandomGenerator::global()->bounded(int(pool.size())))) +
-           QStringLiteral(".bmp");
+    return QString();
+}
+
+QString DvdProject::createThumbnail(const QImage &picture, const QString &copyOf, const QString &preferred,
+                                    QString *error)
+{
+    // Claimed with an exclusive create, so that two programs filling the same
+    // folder never write into each other's thumbnail.
+    const bool ownName = !preferred.isEmpty() && isInside(preferred, thumbnailFolder());
+    for (int attempt = ownName ? -1 : 0; attempt < 100; ++attempt) {
+        const QString path = attempt < 0 ? preferred : newThumbnailPath();
+        if (path.isEmpty())
+            break;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            continue;
+        bool ok = false;
+        if (copyOf.isEmpty()) {
+            ok = picture.save(&file, "BMP");
+        } else {
+            QFile source(copyOf);
+            ok = source.open(QIODevice::ReadOnly);
+            const QByteArray bytes = ok ? source.readAll() : QByteArray();
+            ok = ok && file.write(bytes) == bytes.size();
+        }
+        ok = file.flush() && ok;
+        const QString why = file.errorString();
+        file.close();
+        if (!ok) {
+            file.remove();
+            if (error)
+                *error = QStringLiteral("Cannot write the thumbnail %1: %2")
+                             .arg(path, DiskSpace::writeErrorText(path, why));
+            return QString();
+        }
+        m_madeThumbnails << path;
+        return path;
+    }
+    if (error)
+        *error = QStringLiteral("No free thumbnail name in %1").arg(thumbnailFolder());
+    return QString();
+}
+
+void DvdProject::removeMadeThumbnails()
+{
+    for (const QString &path : std::as_const(m_madeThumbnails))
+        QFile::remove(path);
+    m_madeThumbnails.clear();
 }
 
 bool DvdProject::addVideo(const QString &videoFile, QString *error)
@@ -194,7 +212,7 @@ bool DvdProject::addVideo(const QString &videoFile, QString *error)
             *error = text;
         return false;
     };
-    Ff::Input input = Ff::openInput(videoFile, &why);
+    media::InputFormatPtr input = media::openLocalInput(videoFile, &why);
     if (!input)
         return failed(videoFile + QStringLiteral(": ") + why);
     if (input->duration <= 0 || input->duration == AV_NOPTS_VALUE)
@@ -202,10 +220,9 @@ bool DvdProject::addVideo(const QString &videoFile, QString *error)
     const QImage picture = firstFrame(input.get(), &why);
     if (picture.isNull())
         return failed(videoFile + QStringLiteral(": ") + why);
-    const QString thumbnail = newThumbnailPath();
+    const QString thumbnail = createThumbnail(picture, QString(), QString(), &why);
     if (thumbnail.isEmpty())
-        return failed(QStringLiteral("No free thumbnail number left"));
-    picture.save(thumbnail, "BMP"); // a failure shows as a missing picture, as before
+        return failed(why);
 
     DvdVideoEntry entry;
     entry.thumbnailFile = thumbnail;
@@ -329,13 +346,52 @@ std::optional<DvdProjectFile> DvdProject::parseTemDat(const QByteArray &bytes)
     return file;
 }
 
+namespace {
+
+// Writes the archive under a temporary name beside @p projectFile and puts it
+// in place only when complete, so that a failed save keeps the old project.
+bool backupReplacing(TBackupFile &archive, const QStringList &files, const QString &projectFile)
+{
+    if (archive.MaxSize != 0) // volumes are written disk by disk where they go
+        return archive.Backup(files, projectFile);
+    const QFileInfo target(projectFile);
+    QTemporaryFile temporary(target.absolutePath() + QLatin1Char('/') + target.fileName() +
+                             QStringLiteral(".XXXXXX.part"));
+    if (!temporary.open()) {
+        dialogs().message(QStringLiteral("Cannot write %1: %2")
+                              .arg(QDir::toNativeSeparators(projectFile),
+                                   DiskSpace::writeErrorText(projectFile, temporary.errorString())));
+        return false;
+    }
+    const QString partName = temporary.fileName();
+    temporary.close();
+    if (!archive.Backup(files, partName))
+        return false; // the temporary file goes with its owner
+    // Same permissions as the file it replaces, or as any new file.
+    QFile::setPermissions(partName, target.exists() ? QFile::permissions(projectFile)
+                                                    : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    // rename() replaces the old file in one step; QFile::rename would refuse.
+    if (::rename(QFile::encodeName(partName).constData(), QFile::encodeName(projectFile).constData()) != 0) {
+        dialogs().message(QStringLiteral("Cannot write %1: %2")
+                              .arg(QDir::toNativeSeparators(projectFile), QString::fromLocal8Bit(strerror(errno))));
+        return false;
+    }
+    temporary.setAutoRemove(false);
+    return true;
+}
+
+} // namespace
+
 bool DvdProject::save(const QString &projectFile)
 {
     const QString temDat = workFolder() + TemDatName;
-    QFile out(temDat);
+    QSaveFile out(temDat);
     const QByteArray bytes = temDatBytes();
-    bool written = out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
-    out.close();
+    const bool written = out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+    if (!written)
+        dialogs().message(QStringLiteral("Cannot write %1: %2")
+                              .arg(QDir::toNativeSeparators(temDat), DiskSpace::writeErrorText(temDat, out.errorString())));
 
     TBackupFile archive;
     if (projectFile.startsWith(QLatin1String("a:"), Qt::CaseInsensitive)) {
@@ -345,7 +401,7 @@ bool DvdProject::save(const QString &projectFile)
     QStringList files{temDat};
     for (const DvdVideoEntry &e : m_entries)
         files << e.thumbnailFile;
-    const bool ok = written && archive.Backup(files, projectFile);
+    const bool ok = written && backupReplacing(archive, files, projectFile);
     dialogs().message(ok ? QStringLiteral("Saved DVD project successfully.")
                          : QStringLiteral("Saving DVD project failed or aborted"));
     return ok;
@@ -376,7 +432,6 @@ bool DvdProject::open(const QString &projectFile)
     m_header = file->header;
     m_footer = file->footer;
     m_background = file->background;
-    const QString thumbnails = thumbnailFolder();
     for (DvdVideoEntry &e : file->entries) {
         if (!PictureFile::isPicture(e.thumbnailFile)) {
             // The archive holds a copy of every thumbnail: put it back so that a
@@ -387,10 +442,9 @@ bool DvdProject::open(const QString &projectFile)
                 QFileInfo(QString(e.thumbnailFile).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
             if (QFileInfo(copy).fileName().isEmpty() || copy == temDat || !PictureFile::isPicture(copy))
                 continue;
-            QString place = e.thumbnailFile;
-            if (!isInside(place, thumbnails) || QFileInfo::exists(place))
-                place = newThumbnailPath();
-            if (place.isEmpty() || !QFile::copy(copy, place))
+            // Put back under its own name when that is free in our folder, else a new one.
+            const QString place = createThumbnail(QImage(), copy, e.thumbnailFile, nullptr);
+            if (place.isEmpty())
                 continue;
             e.thumbnailFile = place;
         }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -72,18 +73,23 @@ public:
     /**
      * @brief Creates an entry from a video file and appends it.
      *
-     * Decodes the first video frame into a thumbnail bitmap "temppic/<n>.bmp"
-     * (n from 0..999, never a number another entry uses), reads the file size
-     * and the duration. Fails (with @p error set, project unchanged) when the
-     * file is no video or its duration is not above 0.
+     * Decodes the first video frame into a new thumbnail bitmap
+     * "temppic/<n>.bmp" (never a file that exists), reads the file size and
+     * the duration. Fails (with @p error set, project unchanged) when the
+     * file is no local video or its duration is not above 0.
      */
     bool addVideo(const QString &videoFile, QString *error = nullptr);
 
     /** The thumbnail path for number @p n (data folder "temppic/<n>.bmp"). */
     static QString thumbnailPath(int n);
-    /** A free thumbnail path: a random number 0..999 that no entry uses and no
-     *  file holds yet (falls back to any number unused by the entries). */
+    /** A free thumbnail path: the lowest number that no entry uses and no
+     *  file holds yet. */
     QString newThumbnailPath() const;
+    /** Removes the thumbnail files this project made (added videos, thumbnails
+     *  put back on opening); for a run that has no further use for them. */
+    void removeMadeThumbnails();
+    /** The thumbnail files this project made so far. */
+    QStringList madeThumbnails() const { return m_madeThumbnails; }
 
     int selectedIndex() const { return m_selected; }
     void setSelectedIndex(int index) { m_selected = index; }
@@ -163,7 +169,13 @@ public:
     bool open(const QString &projectFile);
 
 private:
+    /** Creates a thumbnail file that did not exist (@p preferred when it is a free
+     *  name in our folder): @p picture as BMP or a copy of @p copyOf. */
+    QString createThumbnail(const QImage &picture, const QString &copyOf, const QString &preferred,
+                            QString *error);
+
     std::vector<DvdVideoEntry> m_entries;
+    QStringList m_madeThumbnails;
     int m_selected = 0;
     QString m_standard = QStringLiteral("NTSC");
     int m_aspectCode = 2;

@@ -39,6 +39,7 @@ public:
         ErrArchiveType = 5,
         ErrCompression = 6,
         ErrTempFile = 7,
+        ErrWriteFile = 8, ///< a restored file could not be written (e.g. a full disk)
     };
 
     static constexpr int BlockSize = 16384;
@@ -80,6 +81,9 @@ public:
     bool Restore(const QString &archive, const QString &targetFolder);
 
     int lastError() const { return m_error; }
+    /** The last error's text with what it concerns ("Cannot write file: No space
+     *  left on the disk (FOLDER)", "Cannot read archive: <volume> is missing"). */
+    QString lastErrorText() const;
     bool busy() const { return m_busy; }
     qint64 totalSize() const { return m_totalSize; }
     qint64 bytesDone() const { return m_done; }
@@ -108,10 +112,13 @@ public:
     static QDateTime unpackDateTime(quint32 packed);
 
 private:
-    void fail(int code);
-    bool askDisk(int volume);
+    void fail(int code, const QString &detail = QString());
+    void reportError();
+    /** Asks for volume @p volume; @p fileName names the file wanted (restore). */
+    bool askDisk(int volume, const QString &fileName);
 
     int m_error = NoError;
+    QString m_errorDetail;
     bool m_busy = false;
     bool m_continue = false;
     qint64 m_totalSize = 0;

@@ -9,7 +9,10 @@
 #include <QPainter>
 #include <QRadialGradient>
 
-#include "common/encoder/FfmpegPtr.h"
+#include "common/media/MediaCodec.h"
+#include "common/media/MediaError.h"
+#include "common/media/MediaInput.h"
+#include "common/media/MediaOwners.h"
 #include "pictavio/pictures/CaptionRecord.h"
 #include "pictavio/project/ProjectWriter.h"
 #include "pictavio/project/Slideshow.h"
@@ -110,19 +113,12 @@ QString writeWav(const QString &path, double seconds, QString *error)
     return path;
 }
 
-QString avText(int code)
-{
-    char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buffer, sizeof buffer);
-    return QString::fromUtf8(buffer);
-}
-
 /** MP3 through FFmpeg's encoder; empty (with @p error) when that fails. */
 QString writeMp3(const QString &path, double seconds, QString *error)
 {
     auto failed = [&](const QString &what, int code) {
         if (error)
-            *error = what + QStringLiteral(": ") + avText(code);
+            *error = what + QStringLiteral(": ") + media::errorText(code);
         QFile::remove(path);
         return QString();
     };
@@ -135,8 +131,8 @@ QString writeMp3(const QString &path, double seconds, QString *error)
     int ret = avformat_alloc_output_context2(&rawOut, nullptr, "mp3", file.constData());
     if (ret < 0)
         return failed(QStringLiteral("Cannot set up the MP3 file"), ret);
-    mcl::OutputFormatPtr out(rawOut);
-    mcl::CodecContextPtr enc(avcodec_alloc_context3(codec));
+    media::OutputFormatPtr out(rawOut);
+    media::CodecContextPtr enc(avcodec_alloc_context3(codec));
     if (!enc)
         return failed(QStringLiteral("Out of memory"), AVERROR(ENOMEM));
     enc->sample_rate = 44100;
@@ -161,8 +157,8 @@ QString writeMp3(const QString &path, double seconds, QString *error)
     if ((ret = avformat_write_header(out.get(), nullptr)) < 0)
         return failed(QStringLiteral("Cannot write the MP3 file"), ret);
 
-    mcl::FramePtr frame(av_frame_alloc());
-    mcl::PacketPtr packet(av_packet_alloc());
+    media::FramePtr frame(av_frame_alloc());
+    media::PacketPtr packet(av_packet_alloc());
     frame->format = enc->sample_fmt;
     frame->sample_rate = enc->sample_rate;
     frame->nb_samples = enc->frame_size > 0 ? enc->frame_size : 1152;
@@ -170,18 +166,10 @@ QString writeMp3(const QString &path, double seconds, QString *error)
     if ((ret = av_frame_get_buffer(frame.get(), 0)) < 0)
         return failed(QStringLiteral("Out of memory"), ret);
 
-    auto drain = [&]() -> int {
-        for (;;) {
-            int r = avcodec_receive_packet(enc.get(), packet.get());
-            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
-                return 0;
-            if (r < 0)
-                return r;
-            av_packet_rescale_ts(packet.get(), enc->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            if ((r = av_interleaved_write_frame(out.get(), packet.get())) < 0)
-                return r;
-        }
+    const media::PacketSink write = [&](AVPacket *p) {
+        av_packet_rescale_ts(p, enc->time_base, stream->time_base);
+        p->stream_index = stream->index;
+        return av_interleaved_write_frame(out.get(), p);
     };
     const int64_t total = int64_t(seconds * enc->sample_rate);
     for (int64_t pos = 0; pos < total; pos += frame->nb_samples) {
@@ -197,10 +185,10 @@ QString writeMp3(const QString &path, double seconds, QString *error)
             }
         }
         frame->pts = pos;
-        if ((ret = avcodec_send_frame(enc.get(), frame.get())) < 0 || (ret = drain()) < 0)
+        if ((ret = media::encodeFrame(enc.get(), frame.get(), packet.get(), write)) < 0)
             return failed(QStringLiteral("MP3 encoding failed"), ret);
     }
-    if ((ret = avcodec_send_frame(enc.get(), nullptr)) < 0 || (ret = drain()) < 0)
+    if ((ret = media::encodeFrame(enc.get(), nullptr, packet.get(), write)) < 0)
         return failed(QStringLiteral("MP3 encoding failed"), ret);
     if ((ret = av_write_trailer(out.get())) < 0)
         return failed(QStringLiteral("Cannot finish the MP3 file"), ret);
