@@ -424,4 +424,49 @@ TEST_F(BackupTest, UnwritableArchiveReportsItsError)
     EXPECT_EQ(recorder->messages().at(0), QStringLiteral("Cannot write to archive: No such file or directory"));
 }
 
+TEST_F(BackupTest, MissingVolumeIsNamedAndAskedForAFewTimesOnly)
+{
+    writeFile(path(QStringLiteral("one.bmp")), randomBytes(1000000, 1));
+    writeFile(path(QStringLiteral("two.bmp")), randomBytes(1000000, 2));
+    const QString archive = path(QStringLiteral("trip.lvp"));
+    TBackupFile backup;
+    backup.MaxSize = 1400000;
+    ASSERT_TRUE(backup.Backup({path(QStringLiteral("one.bmp")), path(QStringLiteral("two.bmp"))}, archive));
+    const QString second = path(QStringLiteral("trip.002"));
+    ASSERT_TRUE(QFile::remove(second));
+
+    struct Case
+    {
+        const char *what;
+        std::vector<DialogService::Answer> answers;
+        size_t questions;
+        const char *message;
+    };
+    const Case cases[] = {
+        // An unattended answerer says OK to everything: a few tries, then the file is named.
+        {"always OK", {}, 3, "Cannot read archive: "},
+        // The person gives up: no more questions and no error message.
+        {"cancel", {DialogService::Answer::Cancel}, 1, nullptr},
+    };
+    for (const Case &c : cases) {
+        recorder->calls.clear();
+        recorder->answers = c.answers;
+        EXPECT_FALSE(backup.Restore(archive, dir.path() + QStringLiteral("/out"))) << c.what;
+        size_t questions = 0;
+        for (const auto &call : recorder->calls) {
+            if (call.kind != QStringLiteral("confirm"))
+                continue;
+            ++questions;
+            EXPECT_TRUE(call.text.contains(QDir::toNativeSeparators(second))) << qPrintable(call.text);
+        }
+        EXPECT_EQ(questions, c.questions) << c.what;
+        if (c.message)
+            EXPECT_EQ(recorder->messages(),
+                      QStringList{QLatin1String(c.message) + QDir::toNativeSeparators(second) + QStringLiteral(" is missing")})
+                << c.what;
+        else
+            EXPECT_TRUE(recorder->messages().isEmpty()) << c.what;
+    }
+}
+
 } // namespace
