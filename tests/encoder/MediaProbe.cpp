@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "common/media/MediaError.h"
 #include "common/media/MediaInput.h"
+#include "common/media/MediaImage.h"
 #include "common/media/MediaOwners.h"
 #include "common/encoder/MpegTimecode.h"
 
@@ -82,19 +82,13 @@ MediaProbe probeMedia(const QString &fileName, bool keepFrames, const FrameVisit
     }
     media::PacketPtr packet(av_packet_alloc());
     media::FramePtr frame(av_frame_alloc());
-    SwsContext *sws = nullptr; // cached across frames, freed below
     int64_t firstVideoPts = AV_NOPTS_VALUE;
     auto drain = [&](AVCodecContext *dec, bool video) {
         while (avcodec_receive_frame(dec, frame.get()) >= 0) {
             if (video) {
                 if (keepFrames || visit) {
-                    QImage image(frame->width, frame->height, QImage::Format_RGB32);
-                    sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format),
-                                               frame->width, frame->height, AV_PIX_FMT_RGB32, SWS_BILINEAR,
-                                               nullptr, nullptr, nullptr);
-                    uint8_t *dst[1] = {image.bits()};
-                    const int stride[1] = {int(image.bytesPerLine())};
-                    sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
+                    const QImage image =
+                        media::frameToImage(frame.get(), nullptr, QImage::Format_RGB32, SWS_BILINEAR);
                     if (visit)
                         visit(probe.videoFrames, image);
                     if (keepFrames)
@@ -136,7 +130,6 @@ MediaProbe probeMedia(const QString &fileName, bool keepFrames, const FrameVisit
         avcodec_send_packet(adec.get(), nullptr);
         drain(adec.get(), false);
     }
-    sws_freeContext(sws);
     return probe;
 }
 
