@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "ArchiveBytes.h"
+#include "SmallDisk.h"
 #include "common/platform/DialogService.h"
 #include "lumevora/project/backup.h"
 
@@ -460,13 +461,28 @@ TEST_F(BackupTest, MissingVolumeIsNamedAndAskedForAFewTimesOnly)
             EXPECT_TRUE(call.text.contains(QDir::toNativeSeparators(second))) << qPrintable(call.text);
         }
         EXPECT_EQ(questions, c.questions) << c.what;
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(recorder->messages(),
                       QStringList{QLatin1String(c.message) + QDir::toNativeSeparators(second) + QStringLiteral(" is missing")})
                 << c.what;
-        else
+        } else {
             EXPECT_TRUE(recorder->messages().isEmpty()) << c.what;
+        }
     }
+}
+
+TEST_F(BackupTest, FullDiskDuringRestoreSaysSo)
+{
+    SmallDisk disk(dir.path() + QStringLiteral("/small"), "128k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a small disk needs root";
+    writeFile(path(QStringLiteral("big.bmp")), randomBytes(400000, 5));
+    const QString archive = path(QStringLiteral("p.lvp"));
+    TBackupFile backup;
+    ASSERT_TRUE(backup.Backup({path(QStringLiteral("big.bmp"))}, archive));
+    EXPECT_FALSE(backup.Restore(archive, disk.folder()));
+    EXPECT_EQ(recorder->messages(),
+              QStringList{QStringLiteral("Cannot write file: No space left on the disk (%1)").arg(disk.folder())});
 }
 
 } // namespace

@@ -2,14 +2,12 @@
 
 #include <memory>
 
-#include <sys/mount.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "SmallDisk.h"
 #include "common/platform/DialogService.h"
 #include "lumevora/project/DvdProject.h"
 #include "lumevora/project/backup.h"
@@ -305,18 +303,10 @@ TEST_F(DvdProjectTest, ThumbnailsNeverTakeAFileThatExists)
 // A full disk during a save must leave the old project as it was.
 TEST_F(DvdProjectTest, SaveOntoAFullDiskKeepsTheOldProject)
 {
-    if (geteuid() != 0)
+    SmallDisk disk(dir.path() + QStringLiteral("/small"), "256k");
+    if (!disk.mounted())
         GTEST_SKIP() << "mounting a small disk needs root";
-    const QString small = dir.path() + QStringLiteral("/small");
-    ASSERT_TRUE(QDir().mkpath(small));
-    const QByteArray target = QFile::encodeName(small);
-    if (mount("tmpfs", target.constData(), "tmpfs", 0, "size=256k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here";
-    struct Unmount
-    {
-        QByteArray target;
-        ~Unmount() { umount(target.constData()); }
-    } unmount{target};
+    const QString small = disk.folder();
 
     DvdProject p;
     for (int n = 1; n <= 2; ++n)

@@ -156,8 +156,9 @@ TEST(MediaInput, OnlyLocalFilesAreOpenedAndNothingIsFetched)
             av_packet_free(&packet);
         }
         EXPECT_EQ(bool(input), c.opens) << qPrintable(c.name) << " " << qPrintable(error);
-        if (!c.opens)
+        if (!c.opens) {
             EXPECT_TRUE(error.contains(QLatin1String(c.message))) << qPrintable(error);
+        }
     }
     // The music of a slideshow goes through the same door.
     media::PcmDecoder decoder(44100);

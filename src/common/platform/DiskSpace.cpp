@@ -1,5 +1,8 @@
 #include "common/platform/DiskSpace.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -28,7 +31,8 @@ bool isFull(const QString &path, qint64 reserve)
 
 QString writeErrorText(const QString &path, const QString &systemText)
 {
-    if (isFull(path))
+    static const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    if (systemText.contains(noSpace) || isFull(path))
         return QStringLiteral("No space left on the disk (%1)").arg(QDir::toNativeSeparators(existingFolder(path)));
     return systemText;
 }

@@ -12,6 +12,7 @@
 #include "common/platform/DialogService.h"
 #include "common/platform/SettingsStore.h"
 #include "lumevora/authoring/AuthoringRun.h"
+#include "lumevora/authoring/BuildCheck.h"
 #include "lumevora/authoring/BuildLock.h"
 #include "lumevora/authoring/DvdConversionJob.h"
 #include "lumevora/authoring/DvdProbe.h"
@@ -128,8 +129,9 @@ int buildProject(DvdProject &project, const CommandLine &cl, QTextStream &out, Q
     }
     if (!addVideos(project, cl.videos, err))
         return ExitBadInput;
-    if (project.isEmpty()) {
-        err << "You have to add at least one video file." << Qt::endl;
+    const QString unusable = BuildCheck::checkVideos(project.videoFiles());
+    if (!unusable.isEmpty()) {
+        err << unusable << Qt::endl;
         return ExitBadInput;
     }
     applyMenuTexts(project, cl);

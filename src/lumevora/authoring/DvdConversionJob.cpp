@@ -14,7 +14,7 @@
 #include "common/platform/AppFolders.h"
 #include "lumevora/authoring/DvdProbe.h"
 #include "lumevora/authoring/VideoConverter.h"
-#include "lumevora/menus/MenuGeometry.h"
+#include "lumevora/authoring/BuildCheck.h"
 
 // State the worker threads share with the job; it outlives the job's
 // destructor until every worker has returned.
@@ -66,9 +66,9 @@ void DvdConversionJob::start()
         return;
     }
     // Refused before any video is probed or converted: the disc could never be made.
-    const QString tooMany = MenuGeometry::checkTitleCount(int(m_options.videos.size()));
-    if (!tooMany.isEmpty()) {
-        endSoon(false, tooMany);
+    const QString problem = BuildCheck::checkVideos(m_options.videos);
+    if (!problem.isEmpty()) {
+        endSoon(false, problem);
         return;
     }
 
