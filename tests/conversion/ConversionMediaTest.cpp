@@ -225,7 +225,7 @@ TEST_F(ConversionTest, ConvertsOthersAndKeepsCompliantVideosInProjectOrder)
     DvdConversionJob job(options({Clips::h264(), Clips::dvdWide(), Clips::mpeg4()}, false, "16:9"));
     QSignalSpy finished(&job, &DvdConversionJob::finished);
     QSignalSpy overall(&job, &DvdConversionJob::progress);
-    ASSERT_TRUE(job.runAndWait()) << qPrintable(job.errorText());
+    ASSERT_EQ(job.run(), Job::Outcome::Succeeded) << qPrintable(job.errorText());
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(overall.last().at(0).toInt(), 100);
 
@@ -262,7 +262,7 @@ TEST_F(ConversionTest, ConvertsOthersAndKeepsCompliantVideosInProjectOrder)
 TEST_F(ConversionTest, NtscWithoutSoundGetsSilentAc3)
 {
     DvdConversionJob job(options({Clips::silent()}, true, "4:3"));
-    ASSERT_TRUE(job.runAndWait()) << qPrintable(job.errorText());
+    ASSERT_EQ(job.run(), Job::Outcome::Succeeded) << qPrintable(job.errorText());
     const StreamFacts f = facts(job.readyList().value(0));
     EXPECT_EQ(f.videoCodec, QStringLiteral("mpeg2video"));
     EXPECT_EQ(f.height, 480);
@@ -313,7 +313,7 @@ double firstSoundAfterPicture(const QString &file)
 TEST_F(ConversionTest, SoundStaysInStepWithThePicture)
 {
     DvdConversionJob job(options({Clips::lateSound(), Clips::h264()}, false, "4:3"));
-    ASSERT_TRUE(job.runAndWait()) << qPrintable(job.errorText());
+    ASSERT_EQ(job.run(), Job::Outcome::Succeeded) << qPrintable(job.errorText());
     EXPECT_NEAR(firstSoundAfterPicture(job.readyList().value(0)), 0.5, 0.06);
     EXPECT_NEAR(firstSoundAfterPicture(job.readyList().value(1)), 0.0, 0.06);
 }
@@ -330,9 +330,9 @@ TEST_F(ConversionTest, VideoThatCannotBeUsedStopsTheJobNamingIt)
     for (const QString &bad : {notVideo, Clips::soundOnly()}) {
         DvdConversionJob job(options({Clips::h264(), bad}, false, "4:3"));
         QSignalSpy finished(&job, &DvdConversionJob::finished);
-        EXPECT_FALSE(job.runAndWait());
+        EXPECT_EQ(job.run(), Job::Outcome::Failed);
         ASSERT_EQ(finished.count(), 1);
-        EXPECT_FALSE(finished.at(0).at(0).toBool());
+        EXPECT_EQ(finished.at(0).at(0).value<Job::Outcome>(), Job::Outcome::Failed);
         EXPECT_TRUE(finished.at(0).at(1).toString().contains(bad))
             << qPrintable(finished.at(0).at(1).toString());
         EXPECT_TRUE(job.readyList().isEmpty());
@@ -347,7 +347,7 @@ TEST_F(ConversionTest, CancelStopsAndRemovesOutputs)
     job.start();
     job.cancel();
     ASSERT_TRUE(finished.wait(60000));
-    EXPECT_FALSE(finished.at(0).at(0).toBool());
+    EXPECT_EQ(finished.at(0).at(0).value<Job::Outcome>(), Job::Outcome::Cancelled);
     EXPECT_EQ(finished.at(0).at(1).toString(), QStringLiteral("Cancelled"));
     EXPECT_TRUE(outputs().isEmpty());
 }
@@ -396,7 +396,7 @@ TEST_F(ConversionTest, PhoneSizedVideosMakeThumbnailsAndConvert)
         EXPECT_FALSE(QFileInfo::exists(project.thumbnailFile(0)));
 
         DvdConversionJob job(options({clip}, false, "16:9"));
-        ASSERT_TRUE(job.runAndWait()) << qPrintable(job.errorText());
+        ASSERT_EQ(job.run(), Job::Outcome::Succeeded) << qPrintable(job.errorText());
         const StreamFacts f = facts(job.readyList().value(0));
         EXPECT_EQ(QSize(f.width, f.height), QSize(720, 576));
     }
@@ -408,7 +408,7 @@ TEST_F(ConversionTest, VideoThatEndsEarlyIsNamedInTheWorkLog)
     DvdConversionJob job(options({cut, Clips::h264()}, false, "4:3"));
     QStringList log;
     QObject::connect(&job, &DvdConversionJob::logLine, [&](const QString &line) { log << line; });
-    ASSERT_TRUE(job.runAndWait()) << qPrintable(job.errorText());
+    ASSERT_EQ(job.run(), Job::Outcome::Succeeded) << qPrintable(job.errorText());
     const QStringList early = log.filter(QStringLiteral("ends early"));
     ASSERT_EQ(early.size(), 1) << qPrintable(log.join(QLatin1Char('\n')));
     EXPECT_TRUE(early.at(0).contains(cut));
@@ -427,7 +427,7 @@ TEST_F(ConversionTest, HundredVideosAreRefusedBeforeAnyIsOpened)
     DvdConversionJob job(options(videos, false, "4:3"));
     QStringList log;
     QObject::connect(&job, &DvdConversionJob::logLine, [&](const QString &line) { log << line; });
-    EXPECT_FALSE(job.runAndWait());
+    EXPECT_EQ(job.run(), Job::Outcome::Failed);
     EXPECT_EQ(job.errorText(), QStringLiteral("A DVD holds at most 99 titles; this project has 100 videos."));
     EXPECT_TRUE(job.tasks().empty());
     EXPECT_TRUE(log.isEmpty()) << qPrintable(log.join(QLatin1Char('\n')));
@@ -448,7 +448,7 @@ TEST_F(ConversionTest, ProjectThatNamesAUrlIsRefused)
     ASSERT_TRUE(project.open(file));
     ASSERT_EQ(project.videoFiles().value(1), url);
     DvdConversionJob job(options(project.videoFiles(), false, "4:3"));
-    EXPECT_FALSE(job.runAndWait());
+    EXPECT_EQ(job.run(), Job::Outcome::Failed);
     EXPECT_TRUE(job.errorText().contains(url)) << qPrintable(job.errorText());
     EXPECT_TRUE(job.errorText().contains(QStringLiteral("not a local file"))) << qPrintable(job.errorText());
 

@@ -61,11 +61,20 @@ protected:
         root = dir.path() + QStringLiteral("/Work-Case");
         QDir().mkpath(root);
         recorder = std::make_shared<RecordingDialogService>();
-        setDialogService(recorder);
     }
-    void TearDown() override { setDialogService(nullptr); }
 
     QString path(const QString &name) const { return root + QLatin1Char('/') + name; }
+    // An archive whose questions and errors reach the recorder, as a window's would.
+    TBackupFile asking() const
+    {
+        TBackupFile archive;
+        const std::shared_ptr<RecordingDialogService> rec = recorder;
+        archive.OnNeedDisk = [rec](int volume, const QString &) {
+            return rec->confirm(TBackupFile::diskQuestion(volume), QString()) == DialogService::Answer::Ok;
+        };
+        archive.OnError = [rec](int, const QString &text) { rec->message(text, QString()); };
+        return archive;
+    }
 
     QTemporaryDir dir;
     QString root;
@@ -76,7 +85,7 @@ TEST_F(BackupTest, SmallArchiveHasTheExactLayout)
 {
     writeFile(path(QStringLiteral("Hello.TXT")), "hello hello hello");
     writeFile(path(QStringLiteral("Empty.bin")), QByteArray());
-    TBackupFile backup;
+    TBackupFile backup = asking();
     const QString archive = path(QStringLiteral("p.lvp"));
     ASSERT_TRUE(
         backup.Backup({path(QStringLiteral("Hello.TXT")), path(QStringLiteral("Empty.bin"))}, archive));
@@ -137,7 +146,7 @@ TEST_F(BackupTest, IncompressibleDataIsStoredRawAndComesBackUnchanged)
     const QByteArray data = randomBytes(40000, 7);
     writeFile(path(QStringLiteral("noise.jpg")), data);
     const QString archive = path(QStringLiteral("p.lvp"));
-    TBackupFile backup;
+    TBackupFile backup = asking();
     ASSERT_TRUE(backup.Backup({path(QStringLiteral("noise.jpg"))}, archive));
 
     const QByteArray a = readAll(archive);
@@ -167,7 +176,7 @@ TEST_F(BackupTest, RoundTripKeepsContentAndDateAndFolderNeedsNoTrailingSeparator
     f.setFileTime(stamp, QFileDevice::FileModificationTime);
     f.close();
     const QString archive = path(QStringLiteral("p.lvp"));
-    TBackupFile backup;
+    TBackupFile backup = asking();
     ASSERT_TRUE(backup.Backup({path(QStringLiteral("Mixed.dat"))}, archive));
     const QString out = dir.path() + QStringLiteral("/restored"); // no trailing '/'
     ASSERT_TRUE(backup.Restore(archive, out));
@@ -197,7 +206,7 @@ TEST_F(BackupTest, ListExpansionDropsDuplicatesAndTheArchiveAndSearchesSubfolder
     EXPECT_EQ(stored, (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"),
                                    QStringLiteral("sub/deeper/d.txt")}));
 
-    TBackupFile backup;
+    TBackupFile backup = asking();
     ASSERT_TRUE(backup.Backup(list, archive));
     const QByteArray a = readAll(archive);
     EXPECT_EQ(readI32At(a, 12), 1 + 2 + 4); // total size
@@ -213,7 +222,7 @@ TEST_F(BackupTest, VolumesStayBelowMaxSizeAndRestoreAcrossThem)
     writeFile(path(QStringLiteral("two.bmp")), two);
     writeFile(path(QStringLiteral("three.bmp")), three);
     const QString archive = path(QStringLiteral("project.lvp"));
-    TBackupFile backup;
+    TBackupFile backup = asking();
     backup.MaxSize = 1400000;
     ASSERT_TRUE(backup.Backup(
         {path(QStringLiteral("one.bmp")), path(QStringLiteral("two.bmp")), path(QStringLiteral("three.bmp"))},
@@ -254,7 +263,7 @@ TEST_F(BackupTest, FileIdListIsStoredFirstButNeverExtracted)
 {
     writeFile(path(QStringLiteral("x.txt")), "xyz");
     const QString archive = path(QStringLiteral("p.lvp"));
-    TBackupFile backup;
+    TBackupFile backup = asking();
     backup.SaveFileID = true;
     ASSERT_TRUE(backup.Backup({path(QStringLiteral("x.txt"))}, archive));
     const QByteArray a = readAll(archive);
@@ -269,7 +278,7 @@ TEST_F(BackupTest, RestoreModesDecideWhichEntriesAreWritten)
 {
     writeFile(path(QStringLiteral("new.txt")), "archived");
     const QString archive = path(QStringLiteral("p.lvp"));
-    TBackupFile backup;
+    TBackupFile backup = asking();
     ASSERT_TRUE(backup.Backup({path(QStringLiteral("new.txt"))}, archive));
 
     using M = TBackupFile::TRestoreMode;
@@ -304,7 +313,7 @@ TEST_F(BackupTest, RestoreModesDecideWhichEntriesAreWritten)
 
 TEST_F(BackupTest, MissingArchiveGivesFalseWithoutMessage)
 {
-    TBackupFile backup;
+    TBackupFile backup = asking();
     EXPECT_FALSE(backup.Restore(path(QStringLiteral("none.lvp")), dir.path()));
     EXPECT_TRUE(recorder->calls.empty());
 }
@@ -331,7 +340,7 @@ TEST_F(BackupTest, HostileNamesNeverLeaveTheTargetFolder)
         a.i32(0);
         const QString archive = dir.path() + QStringLiteral("/hostile.lvp");
         ASSERT_TRUE(a.save(archive));
-        TBackupFile backup;
+        TBackupFile backup = asking();
         backup.RestoreFullPath = fullPath;
         backup.Restore(archive, target);
         for (const QString &f : filesBelow(base))
@@ -387,10 +396,37 @@ TEST_F(BackupTest, CorruptArchivesFailWithTheirMessage)
         QFile::remove(archive);
         ASSERT_TRUE(ArchiveBytes{c.bytes}.save(archive));
         recorder->calls.clear();
-        TBackupFile backup;
+        TBackupFile backup = asking();
         EXPECT_FALSE(backup.Restore(archive, dir.path() + QStringLiteral("/out"))) << c.what;
         EXPECT_EQ(recorder->messages(), QStringList{QString::fromLatin1(c.message)}) << c.what;
     }
+}
+
+// With nobody to ask, volumes are written side by side and read when they are
+// there; a missing one ends the restore with an error, never a silent success.
+TEST_F(BackupTest, VolumesWithoutAQuestionHook)
+{
+    const QByteArray one = randomBytes(300000, 4);
+    const QByteArray two = randomBytes(300000, 5);
+    writeFile(path(QStringLiteral("one.bmp")), one);
+    writeFile(path(QStringLiteral("two.bmp")), two);
+    const QString archive = path(QStringLiteral("quiet.lvp"));
+    TBackupFile backup;
+    backup.MaxSize = 400000;
+    ASSERT_TRUE(backup.Backup({path(QStringLiteral("one.bmp")), path(QStringLiteral("two.bmp"))}, archive));
+    ASSERT_TRUE(QFileInfo::exists(path(QStringLiteral("quiet.002"))));
+
+    const QString out = dir.path() + QStringLiteral("/quiet-out");
+    ASSERT_TRUE(backup.Restore(archive, out));
+    EXPECT_EQ(readAll(out + QStringLiteral("/two.bmp")), two);
+
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("quiet.002"))));
+    int errors = 0;
+    backup.OnError = [&](int, const QString &) { ++errors; };
+    EXPECT_FALSE(backup.Restore(archive, dir.path() + QStringLiteral("/quiet-missing")));
+    EXPECT_NE(backup.lastError(), TBackupFile::NoError);
+    EXPECT_EQ(errors, 1);
+    EXPECT_TRUE(recorder->calls.empty());
 }
 
 TEST_F(BackupTest, VolumeThatPointsBackIsRefused)
@@ -409,7 +445,7 @@ TEST_F(BackupTest, VolumeThatPointsBackIsRefused)
                     .save(archive));
     ASSERT_TRUE(
         ArchiveBytes().marker().i32(0).i32(12).text("NEXT:DISK002").save(path(QStringLiteral("loop.002"))));
-    TBackupFile backup;
+    TBackupFile backup = asking();
     EXPECT_FALSE(backup.Restore(archive, dir.path() + QStringLiteral("/out")));
     EXPECT_EQ(recorder->messages(), QStringList{QStringLiteral("Invalid archive type")});
 }
@@ -417,7 +453,7 @@ TEST_F(BackupTest, VolumeThatPointsBackIsRefused)
 TEST_F(BackupTest, UnwritableArchiveReportsItsError)
 {
     writeFile(path(QStringLiteral("a.txt")), "a");
-    TBackupFile backup;
+    TBackupFile backup = asking();
     EXPECT_FALSE(
         backup.Backup({path(QStringLiteral("a.txt"))}, path(QStringLiteral("missing/folder/p.lvp"))));
     // The message keeps the system's own reason.
@@ -430,43 +466,51 @@ TEST_F(BackupTest, MissingVolumeIsNamedAndAskedForAFewTimesOnly)
     writeFile(path(QStringLiteral("one.bmp")), randomBytes(1000000, 1));
     writeFile(path(QStringLiteral("two.bmp")), randomBytes(1000000, 2));
     const QString archive = path(QStringLiteral("trip.lvp"));
-    TBackupFile backup;
+    TBackupFile backup = asking();
     backup.MaxSize = 1400000;
     ASSERT_TRUE(backup.Backup({path(QStringLiteral("one.bmp")), path(QStringLiteral("two.bmp"))}, archive));
     const QString second = path(QStringLiteral("trip.002"));
     ASSERT_TRUE(QFile::remove(second));
+    EXPECT_TRUE(TBackupFile::diskQuestion(2, second).contains(QDir::toNativeSeparators(second)));
 
     struct Case
     {
         const char *what;
-        std::vector<DialogService::Answer> answers;
-        size_t questions;
+        bool answer;     ///< what the person says every time
+        bool hook;       ///< anyone to ask at all
+        int questions;
         const char *message;
     };
     const Case cases[] = {
         // An unattended answerer says OK to everything: a few tries, then the file is named.
-        {"always OK", {}, 3, "Cannot read archive: "},
-        // The person gives up: no more questions and no error message.
-        {"cancel", {DialogService::Answer::Cancel}, 1, nullptr},
+        {"always OK", true, true, 3, "Cannot read archive: "},
+        // The person gives up: no more questions and no error.
+        {"cancel", false, true, 1, nullptr},
+        // Nobody to ask: the missing file is named at once.
+        {"nobody", true, false, 0, "Cannot read archive: "},
     };
     for (const Case &c : cases) {
-        recorder->calls.clear();
-        recorder->answers = c.answers;
-        EXPECT_FALSE(backup.Restore(archive, dir.path() + QStringLiteral("/out"))) << c.what;
-        size_t questions = 0;
-        for (const auto &call : recorder->calls) {
-            if (call.kind != QStringLiteral("confirm"))
-                continue;
-            ++questions;
-            EXPECT_TRUE(call.text.contains(QDir::toNativeSeparators(second))) << qPrintable(call.text);
+        TBackupFile restore;
+        QStringList asked;
+        if (c.hook) {
+            restore.OnNeedDisk = [&](int volume, const QString &file) {
+                EXPECT_EQ(volume, 2);
+                asked << file;
+                return c.answer;
+            };
         }
-        EXPECT_EQ(questions, c.questions) << c.what;
+        QStringList errors;
+        restore.OnError = [&](int, const QString &text) { errors << text; };
+        EXPECT_FALSE(restore.Restore(archive, dir.path() + QStringLiteral("/out"))) << c.what;
+        EXPECT_EQ(asked.size(), c.questions) << c.what;
+        for (const QString &file : std::as_const(asked))
+            EXPECT_EQ(file, second) << c.what;
         if (c.message) {
-            EXPECT_EQ(recorder->messages(),
-                      QStringList{QLatin1String(c.message) + QDir::toNativeSeparators(second) + QStringLiteral(" is missing")})
+            EXPECT_EQ(errors, QStringList{QLatin1String(c.message) + QDir::toNativeSeparators(second) +
+                                          QStringLiteral(" is missing")})
                 << c.what;
         } else {
-            EXPECT_TRUE(recorder->messages().isEmpty()) << c.what;
+            EXPECT_TRUE(errors.isEmpty()) << c.what;
         }
     }
 }
@@ -478,7 +522,7 @@ TEST_F(BackupTest, FullDiskDuringRestoreSaysSo)
         GTEST_SKIP() << "mounting a small disk needs root";
     writeFile(path(QStringLiteral("big.bmp")), randomBytes(400000, 5));
     const QString archive = path(QStringLiteral("p.lvp"));
-    TBackupFile backup;
+    TBackupFile backup = asking();
     ASSERT_TRUE(backup.Backup({path(QStringLiteral("big.bmp"))}, archive));
     EXPECT_FALSE(backup.Restore(archive, disk.folder()));
     EXPECT_EQ(recorder->messages(),

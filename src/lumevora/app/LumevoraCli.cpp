@@ -6,24 +6,23 @@
 #include <QFileInfo>
 
 #include "CommandLine.h"
-#include "common/platform/ConsoleDialogService.h"
-#include "ProgressPrinter.h"
+#include "common/cli/ExitCode.h"
+#include "common/cli/InterruptWatcher.h"
+#include "common/cli/ProgressPrinter.h"
 #include "common/platform/AppFolders.h"
-#include "common/platform/DialogService.h"
 #include "common/platform/SettingsStore.h"
 #include "lumevora/authoring/AuthoringRun.h"
 #include "lumevora/authoring/BuildCheck.h"
 #include "lumevora/authoring/BuildLock.h"
 #include "lumevora/authoring/DvdConversionJob.h"
-#include "lumevora/authoring/DvdProbe.h"
 #include "lumevora/project/DvdProject.h"
 
 namespace LumevoraCli {
 
 namespace {
 
-constexpr int ExitFailed = 1;
-constexpr int ExitBadInput = 2;
+/** A DVD holds at most this many titles. */
+constexpr int MaxTitles = MenuGeometry::MaxTitles;
 
 QString workFolder()
 {
@@ -69,22 +68,23 @@ void applyMenuTexts(DvdProject &project, const CommandLine &cl)
         project.setBackground(QFileInfo(*cl.background).absoluteFilePath());
 }
 
-int saveProject(const CommandLine &cl, QTextStream &err)
+int saveProject(const CommandLine &cl, QTextStream &out, QTextStream &err)
 {
     DvdProject project;
-    const bool added = addVideos(project, cl.videos, err);
-    if (added)
-        applyMenuTexts(project, cl);
-    const bool saved = added && project.save(QFileInfo(cl.project).absoluteFilePath());
-    // The archive holds its own copies; opening it puts them back.
+    if (!addVideos(project, cl.videos, err))
+        return ExitCode::BadInput;
+    applyMenuTexts(project, cl);
+    QString message;
+    const bool ok = project.save(QFileInfo(cl.project).absoluteFilePath(), &message);
+    // The archive holds its own copies of the thumbnails; opening it puts them back.
     project.removeMadeThumbnails();
-    if (!added)
-        return ExitBadInput;
-    return saved ? 0 : ExitFailed;
+    (ok ? out : err) << message << Qt::endl;
+    return ok ? ExitCode::Success : ExitCode::Failed;
 }
 
-// The steps the Build button takes before the work window: an old disc
-// and old conversions go, the folders exist.
+// The steps the Build button takes before the work window: the old disc and
+// old conversions go, the folders exist. Only called once everything given
+// has been checked, so a mistyped command never costs the previous disc.
 bool prepareFolders(QTextStream &err)
 {
     const QString dvd = dvdFolder();
@@ -103,9 +103,17 @@ bool prepareFolders(QTextStream &err)
     return true;
 }
 
-int buildProject(DvdProject &project, const CommandLine &cl, QTextStream &out, QTextStream &err, bool terminal)
+/** Everything a build needs, checked before anything is touched. */
+struct BuildPlan
+{
+    DvdProject project;
+    MenuBuilder::Input menus;
+};
+
+int planBuild(const CommandLine &cl, BuildPlan &plan, QTextStream &err)
 {
     SettingsStore settings;
+    DvdProject &project = plan.project;
     project.setStandard(
         cl.standard.value_or(settings.value(QStringLiteral("VideoOutputMode"), QStringLiteral("NTSC"))));
     if (cl.aspect)
@@ -116,23 +124,34 @@ int buildProject(DvdProject &project, const CommandLine &cl, QTextStream &out, Q
     if (!cl.project.isEmpty()) {
         if (!QFileInfo(cl.project).isFile()) {
             err << "The project file " << cl.project << " does not exist." << Qt::endl;
-            return ExitBadInput;
+            return ExitCode::BadInput;
         }
         const QString standard = project.standard();
         const int aspect = project.aspectCode();
-        if (!project.open(QFileInfo(cl.project).absoluteFilePath()) || project.isEmpty()) {
+        QString message;
+        if (!project.open(QFileInfo(cl.project).absoluteFilePath(), &message) || project.isEmpty()) {
             err << "The project file " << cl.project << " could not be read." << Qt::endl;
-            return ExitBadInput;
+            return ExitCode::BadInput;
         }
         project.setStandard(standard);
         project.setAspectCode(aspect);
     }
+    if (project.count() + cl.videos.size() > MaxTitles) {
+        err << "A DVD holds at most " << MaxTitles << " titles; this build has "
+            << project.count() + cl.videos.size() << " videos." << Qt::endl;
+        return ExitCode::BadInput;
+    }
     if (!addVideos(project, cl.videos, err))
-        return ExitBadInput;
+        return ExitCode::BadInput;
+    if (project.isEmpty()) {
+        err << "You have to add at least one video file." << Qt::endl;
+        return ExitCode::BadArguments;
+    }
+    // A project file may name a URL or a file that is gone.
     const QString unusable = BuildCheck::checkVideos(project.videoFiles());
     if (!unusable.isEmpty()) {
         err << unusable << Qt::endl;
-        return ExitBadInput;
+        return ExitCode::BadInput;
     }
     applyMenuTexts(project, cl);
     if (cl.background && !QFileInfo(*cl.background).isFile())
@@ -148,16 +167,72 @@ int buildProject(DvdProject &project, const CommandLine &cl, QTextStream &out, Q
     style.headerFont = menuFont(24);
     style.footerFont = menuFont(18);
 
-    MenuBuilder::Input menus;
+    MenuBuilder::Input &menus = plan.menus;
     for (const DvdVideoEntry &entry : project.entries())
         menus.thumbnails << entry.thumbnailFile;
     menus.ready = project.videoFiles();
     menus.style = style;
+    menus.standard = MenuGeometry::standardFromText(project.standard());
+    menus.aspectCode = project.aspectCode();
+    menus.workFolder = workFolder();
+    menus.maskFolder = AppFolders::dataSubFolder(QStringLiteral("temp"));
+    menus.dvdFolder = dvdFolder();
+    menus.silentAudio = AppFolders::resourcePath(QStringLiteral("nosound.mp3"));
     const QString problem = MenuBuilder::checkInput(menus);
     if (!problem.isEmpty()) {
         err << problem << Qt::endl;
-        return ExitBadInput;
+        return ExitCode::BadInput;
     }
+    return ExitCode::Success;
+}
+
+/** Runs @p job to its end; an interrupt cancels it. */
+Job::Outcome runJob(Job &job, InterruptWatcher &interrupts)
+{
+    if (interrupts.wasInterrupted())
+        return Job::Outcome::Cancelled;
+    const QMetaObject::Connection c =
+        QObject::connect(&interrupts, &InterruptWatcher::interrupted, &job, [&job] { job.cancel(); });
+    const Job::Outcome outcome = job.run();
+    QObject::disconnect(c);
+    return outcome;
+}
+
+int interrupted(ProgressPrinter &printer, QTextStream &err)
+{
+    printer.done();
+    err << "Build interrupted" << Qt::endl;
+    return ExitCode::Interrupted;
+}
+
+int build(const CommandLine &cl, QTextStream &out, QTextStream &err, bool terminal)
+{
+    // One build per data folder: a second one would clear this one's disc.
+    BuildLock lock(workFolder());
+    if (!lock.tryLock()) {
+        err << lock.error() << Qt::endl;
+        return ExitCode::Failed;
+    }
+    InterruptWatcher interrupts;
+    BuildPlan plan;
+    // What this build makes on the way goes when it ends; the disc stays.
+    struct Tidy
+    {
+        BuildPlan &plan;
+        bool started = false;
+        ~Tidy()
+        {
+            plan.project.removeMadeThumbnails();
+            if (started)
+                QDir(workFolder() + QStringLiteral("mpeg")).removeRecursively();
+        }
+    } tidy{plan};
+    if (const int code = planBuild(cl, plan, err); code != ExitCode::Success)
+        return code;
+    if (!prepareFolders(err))
+        return ExitCode::Failed;
+    tidy.started = true;
+    const DvdProject &project = plan.project;
 
     ProgressPrinter printer(out, terminal);
     DvdConversionJob::Options convert;
@@ -166,50 +241,45 @@ int buildProject(DvdProject &project, const CommandLine &cl, QTextStream &out, Q
     convert.aspectText = project.aspectText();
     convert.outputFolder = workFolder() + QStringLiteral("mpeg/");
     DvdConversionJob conversion(convert);
-    QObject::connect(&conversion, &DvdConversionJob::logLine,
-                     [&](const QString &line) { printer.line(line); });
-    QObject::connect(&conversion, &DvdConversionJob::progress,
+    QObject::connect(&conversion, &Job::logLine, [&](const QString &line) { printer.line(line); });
+    QObject::connect(&conversion, &Job::progress,
                      [&](int percent) { printer.progress(QStringLiteral("Video Conversion:"), percent); });
     printer.progress(QStringLiteral("Video Conversion:"), 0);
-    if (!conversion.runAndWait()) {
+    const Job::Outcome converted = runJob(conversion, interrupts);
+    if (converted == Job::Outcome::Cancelled || interrupts.wasInterrupted())
+        return interrupted(printer, err);
+    if (converted != Job::Outcome::Succeeded) {
+        printer.line(QStringLiteral("DVD authoring failed!"));
         printer.done();
         err << conversion.errorText() << Qt::endl;
-        printer.line(QStringLiteral("DVD authoring failed!"));
-        return ExitFailed;
+        return ExitCode::Failed;
     }
     printer.progress(QStringLiteral("Video Conversion:"), 100);
 
     AuthoringRun::Options options;
-    options.menus = menus;
+    options.menus = plan.menus;
     options.menus.ready = conversion.readyList();
-    options.menus.standard = MenuGeometry::standardFromText(project.standard());
-    options.menus.aspectCode = project.aspectCode();
-    options.menus.workFolder = workFolder();
-    options.menus.maskFolder = AppFolders::dataSubFolder(QStringLiteral("temp"));
-    options.menus.dvdFolder = dvdFolder();
-    options.menus.silentAudio = AppFolders::resourcePath(QStringLiteral("nosound.mp3"));
     AuthoringRun authoring(options);
-    QObject::connect(&authoring, &AuthoringRun::logLine, [&](const QString &line) { printer.line(line); });
+    QObject::connect(&authoring, &Job::logLine, [&](const QString &line) { printer.line(line); });
     QObject::connect(&authoring, &AuthoringRun::menuProgress,
                      [&](int percent) { printer.progress(QStringLiteral("DVD Menu:"), percent); });
     QObject::connect(&authoring, &AuthoringRun::authoringProgress, [&](int percent) {
         if (percent > 0)
             printer.progress(QStringLiteral("DVD Authoring:"), percent);
     });
-    const bool ok = authoring.run();
+    const Job::Outcome authored = runJob(authoring, interrupts);
+    if (authored == Job::Outcome::Cancelled || interrupts.wasInterrupted()) {
+        AuthoringRun::clearDvdFolder(dvdFolder());
+        return interrupted(printer, err);
+    }
     printer.done();
+    if (authored != Job::Outcome::Succeeded) {
+        err << "DVD authoring failed: " << authoring.errorText() << Qt::endl;
+        return ExitCode::Failed;
+    }
+    // The last line is where the disc is, and only for a disc that was made.
     out << QDir::toNativeSeparators(dvdFolder()) << Qt::endl;
-    return ok ? 0 : ExitFailed;
-}
-
-int build(const CommandLine &cl, QTextStream &out, QTextStream &err, bool terminal)
-{
-    DvdProject project;
-    const int code = buildProject(project, cl, out, err, terminal);
-    // The disc holds the titles and the menus; what the build made on the way goes.
-    project.removeMadeThumbnails();
-    QDir(workFolder() + QStringLiteral("mpeg")).removeRecursively();
-    return code;
+    return ExitCode::Success;
 }
 
 } // namespace
@@ -221,35 +291,29 @@ QString dvdFolder()
 
 int run(const QStringList &arguments, QTextStream &out, QTextStream &err, bool terminal)
 {
-    setDialogService(std::make_shared<ConsoleDialogService>(err));
-    // One build per data folder: a second one would clear this one's disc.
-    BuildLock lock(workFolder());
-    if (!arguments.isEmpty() && arguments.first() == QLatin1String("--build") && !lock.tryLock()) {
-        err << lock.error() << Qt::endl;
-        return ExitFailed;
-    }
-    // Nothing of an earlier build may look like the result of this one, even
-    // when this one stops at its arguments or its input.
-    if (!arguments.isEmpty() && arguments.first() == QLatin1String("--build") && !prepareFolders(err))
-        return ExitFailed;
     QString error;
     const std::optional<CommandLine> cl = CommandLine::parse(arguments, &error);
     if (!cl) {
-        err << error << Qt::endl << CommandLine::usage();
-        err.flush();
-        return ExitBadInput;
+        err << error << Qt::endl << "Try 'lumevora --help'." << Qt::endl;
+        return ExitCode::BadArguments;
     }
     switch (cl->mode) {
     case CommandLine::Mode::Usage:
-        out << CommandLine::usage();
+        out << CommandLine::help();
         out.flush();
-        return arguments.isEmpty() ? ExitBadInput : 0;
+        return ExitCode::Success;
+    case CommandLine::Mode::Version:
+        out << CommandLine::version() << Qt::endl;
+        return ExitCode::Success;
+    case CommandLine::Mode::Window:
+        err << "This command line has no windows." << Qt::endl;
+        return ExitCode::BadArguments;
     case CommandLine::Mode::SaveProject:
-        return saveProject(*cl, err);
+        return saveProject(*cl, out, err);
     case CommandLine::Mode::Build:
         return build(*cl, out, err, terminal);
     }
-    return ExitBadInput;
+    return ExitCode::BadArguments;
 }
 
 } // namespace LumevoraCli

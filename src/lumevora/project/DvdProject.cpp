@@ -17,7 +17,6 @@
 
 #include "common/imaging/PictureInfo.h"
 #include "common/platform/AppFolders.h"
-#include "common/platform/DialogService.h"
 #include "common/platform/DiskSpace.h"
 #include "common/platform/TimeText.h"
 #include "common/media/MediaCodec.h"
@@ -350,31 +349,36 @@ namespace {
 
 // Writes the archive under a temporary name beside @p projectFile and puts it
 // in place only when complete, so that a failed save keeps the old project.
-bool backupReplacing(TBackupFile &archive, const QStringList &files, const QString &projectFile)
+bool backupReplacing(TBackupFile &archive, const QStringList &files, const QString &projectFile, QString *reason)
 {
-    if (archive.MaxSize != 0) // volumes are written disk by disk where they go
-        return archive.Backup(files, projectFile);
+    if (archive.MaxSize != 0) { // volumes are written disk by disk where they go
+        const bool ok = archive.Backup(files, projectFile);
+        *reason = archive.lastErrorText();
+        return ok;
+    }
     const QFileInfo target(projectFile);
     QTemporaryFile temporary(target.absolutePath() + QLatin1Char('/') + target.fileName() +
                              QStringLiteral(".XXXXXX.part"));
     if (!temporary.open()) {
-        dialogs().message(QStringLiteral("Cannot write %1: %2")
-                              .arg(QDir::toNativeSeparators(projectFile),
-                                   DiskSpace::writeErrorText(projectFile, temporary.errorString())));
+        *reason = QStringLiteral("Cannot write %1: %2")
+                      .arg(QDir::toNativeSeparators(projectFile),
+                           DiskSpace::writeErrorText(projectFile, temporary.errorString()));
         return false;
     }
     const QString partName = temporary.fileName();
     temporary.close();
-    if (!archive.Backup(files, partName))
+    if (!archive.Backup(files, partName)) {
+        *reason = archive.lastErrorText();
         return false; // the temporary file goes with its owner
+    }
     // Same permissions as the file it replaces, or as any new file.
     QFile::setPermissions(partName, target.exists() ? QFile::permissions(projectFile)
                                                     : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                           QFileDevice::ReadGroup | QFileDevice::ReadOther);
     // rename() replaces the old file in one step; QFile::rename would refuse.
     if (::rename(QFile::encodeName(partName).constData(), QFile::encodeName(projectFile).constData()) != 0) {
-        dialogs().message(QStringLiteral("Cannot write %1: %2")
-                              .arg(QDir::toNativeSeparators(projectFile), QString::fromLocal8Bit(strerror(errno))));
+        *reason = QStringLiteral("Cannot write %1: %2")
+                      .arg(QDir::toNativeSeparators(projectFile), QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
     temporary.setAutoRemove(false);
@@ -383,31 +387,34 @@ bool backupReplacing(TBackupFile &archive, const QStringList &files, const QStri
 
 } // namespace
 
-bool DvdProject::save(const QString &projectFile)
+bool DvdProject::save(const QString &projectFile, QString *message)
 {
     const QString temDat = workFolder() + TemDatName;
     QSaveFile out(temDat);
     const QByteArray bytes = temDatBytes();
     const bool written = out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
-    if (!written)
-        dialogs().message(QStringLiteral("Cannot write %1: %2")
-                              .arg(QDir::toNativeSeparators(temDat), DiskSpace::writeErrorText(temDat, out.errorString())));
 
     TBackupFile archive;
-    if (projectFile.startsWith(QLatin1String("a:"), Qt::CaseInsensitive)) {
-        dialogs().message(QStringLiteral("Drive A indicates a floppy drive - please a new empty disk"));
+    if (projectFile.startsWith(QLatin1String("a:"), Qt::CaseInsensitive))
         archive.MaxSize = FloppyVolumeSize;
-    }
     QStringList files{temDat};
     for (const DvdVideoEntry &e : m_entries)
         files << e.thumbnailFile;
-    const bool ok = written && backupReplacing(archive, files, projectFile);
-    dialogs().message(ok ? QStringLiteral("Saved DVD project successfully.")
-                         : QStringLiteral("Saving DVD project failed or aborted"));
+    QString reason;
+    if (!written)
+        reason = QStringLiteral("Cannot write %1: %2")
+                     .arg(QDir::toNativeSeparators(temDat), DiskSpace::writeErrorText(temDat, out.errorString()));
+    const bool ok = written && backupReplacing(archive, files, projectFile, &reason);
+    if (message) {
+        *message = ok ? QStringLiteral("Saved DVD project successfully.")
+                      : QStringLiteral("Saving DVD project failed or aborted");
+        if (!ok && !reason.isEmpty())
+            *message += QStringLiteral(": ") + reason;
+    }
     return ok;
 }
 
-bool DvdProject::open(const QString &projectFile)
+bool DvdProject::open(const QString &projectFile, QString *message, VolumeQuestion askVolume)
 {
     const QString folder = workFolder();
     const QString temDat = folder + TemDatName;
@@ -415,6 +422,7 @@ bool DvdProject::open(const QString &projectFile)
     QFile::remove(temDat);
 
     TBackupFile archive;
+    archive.OnNeedDisk = std::move(askVolume);
     const bool restored = archive.Restore(projectFile, folder);
     std::optional<DvdProjectFile> file;
     if (restored) {
@@ -424,7 +432,12 @@ bool DvdProject::open(const QString &projectFile)
             file = parseTemDat(in.readAll());
     }
     if (!file) {
-        dialogs().message(QStringLiteral("Open file failed or user has canceled"));
+        if (message) {
+            // A full disk or a missing volume is named; other failures keep the short word.
+            *message = archive.lastErrorDetail().isEmpty()
+                           ? QStringLiteral("Open file failed or user has canceled")
+                           : QStringLiteral("Open file failed: ") + archive.lastErrorText();
+        }
         return false;
     }
 

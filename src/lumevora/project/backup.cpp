@@ -14,7 +14,6 @@
 #include <QTemporaryFile>
 #include <QtEndian>
 
-#include "common/platform/DialogService.h"
 #include "common/platform/DiskSpace.h"
 
 namespace {
@@ -250,25 +249,22 @@ QString TBackupFile::lastErrorText() const
 
 void TBackupFile::reportError()
 {
-    if (m_error == NoError)
-        return;
-    if (OnError)
+    if (m_error != NoError && OnError)
         OnError(m_error, lastErrorText());
-    else
-        dialogs().message(lastErrorText());
 }
 
-bool TBackupFile::askDisk(int volume, const QString &fileName)
+QString TBackupFile::diskQuestion(int volume, const QString &volumeFile)
 {
-    if (OnNeedDisk)
-        return OnNeedDisk(volume);
-    const QString text =
-        fileName.isEmpty()
-            ? QStringLiteral("Please insert disk %1 and click OK to continue.").arg(volume)
-            : QStringLiteral("Please insert disk %1 with the file %2 and click OK to continue.")
-                  .arg(volume)
-                  .arg(QDir::toNativeSeparators(fileName));
-    return dialogs().confirm(text) == DialogService::Answer::Ok;
+    if (volumeFile.isEmpty())
+        return QStringLiteral("Please insert disk %1 and click OK to continue.").arg(volume);
+    return QStringLiteral("Please insert disk %1 with the file %2 and click OK to continue.")
+        .arg(volume)
+        .arg(QDir::toNativeSeparators(volumeFile));
+}
+
+bool TBackupFile::askDisk(int volume, const QString &volumeFile)
+{
+    return OnNeedDisk && OnNeedDisk(volume, volumeFile);
 }
 
 bool TBackupFile::Backup(const QStringList &files, const QString &archive)
@@ -399,7 +395,8 @@ bool TBackupFile::Backup(const QStringList &files, const QString &archive)
                 break;
             }
             out.close();
-            if (!askDisk(m_volume, QString())) {
+            // Without anyone to ask, the volumes are written side by side.
+            if (OnNeedDisk && !askDisk(m_volume, volumeFileName(archive, m_volume))) {
                 m_continue = false;
                 break;
             }
@@ -551,7 +548,12 @@ bool TBackupFile::Restore(const QString &archive, const QString &targetFolder)
             const QString nextName = volumeFileName(archive, m_volume);
             // A person may retry many times; an unattended answerer that always
             // says OK must not spin for ever on a volume that is not there.
-            bool found = false;
+            // Without anyone to ask, the volume must lie beside the first one.
+            bool found = !OnNeedDisk && QFileInfo(nextName).isFile();
+            if (!OnNeedDisk && !found) {
+                fail(ErrReadArchive, QStringLiteral("%1 is missing").arg(QDir::toNativeSeparators(nextName)));
+                break;
+            }
             for (int attempt = 0; attempt < MaxDiskAttempts && !found; ++attempt) {
                 if (!askDisk(m_volume, nextName)) {
                     m_continue = false;

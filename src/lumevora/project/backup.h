@@ -19,8 +19,10 @@
  * "EC2\0" and the rest of the interrupted file.
  *
  * Memory use is two 16 KiB buffers whatever the file sizes. Restore writes
- * only inside its target folder whatever names the archive holds. Questions
- * and error messages go through dialogs() unless the matching hook is set.
+ * only inside its target folder whatever names the archive holds. The
+ * archive asks nothing by itself: the next-volume question goes to OnNeedDisk
+ * (without one a missing volume is an error) and errors are given to OnError
+ * and kept as lastError().
  */
 class TBackupFile
 {
@@ -61,9 +63,10 @@ public:
     /** Also store "FILE:LIST": one line per file, path TAB date "=" size. */
     bool SaveFileID = false;
 
-    /** Replaces the disk question; return false to cancel. Argument: volume number. */
-    std::function<bool(int volume)> OnNeedDisk;
-    /** Replaces the error message box. */
+    /** Asks for the next volume (number, its file name); false cancels.
+     *  Unset: the volume cannot be asked for and the operation ends. */
+    std::function<bool(int volume, const QString &volumeFile)> OnNeedDisk;
+    /** Told of the error an operation ended with. */
     std::function<void(int code, const QString &text)> OnError;
     /** After each block: bytes done, total bytes (a window lets its events run here). */
     std::function<void(qint64 done, qint64 total)> OnProgress;
@@ -84,6 +87,8 @@ public:
     /** The last error's text with what it concerns ("Cannot write file: No space
      *  left on the disk (FOLDER)", "Cannot read archive: <volume> is missing"). */
     QString lastErrorText() const;
+    /** What the last error concerns; empty when the code says all. */
+    QString lastErrorDetail() const { return m_errorDetail; }
     bool busy() const { return m_busy; }
     qint64 totalSize() const { return m_totalSize; }
     qint64 bytesDone() const { return m_done; }
@@ -92,6 +97,9 @@ public:
 
     /** The text reported for an error code. */
     static QString errorText(int code);
+    /** The question a window asks for volume @p volume; @p volumeFile (when
+     *  known) names the file wanted. */
+    static QString diskQuestion(int volume, const QString &volumeFile = QString());
     /** Archive name of volume @p volume (2..999): extension replaced by ".nnn". */
     static QString volumeFileName(const QString &archive, int volume);
 
@@ -114,8 +122,7 @@ public:
 private:
     void fail(int code, const QString &detail = QString());
     void reportError();
-    /** Asks for volume @p volume; @p fileName names the file wanted (restore). */
-    bool askDisk(int volume, const QString &fileName);
+    bool askDisk(int volume, const QString &volumeFile);
 
     int m_error = NoError;
     QString m_errorDetail;
