@@ -31,14 +31,17 @@ build() {
   fi
 }
 
-platform=("$src/common/platform/DialogService.cpp" "$src/common/platform/AppFolders.cpp" "$src/common/platform/TimeText.cpp")
+platform=("$src/common/platform/DialogService.cpp" "$src/common/platform/AppFolders.cpp" "$src/common/platform/TimeText.cpp"
+          "$src/common/platform/DiskSpace.cpp")
+media=("$src/common/media/MediaError.cpp" "$src/common/media/MediaInput.cpp" "$src/common/media/MediaCodec.cpp"
+       "$src/common/media/MediaImage.cpp")
 imaging=("$src/common/imaging/PictureInfo.cpp" "$src/common/imaging/PcxReader.cpp")
 
 for t in "${targets[@]}"; do
   case $t in
     restore) build restore_fuzzer "$here/restore_fuzzer.cpp" "$src/lumevora/project/backup.cpp" "${platform[@]}" ;;
     temdat) build temdat_fuzzer "$here/temdat_fuzzer.cpp" "$src/lumevora/project/DvdProject.cpp" \
-              "$src/lumevora/project/backup.cpp" "${platform[@]}" "${imaging[@]}" ;;
+              "$src/lumevora/project/backup.cpp" "${platform[@]}" "${imaging[@]}" "${media[@]}" ;;
     *) echo "unknown fuzzer: $t" >&2; exit 2 ;;
   esac
   corpus="$out/corpus-$t"

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "common/media/MediaInput.h"
 #include "lumevora/project/DvdProject.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -18,9 +19,21 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
                   QStringLiteral("00:01:00")});
         p.append({QStringLiteral("/t/2.bmp"), QStringLiteral("/v/b.avi"), QStringLiteral("20k"),
                   QStringLiteral("01:02:03")});
-        QFile f(QString::fromLocal8Bit(seeds) + QStringLiteral("/tem.dat"));
-        if (f.open(QIODevice::WriteOnly))
-            f.write(p.temDatBytes());
+        auto seed = [&](const char *name, const DvdProject &project) {
+            QFile f(QString::fromLocal8Bit(seeds) + QLatin1Char('/') + QLatin1String(name));
+            if (f.open(QIODevice::WriteOnly))
+                f.write(project.temDatBytes());
+        };
+        seed("tem.dat", p);
+        // Names a hostile project file may hold: URLs and protocol prefixes for
+        // the media library, a shell command for the authoring tool.
+        DvdProject hostile;
+        for (const char *video : {"http://127.0.0.1:9/a.mp4", "concat:/v/a.mpg|/v/b.mpg",
+                                  "subfile,,start,0,end,9,,:/etc/passwd", "x;touch pwned;|",
+                                  "/v/clip.mpg|"})
+            hostile.append({QStringLiteral("/t/3.bmp"), QString::fromLatin1(video), QStringLiteral("1k"),
+                            QStringLiteral("00:00:01")});
+        seed("tem-hostile.dat", hostile);
     }
     return 0;
 }
@@ -44,5 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto again = DvdProject::parseTemDat(p.temDatBytes());
     if (!again || again->entries.size() != file->entries.size())
         abort();
+    // A video named with a protocol is never opened: refused before FFmpeg sees it.
+    for (const DvdVideoEntry &e : file->entries) {
+        if (e.videoFile.size() > 4096 || !media::isProtocolName(e.videoFile))
+            continue;
+        QString error;
+        if (media::openLocalInput(e.videoFile, &error) || !error.contains(QLatin1String("not a local file")))
+            abort();
+    }
     return 0;
 }

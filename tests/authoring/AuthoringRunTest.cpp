@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "QtAppEnvironment.h"
+#include "SmallDisk.h"
 #include "common/platform/DialogService.h"
 #include "lumevora/authoring/AuthoringRun.h"
 #include "lumevora/menus/MenuDocuments.h"
@@ -33,6 +34,11 @@ const char *FakeDvdauthor = R"sh(#!/bin/sh
 echo "$VIDEO_FORMAT $*" >> "$(dirname "$0")/dvdauthor.calls"
 dest=$(sed -n 's/.*dest="\([^"]*\)".*/\1/p' "$2" | head -n 1)
 mkdir -p "$dest/VIDEO_TS"
+if [ -n "$FAKE_FILL" ]; then
+  dd if=/dev/zero of="$dest/VIDEO_TS/VTS_01_1.VOB" bs=65536 > /dev/null 2>&1
+  echo "ERR:  Error 0 -- Success"
+  exit 1
+fi
 echo "INFO: Scanning $dest/VIDEO_TS/VTS_01_0.IFO"
 if [ -n "$FAKE_NO_VMGM" ]; then
   echo "ERR:  no video format specified for VMGM"
@@ -57,7 +63,7 @@ protected:
     }
     void TearDown() override
     {
-        for (const char *name : {"FAKE_SKIP", "FAKE_NO_VMGM", "FAKE_ERR"})
+        for (const char *name : {"FAKE_SKIP", "FAKE_NO_VMGM", "FAKE_ERR", "FAKE_FILL"})
             qunsetenv(name);
     }
     void writeTool(const QString &name, const char *script)
@@ -191,6 +197,29 @@ TEST_F(AuthoringRunTest, ToolErrorsFailTheRunAndLeaveNoDisc)
         EXPECT_EQ(run.run(), Job::Outcome::Failed) << mode;
         EXPECT_EQ(run.log().lines().last(), QStringLiteral("DVD authoring failed!")) << mode;
         EXPECT_TRUE(run.log().lines().join(QLatin1Char('\n')).contains(QStringLiteral(".IFO"))) << mode;
+        EXPECT_FALSE(QDir(o.menus.dvdFolder + QStringLiteral("/VIDEO_TS")).exists()) << mode;
+        qunsetenv(mode);
+    }
+}
+
+// The authoring tool's own word for a full disk can be "Error 0 -- Success".
+TEST_F(AuthoringRunTest, FullDiskDuringAuthoringIsNamed)
+{
+    SmallDisk disk(dir.path() + QStringLiteral("/small"), "4m");
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a small disk needs root";
+    for (const char *mode : {"FAKE_FILL", "FAKE_ERR"}) {
+        qputenv(mode, "1");
+        AuthoringRun::Options o = options(2);
+        o.menus.workFolder = disk.folder() + QStringLiteral("/lumevora/");
+        o.menus.dvdFolder = o.menus.workFolder + QStringLiteral("dvd");
+        AuthoringRun run(o);
+        EXPECT_EQ(run.run(), Job::Outcome::Failed) << mode;
+        const QStringList lines = run.log().lines();
+        const bool named = lines.contains(QStringLiteral("No space left on the disk (%1)").arg(o.menus.dvdFolder));
+        EXPECT_EQ(named, QByteArray(mode) == "FAKE_FILL") << mode << "\n" << qPrintable(lines.join(QLatin1Char('\n')));
+        EXPECT_EQ(lines.last(), QStringLiteral("DVD authoring failed!"));
+        // The partial disc is gone, so the next run has its room back.
         EXPECT_FALSE(QDir(o.menus.dvdFolder + QStringLiteral("/VIDEO_TS")).exists()) << mode;
         qunsetenv(mode);
     }

@@ -123,17 +123,22 @@ TEST_F(DvdBuild, ThreeClipsBecomeAPlayableDiscWithMenuButtons)
     EXPECT_EQ(dvd, dir.path() + QStringLiteral("/data/Tollavan/lumevora/dvd"));
     EXPECT_TRUE(QFile::exists(dvd + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")));
 
-    // The compliant clip goes on the disc as it is, the other two are converted.
+    // The compliant clip goes on the disc as it is, the other two are converted;
+    // the authoring tool reads only title names made in the work folder.
+    EXPECT_TRUE(lines.contains(QStringLiteral("DVD compliant, used as it is: ") + compliant)) << build.out.toStdString();
+    static const QRegularExpression converting(QStringLiteral("^Converting .* to .*/lumevora/mpeg/\\d+\\.mpg$"));
+    EXPECT_EQ(lines.filter(converting).size(), 2) << build.out.toStdString();
     QFile dvdXml(QFileInfo(dvd).path() + QStringLiteral("/dvd.xml"));
     ASSERT_TRUE(dvdXml.open(QIODevice::ReadOnly));
     const QString xml = QString::fromUtf8(dvdXml.readAll());
-    EXPECT_TRUE(xml.contains(QStringLiteral("file=\"") +
-                             QString(compliant)
-                                 .replace(QLatin1Char('&'), QStringLiteral("&amp;"))
-                                 .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
-                                 .replace(QLatin1Char('>'), QStringLiteral("&gt;")) +
-                             QLatin1Char('"')));
-    EXPECT_EQ(xml.count(QStringLiteral("/lumevora/mpeg/")), 2);
+    const QString titles = QFileInfo(dvd).path() + QStringLiteral("/titles/");
+    for (int t = 1; t <= 3; ++t)
+        EXPECT_TRUE(xml.contains(QStringLiteral("file=\"%1title0%2.mpg\"").arg(titles).arg(t))) << xml.toStdString();
+    EXPECT_FALSE(xml.contains(QStringLiteral("clips"))) << xml.toStdString();
+    // What the build made on the way is gone; the disc stays.
+    EXPECT_FALSE(QFileInfo::exists(titles));
+    EXPECT_TRUE(QDir(QFileInfo(dvd).path() + QStringLiteral("/mpeg")).isEmpty());
+    EXPECT_TRUE(QDir(dir.path() + QStringLiteral("/data/Tollavan/temppic")).isEmpty());
 
     // Three titles of the clips' lengths.
     const Result listing = runTool(debianTool(QStringLiteral("lsdvd")), {dvd});
@@ -181,6 +186,89 @@ TEST_F(DvdBuild, ThreeClipsBecomeAPlayableDiscWithMenuButtons)
         EXPECT_TRUE(places.contains(QLatin1String(button))) << button << "\n" << places.toStdString();
 }
 
+// What a careless or hostile input could do to a build, and what it must not.
+TEST_F(DvdBuild, UnsafeOrUnbuildableInputIsHandledSafely)
+{
+    const QString pal = QStringLiteral("PAL");
+    // dvdauthor runs a file name ending in "|" through the shell.
+    const QString piped = clips + QStringLiteral("x;touch pwned;|");
+    makeClip(piped, {QStringLiteral("-target"), QStringLiteral("pal-dvd"), QStringLiteral("-aspect"),
+                     QStringLiteral("4:3")},
+             QStringLiteral("720x576"), 1);
+    const QString small = clips + QStringLiteral("small.avi");
+    makeClip(small, {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("mp3")},
+             QStringLiteral("160x120"), 1);
+    if (HasFatalFailure())
+        return;
+    QStringList hundred;
+    for (int i = 0; i < 100; ++i)
+        hundred << small;
+
+    struct Case
+    {
+        const char *what;
+        QStringList videos;
+        bool builds;
+        const char *message; ///< on stderr when the build is refused
+    };
+    const Case cases[] = {
+        {"a name ending in |", {piped}, true, ""},
+        {"100 clips", hundred, false, "A DVD holds at most 99 titles"},
+        {"a URL", {QStringLiteral("http://127.0.0.1:9/clip.mp4")}, false, "clip.mp4"},
+    };
+    for (const Case &c : cases) {
+        const QString work = dir.path() + QStringLiteral("/data/Tollavan/lumevora/");
+        const Result build = lumevora(QStringList{QStringLiteral("--build")} + c.videos +
+                                      QStringList{QStringLiteral("--standard"), pal});
+        if (c.builds) {
+            EXPECT_EQ(build.code, 0) << c.what << build.out.toStdString() << build.err.toStdString();
+            EXPECT_TRUE(QFile::exists(work + QStringLiteral("dvd/VIDEO_TS/VIDEO_TS.IFO"))) << c.what;
+        } else {
+            EXPECT_NE(build.code, 0) << c.what;
+            EXPECT_TRUE(build.err.contains(QLatin1String(c.message))) << c.what << build.err.toStdString();
+            EXPECT_FALSE(build.out.contains(QStringLiteral("Converting"))) << c.what << build.out.toStdString();
+            EXPECT_TRUE(QDir(work + QStringLiteral("mpeg")).isEmpty()) << c.what;
+        }
+        // Nothing ran: neither where the tools run nor where the test runs.
+        const QStringList places{work, clips, QDir::currentPath() + QLatin1Char('/'), dir.path() + QLatin1Char('/')};
+        for (const QString &folder : places)
+            EXPECT_FALSE(QFile::exists(folder + QStringLiteral("pwned"))) << c.what << " " << folder.toStdString();
+    }
+}
+
+TEST_F(DvdBuild, SecondBuildOnTheSameDataFolderIsRefusedAtOnce)
+{
+    const QString clip = clips + QStringLiteral("long.avi");
+    makeClip(clip, {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("mp3")},
+             QStringLiteral("640x480"), 8);
+    if (HasFatalFailure())
+        return;
+    const QStringList args{QStringLiteral("--build"), clip, QStringLiteral("--standard"), QStringLiteral("PAL")};
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(LUMEVORA_EXE), args);
+    ASSERT_TRUE(first.waitForStarted(-1));
+    // Once the first has begun converting, start the second beside it.
+    QByteArray firstOut;
+    while (!firstOut.contains("Converting") && first.state() == QProcess::Running && first.waitForReadyRead(60000))
+        firstOut += first.readAllStandardOutput();
+    ASSERT_TRUE(firstOut.contains("Converting")) << firstOut.toStdString();
+    const Result second = lumevora(args);
+    EXPECT_EQ(first.state(), QProcess::Running) << "the first build ended before the second was refused";
+    ASSERT_TRUE(first.waitForFinished(300000));
+    firstOut += first.readAllStandardOutput();
+    const QString firstErr = QString::fromLocal8Bit(first.readAllStandardError());
+
+    EXPECT_NE(second.code, 0);
+    EXPECT_TRUE(second.err.contains(QStringLiteral("Another DVD build"))) << second.err.toStdString();
+    EXPECT_FALSE(second.out.contains(QStringLiteral("Converting")));
+    EXPECT_EQ(first.exitCode(), 0) << firstOut.toStdString() << firstErr.toStdString();
+    EXPECT_TRUE(firstOut.contains("Completed successfully!"));
+    const QString dvd = dir.path() + QStringLiteral("/data/Tollavan/lumevora/dvd");
+    const Result listing = runTool(debianTool(QStringLiteral("lsdvd")), {dvd});
+    EXPECT_EQ(listing.out.count(QRegularExpression(QStringLiteral("\\bTitle: \\d+"))), 1) << listing.out.toStdString();
+}
+
 TEST_F(DvdBuild, SavedProjectBuildsLikeItsVideos)
 {
     const QString clip = clips + QStringLiteral("one.avi");
@@ -193,6 +281,8 @@ TEST_F(DvdBuild, SavedProjectBuildsLikeItsVideos)
     const Result save = lumevora({QStringLiteral("--save-project"), project, clip});
     ASSERT_EQ(save.code, 0) << save.err.toStdString();
     EXPECT_TRUE(save.out.contains(QStringLiteral("Saved DVD project successfully.")));
+    // The archive holds the thumbnail; the data folder keeps no copy of it.
+    EXPECT_TRUE(QDir(dir.path() + QStringLiteral("/data/Tollavan/temppic")).isEmpty());
 
     const Result build = lumevora({QStringLiteral("--build"), QStringLiteral("--project"), project,
                                    QStringLiteral("--standard"), QStringLiteral("NTSC")});

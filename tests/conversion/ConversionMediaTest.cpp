@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QColor>
 #include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
@@ -14,7 +15,7 @@
 #include "lumevora/authoring/DvdConversionJob.h"
 #include "lumevora/authoring/DvdProbe.h"
 #include "lumevora/project/DvdProject.h"
-#include "lumevora/project/FfmpegOwners.h"
+#include "common/media/MediaInput.h"
 
 namespace {
 
@@ -79,6 +80,29 @@ public:
                      "-f", "lavfi", "-i", "sine=frequency=440:duration=1.5", "-c:v", "mpeg4", "-c:a",
                      "libmp3lame"});
     }
+    // A phone-sized picture of one colour.
+    static QString plain(const QSize &size)
+    {
+        const QString dims = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        return make(QStringLiteral("plain %1.mkv").arg(dims),
+                    {"-f", "lavfi", "-i", "color=c=0x3070b0:size=" + dims + ":rate=25:duration=0.4", "-c:v",
+                     "mpeg4", "-q:v", "2"});
+    }
+    // Four seconds announced at the start of the file, of which the second half is cut off.
+    static QString truncated()
+    {
+        const QString whole = make(QStringLiteral("whole.mp4"),
+                                   {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=4", "-c:v",
+                                    "mpeg4", "-movflags", "+faststart"});
+        const QString cut = folder() + QStringLiteral("cut off.mp4");
+        if (!QFileInfo::exists(cut)) {
+            QFile in(whole);
+            QFile out(cut);
+            EXPECT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+            out.write(in.read(in.size() / 2));
+        }
+        return cut;
+    }
     static QString folder()
     {
         static QTemporaryDir dir;
@@ -120,7 +144,7 @@ StreamFacts facts(const QString &file)
 {
     StreamFacts f;
     QString error;
-    Ff::Input in = Ff::openInput(file, &error);
+    media::InputFormatPtr in = media::openLocalInput(file, &error);
     if (!in)
         return f;
     f.format = QString::fromUtf8(in->iformat->name);
@@ -254,7 +278,7 @@ TEST_F(ConversionTest, NtscWithoutSoundGetsSilentAc3)
 double firstSoundAfterPicture(const QString &file)
 {
     QString error;
-    Ff::Input in = Ff::openInput(file, &error);
+    media::InputFormatPtr in = media::openLocalInput(file, &error);
     if (!in)
         return -1;
     const int v = av_find_best_stream(in.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -263,14 +287,14 @@ double firstSoundAfterPicture(const QString &file)
         return -1;
     AVStream *as = in->streams[a];
     const AVCodec *codec = avcodec_find_decoder(as->codecpar->codec_id);
-    Ff::Codec dec(avcodec_alloc_context3(codec));
+    media::CodecContextPtr dec(avcodec_alloc_context3(codec));
     avcodec_parameters_to_context(dec.get(), as->codecpar);
     dec->pkt_timebase = as->time_base;
     if (avcodec_open2(dec.get(), codec, nullptr) < 0)
         return -1;
     const double videoStart = in->streams[v]->start_time * av_q2d(in->streams[v]->time_base);
-    Ff::Packet packet(av_packet_alloc());
-    Ff::Frame frame(av_frame_alloc());
+    media::PacketPtr packet(av_packet_alloc());
+    media::FramePtr frame(av_frame_alloc());
     while (av_read_frame(in.get(), packet.get()) >= 0) {
         if (packet->stream_index == a && avcodec_send_packet(dec.get(), packet.get()) >= 0) {
             while (avcodec_receive_frame(dec.get(), frame.get()) == 0) {
@@ -348,6 +372,91 @@ TEST_F(ConversionTest, ProjectEntryFromAVideo)
     EXPECT_FALSE(project.addVideo(Clips::soundOnly(), &error));
     EXPECT_TRUE(error.contains(Clips::soundOnly()));
     EXPECT_EQ(project.count(), 2);
+}
+
+// Widths that are no multiple of the scaler's block once corrupted the heap
+// while the thumbnail was made (run under AddressSanitizer to see it).
+TEST_F(ConversionTest, PhoneSizedVideosMakeThumbnailsAndConvert)
+{
+    for (const QSize size : {QSize(1080, 1920), QSize(1080, 1080), QSize(1000, 562)}) {
+        const QString clip = Clips::plain(size);
+        DvdProject project;
+        QString error;
+        ASSERT_TRUE(project.addVideo(clip, &error)) << qPrintable(error);
+        const QImage thumb(project.thumbnailFile(0));
+        ASSERT_EQ(thumb.size(), size);
+        // The last pixel of the last row is the clip's colour, not scaler debris.
+        for (const QPoint at : {QPoint(0, 0), QPoint(size.width() - 1, size.height() - 1)}) {
+            const QColor c = thumb.pixelColor(at);
+            EXPECT_NEAR(c.red(), 0x30, 8) << size.width() << "x" << size.height();
+            EXPECT_NEAR(c.green(), 0x70, 8);
+            EXPECT_NEAR(c.blue(), 0xb0, 8);
+        }
+        project.removeMadeThumbnails();
+        EXPECT_FALSE(QFileInfo::exists(project.thumbnailFile(0)));
+
+        DvdConversionJob job(options({clip}, false, "16:9"));
+        ASSERT_EQ(job.run(), Job::Outcome::Succeeded) << qPrintable(job.errorText());
+        const StreamFacts f = facts(job.readyList().value(0));
+        EXPECT_EQ(QSize(f.width, f.height), QSize(720, 576));
+    }
+}
+
+TEST_F(ConversionTest, VideoThatEndsEarlyIsNamedInTheWorkLog)
+{
+    const QString cut = Clips::truncated();
+    DvdConversionJob job(options({cut, Clips::h264()}, false, "4:3"));
+    QStringList log;
+    QObject::connect(&job, &DvdConversionJob::logLine, [&](const QString &line) { log << line; });
+    ASSERT_EQ(job.run(), Job::Outcome::Succeeded) << qPrintable(job.errorText());
+    const QStringList early = log.filter(QStringLiteral("ends early"));
+    ASSERT_EQ(early.size(), 1) << qPrintable(log.join(QLatin1Char('\n')));
+    EXPECT_TRUE(early.at(0).contains(cut));
+    EXPECT_TRUE(early.at(0).contains(QStringLiteral("of 00:00:04"))) << qPrintable(early.at(0));
+    // Where it ended: about half way.
+    EXPECT_TRUE(early.at(0).contains(QStringLiteral("stops at 00:00:01")) ||
+                early.at(0).contains(QStringLiteral("stops at 00:00:02")))
+        << qPrintable(early.at(0));
+}
+
+TEST_F(ConversionTest, HundredVideosAreRefusedBeforeAnyIsOpened)
+{
+    QStringList videos;
+    for (int i = 0; i < 100; ++i)
+        videos << Clips::h264();
+    DvdConversionJob job(options(videos, false, "4:3"));
+    QStringList log;
+    QObject::connect(&job, &DvdConversionJob::logLine, [&](const QString &line) { log << line; });
+    EXPECT_EQ(job.run(), Job::Outcome::Failed);
+    EXPECT_EQ(job.errorText(), QStringLiteral("A DVD holds at most 99 titles; this project has 100 videos."));
+    EXPECT_TRUE(job.tasks().empty());
+    EXPECT_TRUE(log.isEmpty()) << qPrintable(log.join(QLatin1Char('\n')));
+    EXPECT_TRUE(outputs().isEmpty());
+}
+
+// A project file may name anything; only local files are opened.
+TEST_F(ConversionTest, ProjectThatNamesAUrlIsRefused)
+{
+    DvdProject saved;
+    ASSERT_TRUE(saved.addVideo(Clips::h264()));
+    const QString url = QStringLiteral("http://127.0.0.1:9/holiday.mp4");
+    saved.insert(1, {saved.thumbnailFile(0), url, QStringLiteral("1k"), QStringLiteral("00:00:02")});
+    const QString file = out.path() + QStringLiteral("/remote.lvp");
+    ASSERT_TRUE(saved.save(file));
+
+    DvdProject project;
+    ASSERT_TRUE(project.open(file));
+    ASSERT_EQ(project.videoFiles().value(1), url);
+    DvdConversionJob job(options(project.videoFiles(), false, "4:3"));
+    EXPECT_EQ(job.run(), Job::Outcome::Failed);
+    EXPECT_TRUE(job.errorText().contains(url)) << qPrintable(job.errorText());
+    EXPECT_TRUE(job.errorText().contains(QStringLiteral("not a local file"))) << qPrintable(job.errorText());
+
+    QString error;
+    EXPECT_FALSE(project.addVideo(url, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("not a local file"))) << qPrintable(error);
+    saved.removeMadeThumbnails();
+    project.removeMadeThumbnails();
 }
 
 } // namespace

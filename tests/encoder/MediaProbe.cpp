@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "common/encoder/FfmpegPtr.h"
+#include "common/media/MediaInput.h"
+#include "common/media/MediaImage.h"
+#include "common/media/MediaOwners.h"
 #include "common/encoder/MpegTimecode.h"
 
 namespace {
@@ -41,19 +43,17 @@ int peakOf(const AVFrame *frame)
 
 MediaProbe probeMedia(const QString &fileName, bool keepFrames, const FrameVisitor &visit)
 {
-    using namespace mcl;
     MediaProbe probe;
-    int error = 0;
-    InputFormatPtr input = openInput(fileName, &error);
+    media::InputFormatPtr input = media::openLocalInput(fileName, nullptr);
     if (!input)
         return probe;
     probe.opened = true;
     probe.formatName = QString::fromUtf8(input->iformat->name);
     const int v = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     const int a = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    CodecContextPtr vdec;
-    CodecContextPtr adec;
-    auto openDecoder = [&](int index, CodecContextPtr &dec) {
+    media::CodecContextPtr vdec;
+    media::CodecContextPtr adec;
+    auto openDecoder = [&](int index, media::CodecContextPtr &dec) {
         const AVCodecParameters *par = input->streams[index]->codecpar;
         const AVCodec *codec = avcodec_find_decoder(par->codec_id);
         dec.reset(avcodec_alloc_context3(codec));
@@ -80,21 +80,15 @@ MediaProbe probeMedia(const QString &fileName, bool keepFrames, const FrameVisit
         probe.sampleRate = adec->sample_rate;
         probe.channels = adec->ch_layout.nb_channels;
     }
-    PacketPtr packet(av_packet_alloc());
-    FramePtr frame(av_frame_alloc());
-    SwsContext *sws = nullptr; // cached across frames, freed below
+    media::PacketPtr packet(av_packet_alloc());
+    media::FramePtr frame(av_frame_alloc());
     int64_t firstVideoPts = AV_NOPTS_VALUE;
     auto drain = [&](AVCodecContext *dec, bool video) {
         while (avcodec_receive_frame(dec, frame.get()) >= 0) {
             if (video) {
                 if (keepFrames || visit) {
-                    QImage image(frame->width, frame->height, QImage::Format_RGB32);
-                    sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format),
-                                               frame->width, frame->height, AV_PIX_FMT_RGB32, SWS_BILINEAR,
-                                               nullptr, nullptr, nullptr);
-                    uint8_t *dst[1] = {image.bits()};
-                    const int stride[1] = {int(image.bytesPerLine())};
-                    sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
+                    const QImage image =
+                        media::frameToImage(frame.get(), nullptr, QImage::Format_RGB32, SWS_BILINEAR);
                     if (visit)
                         visit(probe.videoFrames, image);
                     if (keepFrames)
@@ -112,7 +106,7 @@ MediaProbe probeMedia(const QString &fileName, bool keepFrames, const FrameVisit
         if (packet->stream_index == v && vdec) {
             if (firstVideoPts == AV_NOPTS_VALUE && packet->pts != AV_NOPTS_VALUE)
                 firstVideoPts = packet->pts;
-            const int64_t code = readGopTimecode(packet->data, packet->size, videoRate);
+            const int64_t code = mcl::readGopTimecode(packet->data, packet->size, videoRate);
             if (code >= 0 && packet->pts != AV_NOPTS_VALUE) {
                 probe.gopTimecodes.push_back(code);
                 probe.gopPacketFrames.push_back(
@@ -136,7 +130,6 @@ MediaProbe probeMedia(const QString &fileName, bool keepFrames, const FrameVisit
         avcodec_send_packet(adec.get(), nullptr);
         drain(adec.get(), false);
     }
-    sws_freeContext(sws);
     return probe;
 }
 

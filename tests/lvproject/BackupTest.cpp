@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "ArchiveBytes.h"
+#include "SmallDisk.h"
 #include "common/platform/DialogService.h"
 #include "lumevora/project/backup.h"
 
@@ -455,7 +456,77 @@ TEST_F(BackupTest, UnwritableArchiveReportsItsError)
     TBackupFile backup = asking();
     EXPECT_FALSE(
         backup.Backup({path(QStringLiteral("a.txt"))}, path(QStringLiteral("missing/folder/p.lvp"))));
-    EXPECT_EQ(recorder->messages(), QStringList{QStringLiteral("Cannot write to archive")});
+    // The message keeps the system's own reason.
+    ASSERT_EQ(recorder->messages().size(), 1);
+    EXPECT_EQ(recorder->messages().at(0), QStringLiteral("Cannot write to archive: No such file or directory"));
+}
+
+TEST_F(BackupTest, MissingVolumeIsNamedAndAskedForAFewTimesOnly)
+{
+    writeFile(path(QStringLiteral("one.bmp")), randomBytes(1000000, 1));
+    writeFile(path(QStringLiteral("two.bmp")), randomBytes(1000000, 2));
+    const QString archive = path(QStringLiteral("trip.lvp"));
+    TBackupFile backup = asking();
+    backup.MaxSize = 1400000;
+    ASSERT_TRUE(backup.Backup({path(QStringLiteral("one.bmp")), path(QStringLiteral("two.bmp"))}, archive));
+    const QString second = path(QStringLiteral("trip.002"));
+    ASSERT_TRUE(QFile::remove(second));
+    EXPECT_TRUE(TBackupFile::diskQuestion(2, second).contains(QDir::toNativeSeparators(second)));
+
+    struct Case
+    {
+        const char *what;
+        bool answer;     ///< what the person says every time
+        bool hook;       ///< anyone to ask at all
+        int questions;
+        const char *message;
+    };
+    const Case cases[] = {
+        // An unattended answerer says OK to everything: a few tries, then the file is named.
+        {"always OK", true, true, 3, "Cannot read archive: "},
+        // The person gives up: no more questions and no error.
+        {"cancel", false, true, 1, nullptr},
+        // Nobody to ask: the missing file is named at once.
+        {"nobody", true, false, 0, "Cannot read archive: "},
+    };
+    for (const Case &c : cases) {
+        TBackupFile restore;
+        QStringList asked;
+        if (c.hook) {
+            restore.OnNeedDisk = [&](int volume, const QString &file) {
+                EXPECT_EQ(volume, 2);
+                asked << file;
+                return c.answer;
+            };
+        }
+        QStringList errors;
+        restore.OnError = [&](int, const QString &text) { errors << text; };
+        EXPECT_FALSE(restore.Restore(archive, dir.path() + QStringLiteral("/out"))) << c.what;
+        EXPECT_EQ(asked.size(), c.questions) << c.what;
+        for (const QString &file : std::as_const(asked))
+            EXPECT_EQ(file, second) << c.what;
+        if (c.message) {
+            EXPECT_EQ(errors, QStringList{QLatin1String(c.message) + QDir::toNativeSeparators(second) +
+                                          QStringLiteral(" is missing")})
+                << c.what;
+        } else {
+            EXPECT_TRUE(errors.isEmpty()) << c.what;
+        }
+    }
+}
+
+TEST_F(BackupTest, FullDiskDuringRestoreSaysSo)
+{
+    SmallDisk disk(dir.path() + QStringLiteral("/small"), "128k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a small disk needs root";
+    writeFile(path(QStringLiteral("big.bmp")), randomBytes(400000, 5));
+    const QString archive = path(QStringLiteral("p.lvp"));
+    TBackupFile backup = asking();
+    ASSERT_TRUE(backup.Backup({path(QStringLiteral("big.bmp"))}, archive));
+    EXPECT_FALSE(backup.Restore(archive, disk.folder()));
+    EXPECT_EQ(recorder->messages(),
+              QStringList{QStringLiteral("Cannot write file: No space left on the disk (%1)").arg(disk.folder())});
 }
 
 } // namespace

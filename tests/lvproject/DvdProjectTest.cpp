@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "SmallDisk.h"
 #include "common/platform/DialogService.h"
 #include "lumevora/project/DvdProject.h"
 #include "lumevora/project/backup.h"
@@ -255,6 +256,92 @@ TEST_F(DvdProjectTest, UnreadableProjectLeavesTheProjectAsItWas)
         EXPECT_EQ(p.header(), QStringLiteral("kept"));
         EXPECT_EQ(message, QStringLiteral("Open file failed or user has canceled"));
     }
+}
+
+TEST_F(DvdProjectTest, ThumbnailsNeverTakeAFileThatExists)
+{
+    // Numbers do not wrap: with 0..999 taken, the next one is 1000.
+    for (int n = 0; n < 1000; ++n) {
+        QFile f(DvdProject::thumbnailPath(n));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    DvdProject p;
+    EXPECT_EQ(p.newThumbnailPath(), DvdProject::thumbnailPath(1000));
+
+    // A saved project's thumbnail number now holds another file: opening puts
+    // the project's own picture elsewhere and leaves that file alone.
+    QDir(DvdProject::thumbnailFolder()).removeRecursively();
+    QDir().mkpath(DvdProject::thumbnailFolder());
+    DvdProject saved;
+    saved.append(entryFor(4, QStringLiteral("00:00:03")));
+    const QString file = dir.path() + QStringLiteral("/saved.lvp");
+    ASSERT_TRUE(saved.save(file));
+    DvdProject r;
+    const QString intruder = makeThumbnail(9, qRgb(0, 200, 0));
+    QFile::remove(DvdProject::thumbnailPath(4));
+    {
+        QFile f(DvdProject::thumbnailPath(4));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+    ASSERT_TRUE(r.open(file));
+    ASSERT_EQ(r.count(), 1);
+    EXPECT_NE(r.thumbnailFile(0), DvdProject::thumbnailPath(4));
+    EXPECT_NE(r.thumbnailFile(0), intruder);
+    EXPECT_EQ(QImage(r.thumbnailFile(0)).pixel(0, 0), qRgb(4, 8, 12));
+    QFile kept(DvdProject::thumbnailPath(4));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("not a picture"));
+    EXPECT_EQ(QImage(intruder).pixel(0, 0), qRgb(0, 200, 0));
+
+    // What the project made goes when asked; the files of others stay.
+    EXPECT_EQ(r.madeThumbnails(), QStringList{r.thumbnailFile(0)});
+    r.removeMadeThumbnails();
+    EXPECT_FALSE(QFileInfo::exists(r.thumbnailFile(0)));
+    EXPECT_TRUE(QFileInfo::exists(intruder));
+    EXPECT_TRUE(QFileInfo::exists(DvdProject::thumbnailPath(4)));
+}
+
+// A full disk during a save must leave the old project as it was.
+TEST_F(DvdProjectTest, SaveOntoAFullDiskKeepsTheOldProject)
+{
+    SmallDisk disk(dir.path() + QStringLiteral("/small"), "256k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a small disk needs root";
+    const QString small = disk.folder();
+
+    DvdProject p;
+    for (int n = 1; n <= 2; ++n)
+        p.append(entryFor(n, QStringLiteral("00:00:05")));
+    const QString file = small + QStringLiteral("/trip.lvp");
+    ASSERT_TRUE(p.save(file));
+    const QByteArray before = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    // Pictures of noise do not compress: the new archive cannot fit.
+    QImage noise(300, 300, QImage::Format_RGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) >> 8);
+    ASSERT_TRUE(noise.save(DvdProject::thumbnailPath(50), "BMP"));
+    p.append({DvdProject::thumbnailPath(50), QStringLiteral("/v/noise.mpg"), QStringLiteral("1k"),
+              QStringLiteral("00:00:01")});
+    QString message;
+    EXPECT_FALSE(p.save(file, &message));
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Saving DVD project failed or aborted: ")) &&
+                message.contains(QStringLiteral("No space left on the disk")))
+        << qPrintable(message);
+
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+    EXPECT_EQ(QDir(small).entryList(QDir::Files), QStringList{QStringLiteral("trip.lvp")});
+    DvdProject q;
+    ASSERT_TRUE(q.open(file));
+    EXPECT_EQ(q.count(), 2);
 }
 
 } // namespace

@@ -32,8 +32,13 @@ MenuBuilder::Input input(int videos, int perPage)
 
 TEST(MenuBuilder, RefusesWhatCannotBecomeAMenu)
 {
-    EXPECT_TRUE(MenuBuilder::checkInput(input(400, 4)).isEmpty()); // 100 pages
-    EXPECT_TRUE(MenuBuilder::checkInput(input(800, 8)).isEmpty());
+    // A DVD holds 99 titles: one more is refused before anything is made.
+    EXPECT_TRUE(MenuBuilder::checkInput(input(99, 4)).isEmpty());
+    EXPECT_TRUE(MenuBuilder::checkInput(input(99, 8)).isEmpty());
+    for (int perPage : {4, 8}) {
+        const QString titles = MenuBuilder::checkInput(input(100, perPage));
+        EXPECT_TRUE(titles.startsWith(QStringLiteral("A DVD holds at most 99 titles"))) << titles.toStdString();
+    }
     const QString tooMany = MenuBuilder::checkInput(input(401, 4)); // 101 pages
     EXPECT_TRUE(tooMany.contains(QStringLiteral("at most 100 pages"))) << tooMany.toStdString();
     EXPECT_FALSE(MenuBuilder::checkInput(input(801, 8)).isEmpty());

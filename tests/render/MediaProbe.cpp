@@ -1,25 +1,24 @@
 #include "MediaProbe.h"
 
-#include "common/encoder/FfmpegPtr.h"
+#include "common/media/MediaInput.h"
+#include "common/media/MediaImage.h"
+#include "common/media/MediaOwners.h"
 
 namespace {
 struct Opened
 {
-    mcl::InputFormatPtr format;
-    mcl::CodecContextPtr decoder;
+    media::InputFormatPtr format;
+    media::CodecContextPtr decoder;
     int video = -1;
     int audio = -1;
 };
 
 bool open(const QString &fileName, Opened &o)
 {
-    AVFormatContext *raw = nullptr;
-    const QByteArray name = fileName.toUtf8();
-    if (avformat_open_input(&raw, name.constData(), nullptr, nullptr) < 0)
+    o.format = media::openLocalInput(fileName, nullptr);
+    if (!o.format)
         return false;
-    o.format.reset(raw);
-    if (avformat_find_stream_info(raw, nullptr) < 0)
-        return false;
+    AVFormatContext *raw = o.format.get();
     o.video = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     o.audio = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (o.video >= 0) {
@@ -35,13 +34,7 @@ bool open(const QString &fileName, Opened &o)
 
 QImage toImage(const AVFrame *frame)
 {
-    mcl::SwsPtr sws(sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-                                   frame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
-    QImage image(frame->width, frame->height, QImage::Format_RGB32);
-    uint8_t *dst[1] = {image.bits()};
-    const int dstStride[1] = {int(image.bytesPerLine())};
-    sws_scale(sws.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride);
-    return image;
+    return media::frameToImage(frame, nullptr, QImage::Format_RGB32, SWS_BILINEAR);
 }
 
 /** Decodes every video frame, calling @p each(frame, start seconds, end seconds). */
@@ -52,8 +45,8 @@ template <typename Each> void decodeAll(Opened &o, Each each)
     const AVStream *stream = o.format->streams[o.video];
     const double tb = av_q2d(stream->time_base);
     const double start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time * tb : 0;
-    mcl::PacketPtr packet(av_packet_alloc());
-    mcl::FramePtr frame(av_frame_alloc());
+    media::PacketPtr packet(av_packet_alloc());
+    media::FramePtr frame(av_frame_alloc());
     auto drain = [&]() {
         while (avcodec_receive_frame(o.decoder.get(), frame.get()) >= 0) {
             const int64_t pts = frame->best_effort_timestamp;

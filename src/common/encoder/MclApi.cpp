@@ -5,38 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/encoder/FfmpegPtr.h"
+#include "common/media/MediaError.h"
+#include "common/media/MediaInput.h"
+#include "common/media/MediaOwners.h"
 #include "common/encoder/MclState.h"
 
-namespace mcl {
-
-QString avErrorText(int code)
-{
-    char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buffer, sizeof buffer);
-    return QString::fromUtf8(buffer);
-}
-
-InputFormatPtr openInput(const QString &fileName, int *error)
-{
-    AVFormatContext *raw = nullptr;
-    const QByteArray path = fileName.toUtf8();
-    int ret = avformat_open_input(&raw, path.constData(), nullptr, nullptr);
-    if (ret < 0) {
-        *error = ret;
-        return {};
-    }
-    InputFormatPtr input(raw);
-    ret = avformat_find_stream_info(input.get(), nullptr);
-    if (ret < 0) {
-        *error = ret;
-        return {};
-    }
-    *error = 0;
-    return input;
-}
-
-} // namespace mcl
 
 namespace {
 
@@ -365,8 +338,7 @@ int MclGetFileInfo(const QString &fileName, int, MclFileInfo *info, int, int)
     if (!info)
         return 0;
     *info = MclFileInfo();
-    int error = 0;
-    mcl::InputFormatPtr input = mcl::openInput(fileName, &error);
+    media::InputFormatPtr input = media::openLocalInput(fileName, nullptr);
     if (!input)
         return 0;
     AVFormatContext *ctx = input.get();

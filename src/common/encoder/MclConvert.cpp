@@ -13,7 +13,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "common/encoder/FfmpegPtr.h"
+#include "common/media/DvdVideo.h"
+#include "common/media/MediaCodec.h"
+#include "common/media/MediaError.h"
+#include "common/media/MediaInput.h"
+#include "common/media/MediaOwners.h"
 #include "common/encoder/MpegTimecode.h"
 #include "common/encoder/YuvConvert.h"
 
@@ -59,11 +63,11 @@ KindParams paramsFor(MclKind kind)
     case MclKind::Vcd:
         return {AV_CODEC_ID_MPEG1VIDEO, "vcd", "mpeg1video", 40 * 1024 * 8, "1411200", "2324", 44100};
     case MclKind::Svcd:
-        return {AV_CODEC_ID_MPEG2VIDEO, "svcd", "mpeg2video", 224 * 1024 * 8, nullptr, "2324", 44100};
+        return {AV_CODEC_ID_MPEG2VIDEO, "svcd", "mpeg2video", media::dvd::VbvBufferBits, nullptr, "2324", 44100};
     case MclKind::Dvd:
         break;
     }
-    return {AV_CODEC_ID_MPEG2VIDEO, "dvd", "mpeg2video", 224 * 1024 * 8, "10080000", "2048", 48000};
+    return {AV_CODEC_ID_MPEG2VIDEO, "dvd", "mpeg2video", media::dvd::VbvBufferBits, "10080000", "2048", 48000};
 }
 
 /** Display aspect for the aspect codes; code 1 means square pixels. */
@@ -82,10 +86,7 @@ AVRational sampleAspect(int code, int width, int height)
     default:
         break;
     }
-    int num = 0;
-    int den = 0;
-    av_reduce(&num, &den, int64_t(display.num) * height, int64_t(display.den) * width, 65535);
-    return {num, den};
+    return media::dvd::sampleAspect(display, width, height);
 }
 
 /** Set on the video encoding thread, whose failures are reported by the caller's thread. */
@@ -102,7 +103,7 @@ bool sameImage(const QImage &a, const QImage &b)
 
 struct Muxer
 {
-    OutputFormatPtr ctx;
+    media::OutputFormatPtr ctx;
     QString path;
     bool fileCreated = false;
     bool headerWritten = false;
@@ -135,7 +136,7 @@ private:
     /** A whole GOP of one still, ready to be copied. */
     struct StillCache
     {
-        std::vector<PacketPtr> packets;
+        std::vector<media::PacketPtr> packets;
         QImage image;
         int64_t start = 0;
     };
@@ -206,15 +207,15 @@ private:
     AVFormatContext *m_audioCtx = nullptr;
     AVStream *m_videoStream = nullptr;
     AVStream *m_audioStream = nullptr;
-    CodecContextPtr m_videoEnc;
-    CodecContextPtr m_audioEnc;
+    media::CodecContextPtr m_videoEnc;
+    media::CodecContextPtr m_audioEnc;
     AVFrame *freeVideoFrame();
     /** Picture buffers for the encoder; it keeps a reference to the frame it
      *  holds back, so a free one is picked instead of copying. */
-    std::vector<FramePtr> m_yuvFrames;
-    FramePtr m_audioFrame;
-    PacketPtr m_packet;
-    AudioFifoPtr m_fifo;
+    std::vector<media::FramePtr> m_yuvFrames;
+    media::FramePtr m_audioFrame;
+    media::PacketPtr m_packet;
+    media::AudioFifoPtr m_fifo;
 
     // video source state
     MclSource m_source;
@@ -235,14 +236,14 @@ private:
         int64_t start = 0; ///< pts of its first frame (its frames have consecutive pts)
         QImage image;      ///< its first frame
         bool same = true;  ///< every frame so far equals the first
-        std::vector<PacketPtr> packets;
+        std::vector<media::PacketPtr> packets;
     };
     void collectGopPacket(const AVPacket *packet);
-    bool queueVideoPacket(PacketPtr packet);
+    bool queueVideoPacket(media::PacketPtr packet);
     /** Video packets wait here until every earlier frame's packet is known:
      *  the encoder hands a frame's packet out one frame late, after copies of
      *  later GOPs may already exist. Ordered by pts. */
-    std::deque<PacketPtr> m_videoQueue;
+    std::deque<media::PacketPtr> m_videoQueue;
     std::deque<int64_t> m_sentPts; ///< frames inside the encoder, in order
     int64_t m_encoded = 0;         ///< frames handed to the video encoder
     std::deque<GopRecord> m_openGops;
@@ -263,14 +264,14 @@ private:
     bool m_videoFailed = false; ///< guarded by m_taskMutex
     int m_videoErrorCode = 0;
     QString m_videoErrorText;
-    PacketPtr m_videoPacket;
+    media::PacketPtr m_videoPacket;
     std::thread m_videoThread;
 
     // audio state
-    InputFormatPtr m_input;
-    CodecContextPtr m_decoder;
-    SwrPtr m_swr;
-    FramePtr m_decoded;
+    media::InputFormatPtr m_input;
+    media::CodecContextPtr m_decoder;
+    media::SwrPtr m_swr;
+    media::FramePtr m_decoded;
     int m_inputStream = -1;
     int m_fileIndex = 0;
     bool m_filesDone = false;
@@ -451,7 +452,7 @@ bool Conversion::setUp()
     m_width = m_settings.width & ~1;
     m_height = m_settings.height & ~1;
     // DVD and (S)VCD use 15-frame GOPs at 25 fps and 18 at 30000/1001.
-    m_gop = av_q2d(m_rate) > 26.0 ? 18 : 15;
+    m_gop = media::dvd::gopSize(m_rate);
     m_sampleRate = m_settings.sampleRate > 0 ? m_settings.sampleRate : m_params.defaultSampleRate;
     m_source.targetSize = QSize(m_width, m_height);
     m_sourceRate = av_q2d(m_rate); // until the source says otherwise
@@ -486,14 +487,14 @@ bool Conversion::openMuxer(Muxer &muxer, const QString &path, const char *format
     int ret = avformat_alloc_output_context2(&raw, nullptr, formatName, file.constData());
     if (ret < 0 || !raw)
         return fail(ret, QStringLiteral("Cannot set up the %1 output for %2: %3")
-                             .arg(QLatin1String(formatName), path, avErrorText(ret)));
+                             .arg(QLatin1String(formatName), path, media::errorText(ret)));
     muxer.ctx.reset(raw);
     muxer.path = path;
     ret = avio_open(&raw->pb, file.constData(), AVIO_FLAG_WRITE);
     if (ret < 0)
-        return fail(ret, QStringLiteral("Cannot write %1: %2").arg(path, avErrorText(ret)));
+        return fail(ret, QStringLiteral("Cannot write %1: %2").arg(path, media::errorText(ret)));
     muxer.fileCreated = true;
-    raw->max_delay = 700000; // keeps the packs within what DVD players buffer
+    raw->max_delay = media::dvd::MaxDelayUs;
     // Video of a held still can arrive in one burst after its audio; wait for it
     // rather than interleaving out of order.
     raw->max_interleave_delta = 0;
@@ -513,14 +514,11 @@ bool Conversion::openVideoEncoder(AVFormatContext *ctx)
     m_videoStream->sample_aspect_ratio = c->sample_aspect_ratio;
     int ret = avcodec_parameters_from_context(m_videoStream->codecpar, c);
     if (ret < 0)
-        return fail(ret, QStringLiteral("Cannot set up the video stream: %1").arg(avErrorText(ret)));
+        return fail(ret, QStringLiteral("Cannot set up the video stream: %1").arg(media::errorText(ret)));
     // The program stream muxer sizes its buffers from the encoder's VBV figures.
-    for (int i = 0; i < c->nb_coded_side_data; ++i) {
-        const AVPacketSideData &side = c->coded_side_data[i];
-        uint8_t *dst = av_stream_new_side_data(m_videoStream, side.type, side.size);
-        if (dst)
-            std::memcpy(dst, side.data, side.size);
-    }
+    ret = media::dvd::copyCodedSideData(c, m_videoStream);
+    if (ret < 0)
+        return fail(ret, QStringLiteral("Out of memory"));
     return true;
 }
 
@@ -533,27 +531,27 @@ bool Conversion::createVideoEncoder(AVFormatContext *ctx)
     AVCodecContext *c = m_videoEnc.get();
     if (!c)
         return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
-    c->width = m_width;
-    c->height = m_height;
-    c->pix_fmt = AV_PIX_FMT_YUV420P;
-    c->time_base = av_inv_q(m_rate);
-    c->framerate = m_rate;
-    c->sample_aspect_ratio = sampleAspect(m_settings.aspectCode, m_width, m_height);
+    media::dvd::VideoSettings video;
+    video.width = m_width;
+    video.height = m_height;
+    video.rate = m_rate;
+    video.sampleAspect = sampleAspect(m_settings.aspectCode, m_width, m_height);
+    video.bufferBits = m_params.bufferBits;
+    const int64_t rate = int64_t(m_settings.videoRate) * 1000;
+    video.bitRate = rate;
+    if (m_settings.constantRate) {
+        video.maxRate = rate;
+        video.minRate = rate;
+    } else {
+        video.maxRate = std::max<int64_t>(int64_t(m_settings.videoMax) * 1000, rate);
+        video.minRate = std::min<int64_t>(int64_t(m_settings.videoMin) * 1000, rate);
+    }
+    media::dvd::applyVideoSettings(c, video);
     c->gop_size = m_gop;
     c->max_b_frames = 0;
     c->flags |= AV_CODEC_FLAG_CLOSED_GOP;
     c->thread_count = 0;
     c->thread_type = FF_THREAD_SLICE;
-    c->rc_buffer_size = m_params.bufferBits;
-    const int64_t rate = int64_t(m_settings.videoRate) * 1000;
-    c->bit_rate = rate;
-    if (m_settings.constantRate) {
-        c->rc_max_rate = rate;
-        c->rc_min_rate = rate;
-    } else {
-        c->rc_max_rate = std::max<int64_t>(int64_t(m_settings.videoMax) * 1000, rate);
-        c->rc_min_rate = std::min<int64_t>(int64_t(m_settings.videoMin) * 1000, rate);
-    }
     if (m_params.codec == AV_CODEC_ID_MPEG1VIDEO)
         c->rc_buffer_size = std::max<int>(c->rc_buffer_size, int(rate / 4)); // avoids VBV overflow warnings
     if (ctx->oformat->flags & AVFMT_GLOBALHEADER)
@@ -567,7 +565,7 @@ bool Conversion::createVideoEncoder(AVFormatContext *ctx)
     int ret = avcodec_open2(c, codec, &options);
     av_dict_free(&options);
     if (ret < 0)
-        return fail(ret, QStringLiteral("Cannot open the MPEG video encoder: %1").arg(avErrorText(ret)));
+        return fail(ret, QStringLiteral("Cannot open the MPEG video encoder: %1").arg(media::errorText(ret)));
     return true;
 }
 
@@ -589,14 +587,14 @@ bool Conversion::openAudioEncoder(AVFormatContext *ctx)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int ret = avcodec_open2(c, codec, nullptr);
     if (ret < 0)
-        return fail(ret, QStringLiteral("Cannot open the MPEG audio encoder: %1").arg(avErrorText(ret)));
+        return fail(ret, QStringLiteral("Cannot open the MPEG audio encoder: %1").arg(media::errorText(ret)));
     m_audioStream = avformat_new_stream(ctx, nullptr);
     if (!m_audioStream)
         return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
     m_audioStream->time_base = c->time_base;
     ret = avcodec_parameters_from_context(m_audioStream->codecpar, c);
     if (ret < 0)
-        return fail(ret, QStringLiteral("Cannot set up the audio stream: %1").arg(avErrorText(ret)));
+        return fail(ret, QStringLiteral("Cannot set up the audio stream: %1").arg(media::errorText(ret)));
 
     m_fifo.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_S16, 2, c->frame_size * 4));
     m_audioFrame.reset(av_frame_alloc());
@@ -625,7 +623,7 @@ bool Conversion::writeHeaders()
         const int ret = avformat_write_header(muxer.ctx.get(), &options);
         av_dict_free(&options);
         if (ret < 0)
-            return fail(ret, QStringLiteral("Cannot write %1: %2").arg(muxer.path, avErrorText(ret)));
+            return fail(ret, QStringLiteral("Cannot write %1: %2").arg(muxer.path, media::errorText(ret)));
         muxer.headerWritten = true;
     }
     return true;
@@ -644,12 +642,12 @@ bool Conversion::finish()
     for (Muxer &muxer : m_muxers) {
         const int ret = av_write_trailer(muxer.ctx.get());
         if (ret < 0)
-            return fail(ret, QStringLiteral("Cannot finish %1: %2").arg(muxer.path, avErrorText(ret)));
+            return fail(ret, QStringLiteral("Cannot finish %1: %2").arg(muxer.path, media::errorText(ret)));
         if (!(muxer.ctx->oformat->flags & AVFMT_NOFILE)) {
             const int closed = avio_closep(&muxer.ctx->pb);
             if (closed < 0)
                 return fail(closed,
-                            QStringLiteral("Cannot write %1: %2").arg(muxer.path, avErrorText(closed)));
+                            QStringLiteral("Cannot write %1: %2").arg(muxer.path, media::errorText(closed)));
         }
     }
     return true;
@@ -677,7 +675,7 @@ bool Conversion::writePacket(AVPacket *packet, AVStream *stream, AVRational time
         ret = av_interleaved_write_frame(ctx, packet); // takes the packet's reference
     }
     if (ret < 0)
-        return fail(ret, QStringLiteral("Cannot write the output: %1").arg(avErrorText(ret)));
+        return fail(ret, QStringLiteral("Cannot write the output: %1").arg(media::errorText(ret)));
     return true;
 }
 
@@ -817,10 +815,10 @@ bool Conversion::encodeFrame(const QImage &image, int64_t pts)
 
 AVFrame *Conversion::freeVideoFrame()
 {
-    for (const FramePtr &frame : m_yuvFrames)
+    for (const media::FramePtr &frame : m_yuvFrames)
         if (av_frame_is_writable(frame.get()))
             return frame.get();
-    FramePtr frame(av_frame_alloc());
+    media::FramePtr frame(av_frame_alloc());
     if (!frame)
         return nullptr;
     frame->format = AV_PIX_FMT_YUV420P;
@@ -841,7 +839,7 @@ void Conversion::collectGopPacket(const AVPacket *packet)
     GopRecord &record = m_openGops.front();
     if (!record.same)
         return;
-    PacketPtr copy(av_packet_clone(packet));
+    media::PacketPtr copy(av_packet_clone(packet));
     if (!copy || copy->pts != record.start + int64_t(record.packets.size())) {
         record.same = false;
         return;
@@ -861,34 +859,31 @@ void Conversion::collectGopPacket(const AVPacket *packet)
 
 bool Conversion::sendVideo(const AVFrame *frame)
 {
-    int ret = avcodec_send_frame(m_videoEnc.get(), frame);
-    if (ret < 0)
-        return fail(ret, QStringLiteral("Video encoding failed: %1").arg(avErrorText(ret)));
-    for (;;) {
-        ret = avcodec_receive_packet(m_videoEnc.get(), m_videoPacket.get());
-        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
-            return true;
-        if (ret < 0)
-            return fail(ret, QStringLiteral("Video encoding failed: %1").arg(avErrorText(ret)));
+    // A step that fails inside the packet sink reports itself; AVERROR_EXIT only ends the loop.
+    const int ret = media::encodeFrame(m_videoEnc.get(), frame, m_videoPacket.get(), [this](AVPacket *encoded) {
         if (m_dtsLag < 0)
-            m_dtsLag = m_videoPacket->dts != AV_NOPTS_VALUE
-                           ? std::max<int64_t>(0, m_videoPacket->pts - m_videoPacket->dts)
-                           : 0;
+            m_dtsLag = encoded->dts != AV_NOPTS_VALUE ? std::max<int64_t>(0, encoded->pts - encoded->dts) : 0;
         // Copied GOPs interleave with encoded ones; one fixed lag keeps dts rising.
-        m_videoPacket->dts = m_videoPacket->pts - m_dtsLag;
-        collectGopPacket(m_videoPacket.get());
-        while (!m_sentPts.empty() && m_sentPts.front() <= m_videoPacket->pts)
+        encoded->dts = encoded->pts - m_dtsLag;
+        collectGopPacket(encoded);
+        while (!m_sentPts.empty() && m_sentPts.front() <= encoded->pts)
             m_sentPts.pop_front();
-        PacketPtr packet(av_packet_alloc());
-        if (!packet)
-            return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
-        av_packet_move_ref(packet.get(), m_videoPacket.get());
-        if (!queueVideoPacket(std::move(packet)))
-            return false;
-    }
+        media::PacketPtr packet(av_packet_alloc());
+        if (!packet) {
+            fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
+            return AVERROR_EXIT;
+        }
+        av_packet_move_ref(packet.get(), encoded);
+        return queueVideoPacket(std::move(packet)) ? 0 : AVERROR_EXIT;
+    });
+    if (ret == AVERROR_EXIT)
+        return false;
+    if (ret < 0)
+        return fail(ret, QStringLiteral("Video encoding failed: %1").arg(media::errorText(ret)));
+    return true;
 }
 
-bool Conversion::queueVideoPacket(PacketPtr packet)
+bool Conversion::queueVideoPacket(media::PacketPtr packet)
 {
     if (packet) {
         auto at = m_videoQueue.end();
@@ -897,7 +892,7 @@ bool Conversion::queueVideoPacket(PacketPtr packet)
         m_videoQueue.insert(at, std::move(packet));
     }
     while (!m_videoQueue.empty() && (m_sentPts.empty() || m_videoQueue.front()->pts < m_sentPts.front())) {
-        PacketPtr next = std::move(m_videoQueue.front());
+        media::PacketPtr next = std::move(m_videoQueue.front());
         m_videoQueue.pop_front();
         if (!writeVideoPacket(next.get()))
             return false;
@@ -919,8 +914,8 @@ bool Conversion::emitCopiedGop(const StillCache &cache, int64_t firstPts)
             return false;
     }
     const int64_t shift = firstPts - cache.start;
-    for (const PacketPtr &cached : cache.packets) {
-        PacketPtr copy(av_packet_clone(cached.get()));
+    for (const media::PacketPtr &cached : cache.packets) {
+        media::PacketPtr copy(av_packet_clone(cached.get()));
         if (!copy)
             return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
         copy->pts += shift;
@@ -957,26 +952,17 @@ bool Conversion::openNextAudioFile()
         m_fileName = m_source.file;
         m_fileSamples = 0;
         int ret = 0;
-        m_input = openInput(m_fileName, &ret);
         QString problem;
+        m_input = media::openLocalInput(m_fileName, &problem, &ret);
         if (m_input) {
             m_inputStream = av_find_best_stream(m_input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
             if (m_inputStream < 0) {
                 ret = m_inputStream;
                 problem = QStringLiteral("no audio stream");
             }
-        } else {
-            problem = avErrorText(ret);
         }
         if (problem.isEmpty()) {
-            const AVCodecParameters *par = m_input->streams[m_inputStream]->codecpar;
-            const AVCodec *codec = avcodec_find_decoder(par->codec_id);
-            m_decoder.reset(codec ? avcodec_alloc_context3(codec) : nullptr);
-            ret = !codec ? AVERROR_DECODER_NOT_FOUND : !m_decoder ? AVERROR(ENOMEM) : 0;
-            if (ret == 0)
-                ret = avcodec_parameters_to_context(m_decoder.get(), par);
-            if (ret >= 0)
-                ret = avcodec_open2(m_decoder.get(), codec, nullptr);
+            m_decoder = media::openDecoder(m_input->streams[m_inputStream], 1, &problem, &ret);
             if (ret >= 0) {
                 AVChannelLayout inLayout{};
                 if (m_decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
@@ -995,7 +981,7 @@ bool Conversion::openNextAudioFile()
                     ret = swr_init(m_swr.get());
             }
             if (ret < 0)
-                problem = avErrorText(ret);
+                problem = media::errorText(ret);
         }
         if (problem.isEmpty())
             return true;
@@ -1022,10 +1008,10 @@ bool Conversion::pushDecodedFrame(const AVFrame *frame)
                     frame ? const_cast<const uint8_t **>(frame->extended_data) : nullptr, inSamples);
     if (converted < 0)
         return fail(converted,
-                    QStringLiteral("Cannot resample %1: %2").arg(m_fileName, avErrorText(converted)));
-    if (converted > 0 &&
-        av_audio_fifo_write(m_fifo.get(), reinterpret_cast<void **>(out), converted) < converted)
-        return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
+                    QStringLiteral("Cannot resample %1: %2").arg(m_fileName, media::errorText(converted)));
+    const int written = media::writeFifo(m_fifo.get(), reinterpret_cast<void **>(out), converted);
+    if (written < 0)
+        return fail(written, QStringLiteral("Out of memory"));
     m_fileSamples += converted;
     m_audioDecoded += converted;
     return true;
@@ -1041,20 +1027,14 @@ bool Conversion::decodeMore()
         av_packet_unref(m_packet.get());
         return true;
     }
-    ret = avcodec_send_packet(m_decoder.get(), endOfFile ? nullptr : m_packet.get());
-    av_packet_unref(m_packet.get());
     // A damaged packet is skipped; a file that gives no sound at all is reported below.
-    while (ret >= 0 || ret == AVERROR_INVALIDDATA) {
-        ret = avcodec_receive_frame(m_decoder.get(), m_decoded.get());
-        if (ret == AVERROR_INVALIDDATA)
-            continue;
-        if (ret < 0)
-            break;
-        const bool pushed = pushDecodedFrame(m_decoded.get());
-        av_frame_unref(m_decoded.get());
-        if (!pushed)
-            return false;
-    }
+    ret = media::decodePacket(m_decoder.get(), endOfFile ? nullptr : m_packet.get(), m_decoded.get(),
+                              [this](AVFrame *decoded) { return pushDecodedFrame(decoded) ? 0 : AVERROR_EXIT; });
+    av_packet_unref(m_packet.get());
+    if (ret == AVERROR_EXIT)
+        return false;
+    if (ret < 0)
+        return fail(ret, QStringLiteral("Cannot decode audio file %1: %2").arg(m_fileName, media::errorText(ret)));
     if (!endOfFile)
         return true;
     if (!pushDecodedFrame(nullptr)) // drain the resampler
@@ -1110,18 +1090,14 @@ bool Conversion::encodeAudio(bool silence)
 
 bool Conversion::sendAudio(const AVFrame *frame)
 {
-    int ret = avcodec_send_frame(m_audioEnc.get(), frame);
+    const int ret = media::encodeFrame(m_audioEnc.get(), frame, m_packet.get(), [this](AVPacket *encoded) {
+        return writePacket(encoded, m_audioStream, m_audioEnc->time_base, m_audioCtx) ? 0 : AVERROR_EXIT;
+    });
+    if (ret == AVERROR_EXIT)
+        return false;
     if (ret < 0)
-        return fail(ret, QStringLiteral("Audio encoding failed: %1").arg(avErrorText(ret)));
-    for (;;) {
-        ret = avcodec_receive_packet(m_audioEnc.get(), m_packet.get());
-        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
-            return true;
-        if (ret < 0)
-            return fail(ret, QStringLiteral("Audio encoding failed: %1").arg(avErrorText(ret)));
-        if (!writePacket(m_packet.get(), m_audioStream, m_audioEnc->time_base, m_audioCtx))
-            return false;
-    }
+        return fail(ret, QStringLiteral("Audio encoding failed: %1").arg(media::errorText(ret)));
+    return true;
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include <QPainterPath>
 #include <QString>
 
-#include "common/encoder/FfmpegPtr.h"
+#include "common/media/Mp3Writer.h"
 #include "common/encoder/Mcl.h"
 
 extern "C" {
@@ -88,70 +88,18 @@ QImage arrow(int shape)
  *  decoded track stays under one second. */
 bool writeSilence(const QString &fileName)
 {
-    using namespace mcl;
-    const QByteArray path = fileName.toUtf8();
-    AVFormatContext *raw = nullptr;
-    if (avformat_alloc_output_context2(&raw, nullptr, "mp3", path.constData()) < 0 || !raw)
-        return false;
-    OutputFormatPtr out(raw);
-    const AVCodec *codec = avcodec_find_encoder_by_name("libmp3lame");
-    if (!codec)
-        codec = avcodec_find_encoder(AV_CODEC_ID_MP3);
-    if (!codec) {
-        std::fprintf(stderr, "no MP3 encoder\n");
-        return false;
-    }
-    CodecContextPtr enc(avcodec_alloc_context3(codec));
-    enc->sample_rate = 48000;
-    av_channel_layout_default(&enc->ch_layout, 2);
-    enc->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16P;
-    enc->bit_rate = 128000;
-    enc->time_base = {1, 48000};
-    if (avcodec_open2(enc.get(), codec, nullptr) < 0)
-        return false;
-    AVStream *stream = avformat_new_stream(out.get(), nullptr);
-    if (!stream || avcodec_parameters_from_context(stream->codecpar, enc.get()) < 0)
-        return false;
-    stream->time_base = enc->time_base;
-    if (avio_open(&out->pb, path.constData(), AVIO_FLAG_WRITE) < 0)
-        return false;
-    if (avformat_write_header(out.get(), nullptr) < 0)
-        return false;
-
-    FramePtr frame(av_frame_alloc());
-    PacketPtr packet(av_packet_alloc());
-    frame->format = enc->sample_fmt;
-    frame->nb_samples = enc->frame_size > 0 ? enc->frame_size : 1152;
-    frame->sample_rate = enc->sample_rate;
-    av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout);
-    if (av_frame_get_buffer(frame.get(), 0) < 0)
-        return false;
-    auto drain = [&]() {
-        for (;;) {
-            const int ret = avcodec_receive_packet(enc.get(), packet.get());
-            if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
-                return true;
-            if (ret < 0)
-                return false;
-            av_packet_rescale_ts(packet.get(), enc->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            if (av_interleaved_write_frame(out.get(), packet.get()) < 0)
-                return false;
-        }
-    };
-    for (int64_t pts = 0; pts < 43200; pts += frame->nb_samples) {
-        if (av_frame_make_writable(frame.get()) < 0)
-            return false;
+    media::Mp3Request request;
+    request.sampleRate = 48000;
+    request.samples = 43200;
+    const auto silence = [](AVFrame *frame, int64_t) {
         av_samples_set_silence(frame->extended_data, 0, frame->nb_samples, 2, AVSampleFormat(frame->format));
-        frame->pts = pts;
-        if (avcodec_send_frame(enc.get(), frame.get()) < 0 || !drain())
-            return false;
+    };
+    QString error;
+    if (!media::writeStereoMp3(fileName, request, silence, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
     }
-    if (avcodec_send_frame(enc.get(), nullptr) < 0 || !drain())
-        return false;
-    if (av_write_trailer(out.get()) < 0)
-        return false;
-    return avio_closep(&out->pb) >= 0;
+    return true;
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "common/platform/AppFolders.h"
 #include "common/platform/SettingsStore.h"
 #include "lumevora/authoring/AuthoringRun.h"
+#include "lumevora/authoring/BuildCheck.h"
+#include "lumevora/authoring/BuildLock.h"
 #include "lumevora/authoring/DvdConversionJob.h"
 #include "lumevora/burner/BurnCommand.h"
 #include "lumevora/project/DvdProject.h"
@@ -21,7 +23,7 @@ namespace LumevoraCli {
 namespace {
 
 /** A DVD holds at most this many titles. */
-constexpr int MaxTitles = 99;
+constexpr int MaxTitles = MenuGeometry::MaxTitles;
 
 QString workFolder()
 {
@@ -75,6 +77,8 @@ int saveProject(const CommandLine &cl, QTextStream &out, QTextStream &err)
     applyMenuTexts(project, cl);
     QString message;
     const bool ok = project.save(QFileInfo(cl.project).absoluteFilePath(), &message);
+    // The archive holds its own copies of the thumbnails; opening it puts them back.
+    project.removeMadeThumbnails();
     (ok ? out : err) << message << Qt::endl;
     return ok ? ExitCode::Success : ExitCode::Failed;
 }
@@ -144,6 +148,12 @@ int planBuild(const CommandLine &cl, BuildPlan &plan, QTextStream &err)
         err << "You have to add at least one video file." << Qt::endl;
         return ExitCode::BadArguments;
     }
+    // A project file may name a URL or a file that is gone.
+    const QString unusable = BuildCheck::checkVideos(project.videoFiles());
+    if (!unusable.isEmpty()) {
+        err << unusable << Qt::endl;
+        return ExitCode::BadInput;
+    }
     applyMenuTexts(project, cl);
     if (cl.background && !QFileInfo(*cl.background).isFile())
         err << "The background picture " << *cl.background
@@ -198,12 +208,31 @@ int interrupted(ProgressPrinter &printer, QTextStream &err)
 
 int build(const CommandLine &cl, QTextStream &out, QTextStream &err, bool terminal)
 {
+    // One build per data folder: a second one would clear this one's disc.
+    BuildLock lock(workFolder());
+    if (!lock.tryLock()) {
+        err << lock.error() << Qt::endl;
+        return ExitCode::Failed;
+    }
     InterruptWatcher interrupts;
     BuildPlan plan;
+    // What this build makes on the way goes when it ends; the disc stays.
+    struct Tidy
+    {
+        BuildPlan &plan;
+        bool started = false;
+        ~Tidy()
+        {
+            plan.project.removeMadeThumbnails();
+            if (started)
+                QDir(workFolder() + QStringLiteral("mpeg")).removeRecursively();
+        }
+    } tidy{plan};
     if (const int code = planBuild(cl, plan, err); code != ExitCode::Success)
         return code;
     if (!prepareFolders(err))
         return ExitCode::Failed;
+    tidy.started = true;
     const DvdProject &project = plan.project;
 
     ProgressPrinter printer(out, terminal);

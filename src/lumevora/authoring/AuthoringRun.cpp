@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include "common/platform/ConsoleRunner.h"
+#include "common/platform/DiskSpace.h"
 #include "lumevora/menus/MenuDocuments.h"
 
 AuthoringRun::AuthoringRun(Options options, QObject *parent) : Job(parent), m_options(std::move(options))
@@ -79,6 +80,37 @@ bool AuthoringRun::clearDvdFolder(const QString &dvdFolder)
     return ok;
 }
 
+QStringList AuthoringRun::stageTitles(const QStringList &ready, const QString &folder, QString *error)
+{
+    QDir(folder).removeRecursively();
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = QStringLiteral("Cannot create the folder ") + QDir::toNativeSeparators(folder);
+        return {};
+    }
+    QStringList staged;
+    for (int i = 0; i < ready.size(); ++i) {
+        const QString source = QFileInfo(ready.at(i)).absoluteFilePath();
+        const QString name =
+            QDir(folder).filePath(QStringLiteral("title%1.mpg").arg(i + 1, 2, 10, QLatin1Char('0')));
+        // A link costs nothing (a missing video is the tool's to report); a
+        // file system without links gets a copy.
+        if (!QFile::link(source, name)) {
+            QFile copy(source);
+            if (!copy.copy(name)) {
+                if (error)
+                    *error = QStringLiteral("Cannot copy %1 to %2: %3")
+                                 .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(name),
+                                      DiskSpace::writeErrorText(folder, copy.errorString()));
+                QDir(folder).removeRecursively();
+                return {};
+            }
+        }
+        staged << name;
+    }
+    return staged;
+}
+
 void AuthoringRun::setMenuProgress(int percent)
 {
     post([this, percent] { emit menuProgress(percent); });
@@ -107,9 +139,20 @@ Job::Outcome AuthoringRun::fail(const QString &reason)
 Job::Outcome AuthoringRun::conclude(bool ok)
 {
     m_succeeded = ok;
+    // The tools have read the titles: the links or copies are of no further use.
+    if (!m_titleFolder.isEmpty())
+        QDir(m_titleFolder).removeRecursively();
     // A run that did not succeed leaves no disc structure that could pass for a finished one.
-    if (!ok)
+    if (!ok) {
+        // The tools' own words for a full disk can be "Error 0 -- Success".
+        for (const QString &folder : {m_options.menus.dvdFolder, m_options.menus.workFolder}) {
+            if (!folder.isEmpty() && DiskSpace::isFull(folder)) {
+                m_log.append(DiskSpace::writeErrorText(folder, QString()));
+                break;
+            }
+        }
         clearDvdFolder(m_options.menus.dvdFolder);
+    }
     m_log.append(ok ? QStringLiteral("Completed successfully!") : QStringLiteral("DVD authoring failed!"));
     setMenuProgress(100);
     setAuthoringProgress(100);
@@ -124,8 +167,9 @@ Job::Outcome AuthoringRun::conclude(bool ok)
 
 Job::Outcome AuthoringRun::work()
 {
-    const MenuBuilder::Input &in = m_options.menus;
+    MenuBuilder::Input in = m_options.menus;
     m_log.clear();
+    m_titleFolder.clear();
     m_step = 0;
     m_succeeded = false;
     setMenuProgress(0);
@@ -149,6 +193,14 @@ Job::Outcome AuthoringRun::work()
     QDir().mkpath(in.workFolder);
     QDir().mkpath(in.maskFolder);
     QDir().mkpath(in.dvdFolder);
+
+    // The authoring tool runs a file name ending in "|" as a shell command:
+    // it gets only names made here, never the videos' own paths.
+    QString why;
+    m_titleFolder = QDir(in.workFolder).filePath(QStringLiteral("titles")) + QLatin1Char('/');
+    in.ready = stageTitles(in.ready, m_titleFolder, &why);
+    if (in.ready.isEmpty())
+        return fail(why);
 
     Progress progress(*this);
     MenuBuilder menus(in, progress);

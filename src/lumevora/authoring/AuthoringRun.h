@@ -50,6 +50,15 @@ public:
     static bool multiplexFailed(const QStringList &output);
     /** The environment the tools get: the system's plus VIDEO_FORMAT. */
     static QProcessEnvironment toolEnvironment(VideoStandard standard);
+    /**
+     * @brief Links (or, where links are refused, copies) the DVD-ready files
+     * into @p folder as "title01.mpg", "title02.mpg", ... in order.
+     *
+     * The tools then see only these names, whatever the videos are called.
+     * The folder is emptied first. Empty with @p error set when a file is
+     * missing or cannot be placed.
+     */
+    static QStringList stageTitles(const QStringList &ready, const QString &folder, QString *error);
     /** Removes the disc structure an earlier build left in @p dvdFolder. */
     static bool clearDvdFolder(const QString &dvdFolder);
 
@@ -93,4 +102,5 @@ private:
     int m_step = 0;
     int m_stepTotal = 1;
     bool m_succeeded = false;
+    QString m_titleFolder;
 };

@@ -13,6 +13,7 @@
 #include "common/platform/AppFolders.h"
 #include "lumevora/authoring/DvdProbe.h"
 #include "lumevora/authoring/VideoConverter.h"
+#include "lumevora/authoring/BuildCheck.h"
 
 // State the worker threads share with the job; it outlives the job's
 // destructor until every worker has returned.
@@ -59,6 +60,12 @@ void DvdConversionJob::begin()
     };
     if (m_options.videos.isEmpty()) {
         endSoon(false, QStringLiteral("There is no video to put on the disc."));
+        return;
+    }
+    // Refused before any video is probed or converted: the disc could never be made.
+    const QString problem = BuildCheck::checkVideos(m_options.videos);
+    if (!problem.isEmpty()) {
+        endSoon(false, problem);
         return;
     }
 
@@ -134,13 +141,15 @@ void DvdConversionJob::begin()
                     Qt::QueuedConnection);
             };
             QString error;
+            VideoConverter::Report report;
             const bool ok =
-                VideoConverter::convert(input, output, settings, shared->cancel, progress, &error);
+                VideoConverter::convert(input, output, settings, shared->cancel, progress, &error, &report);
+            const QString note = ok ? report.note(input) : QString();
             QMetaObject::invokeMethod(
                 self,
-                [self, row, ok, error] {
+                [self, row, ok, error, note] {
                     if (self)
-                        self->onTaskEnded(row, ok, error);
+                        self->onTaskEnded(row, ok, error, note);
                 },
                 Qt::QueuedConnection);
         });
@@ -169,11 +178,13 @@ void DvdConversionJob::onTaskProgress(int row, qint64 currentUs, qint64 totalUs,
     reportProgress(overallPercent(), QStringLiteral("Video Conversion:"));
 }
 
-void DvdConversionJob::onTaskEnded(int row, bool ok, const QString &error)
+void DvdConversionJob::onTaskEnded(int row, bool ok, const QString &error, const QString &note)
 {
     if (row < 0 || row >= int(m_tasks.size()))
         return;
     Task &t = m_tasks[size_t(row)];
+    if (!note.isEmpty())
+        reportLog(note);
     if (ok) {
         t.progressText = QStringLiteral("Completed");
         reportLog(QStringLiteral("Converted: ") + t.output);

@@ -67,7 +67,8 @@ protected:
 private:
     struct Shared;
     void onTaskProgress(int row, qint64 currentUs, qint64 totalUs, double fps);
-    void onTaskEnded(int row, bool ok, const QString &error);
+    /** @p note: the work log's word on a video that ended early or was damaged. */
+    void onTaskEnded(int row, bool ok, const QString &error, const QString &note);
     void complete(bool ok, const QString &error);
     int overallPercent() const;
 

@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "lumevora/project/FfmpegOwners.h"
+#include "common/media/MediaInput.h"
 
 extern "C" {
 #include <libavutil/rational.h>
@@ -44,7 +44,7 @@ QString streamLine(AVFormatContext *input, int index)
     if (lang)
         line += QStringLiteral("(%1)").arg(QString::fromUtf8(lang->value));
 
-    Ff::Codec ctx(avcodec_alloc_context3(nullptr));
+    media::CodecContextPtr ctx(avcodec_alloc_context3(nullptr));
     char buf[512] = {};
     if (ctx && avcodec_parameters_to_context(ctx.get(), st->codecpar) >= 0) {
         ctx->properties = 0;
@@ -78,7 +78,7 @@ VideoProbe probeVideo(const QString &fileName)
 {
     VideoProbe probe;
     probe.fileSize = QFileInfo(fileName).size();
-    Ff::Input input = Ff::openInput(fileName, &probe.error);
+    media::InputFormatPtr input = media::openLocalInput(fileName, &probe.error);
     if (!input)
         return probe;
     probe.ok = true;

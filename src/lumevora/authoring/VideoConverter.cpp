@@ -5,7 +5,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 
-#include "lumevora/project/FfmpegOwners.h"
+#include "common/media/DvdVideo.h"
+#include "common/platform/TimeText.h"
+#include "common/media/MediaCodec.h"
+#include "common/media/MediaError.h"
+#include "common/media/MediaInput.h"
+#include "common/media/MediaOwners.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -15,7 +20,7 @@ extern "C" {
 
 namespace {
 
-constexpr int SampleRate = 48000;
+constexpr int SampleRate = media::dvd::SampleRate;
 
 struct ConvertError
 {
@@ -25,7 +30,7 @@ struct ConvertError
 void check(int rc, const char *what)
 {
     if (rc < 0)
-        throw ConvertError{QString::fromLatin1(what) + QStringLiteral(": ") + Ff::errorText(rc)};
+        throw ConvertError{QString::fromLatin1(what) + QStringLiteral(": ") + media::errorText(rc)};
 }
 
 template <typename T> T *need(T *p, const char *what)
@@ -58,8 +63,10 @@ public:
             const int rc = av_read_frame(m_in.get(), m_packet.get());
             if (rc == AVERROR_EOF)
                 break;
-            if (rc < 0) // a damaged tail ends the input like its end would
+            if (rc < 0) { // a damaged tail ends the input like its end would
+                m_readError = rc;
                 break;
+            }
             if (m_packet->stream_index == m_videoIndex)
                 decodeVideo(m_packet.get());
             else if (m_packet->stream_index == m_audioIndex)
@@ -79,11 +86,22 @@ public:
         report(true);
     }
 
+    VideoConverter::Report outcome() const
+    {
+        VideoConverter::Report r;
+        r.totalUs = m_totalUs;
+        r.contentEndUs = m_framesOut > 0 ? av_rescale_q(m_framesOut, av_inv_q(m_rate), AV_TIME_BASE_Q) : 0;
+        r.damagedPackets = m_stats.damagedPackets;
+        if (m_readError < 0)
+            r.readError = media::errorText(m_readError);
+        return r;
+    }
+
 private:
     void openInput()
     {
         QString why;
-        m_in = Ff::openInput(m_inputName, &why);
+        m_in = media::openLocalInput(m_inputName, &why);
         if (!m_in)
             throw ConvertError{why};
         m_videoIndex = av_find_best_stream(m_in.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -103,15 +121,13 @@ private:
         m_videoStart = vs->start_time != AV_NOPTS_VALUE ? vs->start_time : 0;
     }
 
-    Ff::Codec openDecoder(AVStream *stream)
+    media::CodecContextPtr openDecoder(AVStream *stream)
     {
-        const AVCodec *codec =
-            need(avcodec_find_decoder(stream->codecpar->codec_id), "no decoder for a stream");
-        Ff::Codec ctx(need(avcodec_alloc_context3(codec), "out of memory"));
-        check(avcodec_parameters_to_context(ctx.get(), stream->codecpar), "bad stream parameters");
-        ctx->pkt_timebase = stream->time_base;
-        ctx->thread_count = m_settings.threads;
-        check(avcodec_open2(ctx.get(), codec, nullptr), "cannot open a decoder");
+        QString why;
+        int rc = 0;
+        media::CodecContextPtr ctx = media::openDecoder(stream, m_settings.threads, &why, &rc);
+        if (!ctx)
+            throw ConvertError{why};
         return ctx;
     }
 
@@ -122,32 +138,19 @@ private:
         check(avformat_alloc_output_context2(&raw, nullptr, "dvd", path.constData()),
               "cannot set up the output");
         m_out.reset(raw);
-        m_out->packet_size = 2048;
-        m_out->max_delay = 700000;
-        check(av_opt_set_int(m_out->priv_data, "muxrate", 10080000, 0), "cannot set the mux rate");
+        m_out->packet_size = media::dvd::PacketSize;
+        m_out->max_delay = media::dvd::MaxDelayUs;
+        check(av_opt_set_int(m_out->priv_data, "muxrate", media::dvd::MuxRate, 0), "cannot set the mux rate");
 
-        const int width = 720;
-        const int height = m_settings.ntsc ? 480 : 576;
-        m_rate = m_settings.ntsc ? AVRational{30000, 1001} : AVRational{25, 1};
+        const media::dvd::VideoSettings disc = media::dvd::discVideo(m_settings.ntsc, m_settings.wide);
+        m_rate = disc.rate;
 
         // Video
         const AVCodec *mpeg2 = need(avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO), "no MPEG-2 encoder");
         m_videoEnc.reset(need(avcodec_alloc_context3(mpeg2), "out of memory"));
         AVCodecContext *v = m_videoEnc.get();
-        v->width = width;
-        v->height = height;
-        v->pix_fmt = AV_PIX_FMT_YUV420P;
-        v->time_base = av_inv_q(m_rate);
-        v->framerate = m_rate;
-        v->bit_rate = 6000000;
-        v->rc_max_rate = 9000000;
-        v->rc_min_rate = 0;
-        v->rc_buffer_size = 1835008;
-        v->gop_size = m_settings.ntsc ? 18 : 15;
+        media::dvd::applyVideoSettings(v, disc);
         v->thread_count = m_settings.threads;
-        const AVRational dar = m_settings.wide ? AVRational{16, 9} : AVRational{4, 3};
-        av_reduce(&v->sample_aspect_ratio.num, &v->sample_aspect_ratio.den, int64_t(dar.num) * height,
-                  int64_t(dar.den) * width, 255);
         if (m_out->oformat->flags & AVFMT_GLOBALHEADER)
             v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         check(avcodec_open2(v, mpeg2, nullptr), "cannot open the MPEG-2 encoder");
@@ -155,7 +158,8 @@ private:
         check(avcodec_parameters_from_context(m_videoStream->codecpar, v), "bad video parameters");
         m_videoStream->time_base = v->time_base;
         m_videoStream->sample_aspect_ratio = v->sample_aspect_ratio;
-        copySideData(v, m_videoStream); // the muxer takes the VBV buffer size from here
+        // the muxer takes the VBV buffer size from here
+        check(media::dvd::copyCodedSideData(v, m_videoStream), "out of memory");
 
         // Audio
         const AVCodec *ac3 = need(avcodec_find_encoder(AV_CODEC_ID_AC3), "no AC-3 encoder");
@@ -177,32 +181,24 @@ private:
 
         m_scaled.reset(need(av_frame_alloc(), "out of memory"));
         m_scaled->format = AV_PIX_FMT_YUV420P;
-        m_scaled->width = width;
-        m_scaled->height = height;
+        m_scaled->width = disc.width;
+        m_scaled->height = disc.height;
         check(av_frame_get_buffer(m_scaled.get(), 0), "out of memory");
 
         check(avio_open(&m_out->pb, path.constData(), AVIO_FLAG_WRITE), "cannot create the output file");
         check(avformat_write_header(m_out.get(), nullptr), "cannot write the output header");
     }
 
-    static void copySideData(const AVCodecContext *enc, AVStream *stream)
-    {
-        for (int i = 0; i < enc->nb_coded_side_data; ++i) {
-            const AVPacketSideData &sd = enc->coded_side_data[i];
-            uint8_t *copy = need(av_stream_new_side_data(stream, sd.type, sd.size), "out of memory");
-            memcpy(copy, sd.data, sd.size);
-        }
-    }
-
     void decodeVideo(const AVPacket *packet)
     {
-        int rc = avcodec_send_packet(m_videoDec.get(), packet);
-        if (rc < 0 && rc != AVERROR_EOF && rc != AVERROR(EAGAIN))
-            return; // a broken packet costs a picture, not the conversion
-        while ((rc = avcodec_receive_frame(m_videoDec.get(), m_decoded.get())) == 0) {
-            videoFrame(m_decoded.get());
-            av_frame_unref(m_decoded.get());
-        }
+        // A damaged packet costs a picture, not the conversion.
+        check(media::decodePacket(m_videoDec.get(), packet, m_decoded.get(),
+                                  [this](AVFrame *frame) {
+                                      videoFrame(frame);
+                                      return 0;
+                                  },
+                                  &m_stats),
+              "cannot decode the video");
     }
 
     void videoFrame(AVFrame *frame)
@@ -252,13 +248,13 @@ private:
 
     void decodeAudio(const AVPacket *packet)
     {
-        int rc = avcodec_send_packet(m_audioDec.get(), packet);
-        if (rc < 0 && rc != AVERROR_EOF && rc != AVERROR(EAGAIN))
-            return;
-        while ((rc = avcodec_receive_frame(m_audioDec.get(), m_decoded.get())) == 0) {
-            resample(m_decoded.get());
-            av_frame_unref(m_decoded.get());
-        }
+        check(media::decodePacket(m_audioDec.get(), packet, m_decoded.get(),
+                                  [this](AVFrame *frame) {
+                                      resample(frame);
+                                      return 0;
+                                  },
+                                  &m_stats),
+              "cannot decode the sound");
     }
 
     void resample(const AVFrame *frame)
@@ -314,7 +310,12 @@ private:
             const bool planar = av_sample_fmt_is_planar(m_audioEnc->sample_fmt);
             for (int ch = 0; ch < (planar ? 2 : 1); ++ch)
                 planes[ch] += skip * bytesPerSample * (planar ? 1 : 2);
-            av_audio_fifo_write(m_fifo.get(), reinterpret_cast<void **>(planes), got - skip);
+            const int written = media::writeFifo(m_fifo.get(), reinterpret_cast<void **>(planes), got - skip);
+            if (written < 0) {
+                av_freep(&buffers[0]);
+                av_freep(&buffers);
+                check(written, "out of memory");
+            }
         }
         av_freep(&buffers[0]);
         av_freep(&buffers);
@@ -346,13 +347,14 @@ private:
         const int frameSize = m_audioEnc->frame_size;
         for (int64_t left = samples; left > 0;) {
             const int n = int(qMin<int64_t>(left, frameSize));
-            Ff::Frame silence(need(av_frame_alloc(), "out of memory"));
+            media::FramePtr silence(need(av_frame_alloc(), "out of memory"));
             silence->nb_samples = n;
             silence->format = m_audioEnc->sample_fmt;
             check(av_channel_layout_copy(&silence->ch_layout, &m_audioEnc->ch_layout), "channel layout");
             check(av_frame_get_buffer(silence.get(), 0), "out of memory");
             av_samples_set_silence(silence->extended_data, 0, n, 2, AVSampleFormat(silence->format));
-            av_audio_fifo_write(m_fifo.get(), reinterpret_cast<void **>(silence->extended_data), n);
+            check(media::writeFifo(m_fifo.get(), reinterpret_cast<void **>(silence->extended_data), n),
+                  "out of memory");
             left -= n;
         }
     }
@@ -371,7 +373,7 @@ private:
     // Sends one encoder frame: @p samples from the fifo (nullptr: silence), rest silent.
     void sendAudioFrame(AVAudioFifo *fifo, int samples)
     {
-        Ff::Frame frame(need(av_frame_alloc(), "out of memory"));
+        media::FramePtr frame(need(av_frame_alloc(), "out of memory"));
         frame->nb_samples = m_audioEnc->frame_size;
         frame->format = m_audioEnc->sample_fmt;
         check(av_channel_layout_copy(&frame->ch_layout, &m_audioEnc->ch_layout), "channel layout");
@@ -390,19 +392,16 @@ private:
 
     void encode(AVCodecContext *enc, AVStream *stream, const AVFrame *frame)
     {
-        int rc = avcodec_send_frame(enc, frame);
-        if (rc == AVERROR_EOF)
-            return;
-        check(rc, "encoding failed");
-        Ff::Packet packet(need(av_packet_alloc(), "out of memory"));
-        while ((rc = avcodec_receive_packet(enc, packet.get())) == 0) {
-            av_packet_rescale_ts(packet.get(), enc->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            // takes ownership of the packet's data and resets it
-            check(av_interleaved_write_frame(m_out.get(), packet.get()), "cannot write the output");
-        }
-        if (rc != AVERROR(EAGAIN) && rc != AVERROR_EOF)
-            check(rc, "encoding failed");
+        if (!m_encoded)
+            m_encoded.reset(need(av_packet_alloc(), "out of memory"));
+        check(media::encodeFrame(enc, frame, m_encoded.get(),
+                                 [&](AVPacket *packet) {
+                                     av_packet_rescale_ts(packet, enc->time_base, stream->time_base);
+                                     packet->stream_index = stream->index;
+                                     // takes ownership of the packet's data and resets it
+                                     return av_interleaved_write_frame(m_out.get(), packet);
+                                 }),
+              "cannot write the output");
     }
 
     void report(bool last)
@@ -423,27 +422,30 @@ private:
     const std::atomic<bool> &m_cancel;
     const VideoConverter::Progress &m_progress;
 
-    Ff::Input m_in;
-    Ff::Codec m_videoDec;
-    Ff::Codec m_audioDec;
+    media::InputFormatPtr m_in;
+    media::CodecContextPtr m_videoDec;
+    media::CodecContextPtr m_audioDec;
     int m_videoIndex = -1;
     int m_audioIndex = -1;
     int64_t m_videoStart = 0;
     qint64 m_totalUs = 0;
     qint64 m_positionUs = 0;
 
-    Ff::Output m_out;
-    Ff::Codec m_videoEnc;
-    Ff::Codec m_audioEnc;
+    media::OutputFormatPtr m_out;
+    media::CodecContextPtr m_videoEnc;
+    media::CodecContextPtr m_audioEnc;
     AVStream *m_videoStream = nullptr; // owned by m_out
     AVStream *m_audioStream = nullptr; // owned by m_out
     AVRational m_rate{25, 1};
-    Ff::Frame m_scaled;
-    Ff::Frame m_decoded;
-    Ff::Packet m_packet;
-    Ff::Sws m_sws;
-    Ff::Swr m_swr;
-    Ff::Fifo m_fifo;
+    media::FramePtr m_scaled;
+    media::FramePtr m_decoded;
+    media::PacketPtr m_packet;
+    media::PacketPtr m_encoded;
+    media::DecodeStats m_stats;
+    int m_readError = 0;
+    media::SwsPtr m_sws;
+    media::SwrPtr m_swr;
+    media::AudioFifoPtr m_fifo;
     int m_swrFormat = -1;
     int m_swrRate = 0;
     int m_swrChannels = 0;
@@ -459,13 +461,33 @@ private:
 
 } // namespace
 
+QString VideoConverter::Report::note(const QString &video) const
+{
+    QString text;
+    if (endsEarly()) {
+        text = QStringLiteral("***The video %1 ends early: its content stops at %2 of %3")
+                   .arg(video, TimeText::hms(contentEndUs / 1000000), TimeText::hms(totalUs / 1000000));
+        if (!readError.isEmpty())
+            text += QStringLiteral(" (") + readError + QLatin1Char(')');
+    }
+    if (damagedPackets > 0) {
+        if (text.isEmpty())
+            text = QStringLiteral("***The video %1 is damaged").arg(video);
+        text += QStringLiteral("; %1 damaged packets were skipped").arg(damagedPackets);
+    }
+    return text;
+}
+
 bool VideoConverter::convert(const QString &input, const QString &output, const Settings &settings,
-                             const std::atomic<bool> &cancel, const Progress &progress, QString *error)
+                             const std::atomic<bool> &cancel, const Progress &progress, QString *error,
+                             Report *report)
 {
     bool ok = false;
     try {
         Conversion conversion(input, output, settings, cancel, progress);
         conversion.run();
+        if (report)
+            *report = conversion.outcome();
         ok = true;
     } catch (const ConvertError &e) {
         if (error)

@@ -26,14 +26,32 @@ struct Settings
 /** Called about every half second: position and length in microseconds, frames per second. */
 using Progress = std::function<void(qint64 currentUs, qint64 totalUs, double fps)>;
 
+/** What a finished conversion found in its input. */
+struct Report
+{
+    qint64 totalUs = 0;      ///< the running time the file announces
+    qint64 contentEndUs = 0; ///< where the converted pictures end
+    int damagedPackets = 0;  ///< packets skipped as damaged
+    QString readError;       ///< why reading stopped before the file's end; empty at a clean end
+
+    /** True when the file stopped early: a read error, or pictures ending more
+     *  than a second before the announced running time. */
+    bool endsEarly() const { return !readError.isEmpty() || (totalUs > 0 && contentEndUs + 1000000 < totalUs); }
+    /** The work log's line about @p video: where it ended early and how many
+     *  packets were skipped; empty for a whole, undamaged video. */
+    QString note(const QString &video) const;
+};
+
 /**
  * @brief Runs the whole conversion on the calling thread.
  *
  * Returns false with @p error set when the input cannot be read or the
  * output cannot be written, or when @p cancel became true (error
  * "Cancelled"); a partial output file is removed in every failed case.
+ * Damaged packets are skipped and counted in @p report.
  */
 bool convert(const QString &input, const QString &output, const Settings &settings,
-             const std::atomic<bool> &cancel, const Progress &progress, QString *error);
+             const std::atomic<bool> &cancel, const Progress &progress, QString *error,
+             Report *report = nullptr);
 
 } // namespace VideoConverter

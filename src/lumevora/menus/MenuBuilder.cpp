@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include "common/platform/DiskSpace.h"
 #include "lumevora/menus/MenuDocuments.h"
 #include "lumevora/menus/MenuMasks.h"
 #include "lumevora/menus/MenuPages.h"
@@ -29,7 +30,7 @@ QString MenuBuilder::checkInput(const Input &input)
             .arg(MenuGeometry::MaxPages)
             .arg(MenuGeometry::MaxPages * per)
             .arg(per);
-    return QString();
+    return MenuGeometry::checkTitleCount(videos);
 }
 
 int MenuBuilder::pages() const
@@ -116,7 +117,8 @@ bool MenuBuilder::writeText(const QString &file, const QString &text)
 {
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0 || !out.commit()) {
-        m_error = QStringLiteral("Cannot write ") + file;
+        m_error = QStringLiteral("Cannot write ") + file + QStringLiteral(": ") +
+                  DiskSpace::writeErrorText(file, out.errorString());
         return false;
     }
     return true;

@@ -144,6 +144,13 @@ QRect pasteRect(VideoStandard standard, int perPage, int slot)
     return QRect(left, top, right - left, bottom - top);
 }
 
+QString checkTitleCount(int videos)
+{
+    if (videos <= MaxTitles)
+        return QString();
+    return QStringLiteral("A DVD holds at most %1 titles; this project has %2 videos.").arg(MaxTitles).arg(videos);
+}
+
 int pageCount(int videos, int perPage)
 {
     if (videos <= 0)

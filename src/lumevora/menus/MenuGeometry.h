@@ -31,6 +31,10 @@ namespace MenuGeometry {
 constexpr int FrameWidth = 720;
 /** Most menu pages a disc may have. */
 constexpr int MaxPages = 100;
+/** Titles a DVD can hold. */
+constexpr int MaxTitles = 99;
+/** Empty when @p videos titles fit on one DVD, else "A DVD holds at most 99 titles; ...". */
+QString checkTitleCount(int videos);
 
 /** "NTSC" is NTSC, any other text PAL. */
 VideoStandard standardFromText(const QString &text);

@@ -1,20 +1,28 @@
 #include "lumevora/project/DvdProject.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QRandomGenerator>
+#include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 
 #include "common/imaging/PictureInfo.h"
 #include "common/platform/AppFolders.h"
+#include "common/platform/DiskSpace.h"
 #include "common/platform/TimeText.h"
-#include "lumevora/project/FfmpegOwners.h"
+#include "common/media/MediaCodec.h"
+#include "common/media/MediaError.h"
+#include "common/media/MediaImage.h"
+#include "common/media/MediaInput.h"
 #include "lumevora/project/backup.h"
 
 namespace {
@@ -29,50 +37,18 @@ QImage firstFrame(AVFormatContext *input, QString *error)
         *error = QStringLiteral("no video stream");
         return QImage();
     }
-    AVStream *stream = input->streams[index];
-    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    Ff::Codec ctx(avcodec_alloc_context3(codec));
-    if (!codec || !ctx || avcodec_parameters_to_context(ctx.get(), stream->codecpar) < 0 ||
-        avcodec_open2(ctx.get(), codec, nullptr) < 0) {
-        *error = QStringLiteral("no decoder for the video stream");
+    media::CodecContextPtr ctx = media::openDecoder(input->streams[index], 1, error);
+    if (!ctx)
         return QImage();
-    }
-    Ff::Packet packet(av_packet_alloc());
-    Ff::Frame frame(av_frame_alloc());
-    bool got = false;
-    bool draining = false;
-    while (!got) {
-        if (!draining) {
-            const int rc = av_read_frame(input, packet.get());
-            if (rc < 0) {
-                draining = true;
-                avcodec_send_packet(ctx.get(), nullptr);
-            } else {
-                if (packet->stream_index == index)
-                    avcodec_send_packet(ctx.get(), packet.get());
-                av_packet_unref(packet.get());
-            }
-        }
-        const int rc = avcodec_receive_frame(ctx.get(), frame.get());
-        if (rc == 0)
-            got = true;
-        else if (rc == AVERROR_EOF || (draining && rc == AVERROR(EAGAIN)))
-            break;
-    }
-    if (!got || frame->width <= 0 || frame->height <= 0) {
+    QImage image;
+    const int rc = media::decodeStream(input, index, ctx.get(), [&](AVFrame *frame) {
+        image = media::frameToImage(frame, error);
+        return 1; // the first picture is enough, converted or not
+    });
+    if (rc < 0)
+        *error = media::errorText(rc);
+    else if (image.isNull() && error->isEmpty())
         *error = QStringLiteral("no picture could be decoded");
-        return QImage();
-    }
-    QImage image(frame->width, frame->height, QImage::Format_RGB888);
-    Ff::Sws sws(sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-                               frame->height, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr));
-    if (!sws) {
-        *error = QStringLiteral("unsupported picture format");
-        return QImage();
-    }
-    uint8_t *dst[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(sws.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride);
     return image;
 }
 
@@ -176,52 +152,81 @@ QStringList DvdProject::newThumbnailPaths(int count, const QStringList &reserved
         used.insert(QDir::cleanPath(e.thumbnailFile));
     for (const QString &r : reserved)
         used.insert(QDir::cleanPath(r));
-    // Random like the original numbering, but never a number an entry holds;
-    // a number whose file exists may belong to a saved project, so those come
-    // last. One look at the folder serves every path asked for.
-    QList<int> free;
-    QList<int> stale;
+    // The lowest numbers that no entry holds and no file has: a file that
+    // exists may belong to a saved project or another window, so it is never
+    // reused, and the numbers do not wrap. One look at the folder serves all.
     const QString folder = thumbnailFolder();
-    const QSet<QString> present = [&] {
-        const QStringList names = QDir(folder).entryList(QDir::Files);
-        return QSet<QString>(names.cbegin(), names.cend());
-    }();
-    for (int n = 0; n < 1000; ++n) {
-        const QString name = QString::number(n) + QStringLiteral(".bmp");
-        if (used.contains(QDir::cleanPath(folder + name)))
-            continue;
-        (present.contains(name) ? stale : free) << n;
-    }
+    const QStringList names = QDir(folder).entryList(QDir::Files);
+    const QSet<QString> present(names.cbegin(), names.cend());
     QStringList paths;
-    for (QList<int> *pool : {&free, &stale}) {
-        while (paths.size() < count && !pool->isEmpty()) {
-            const int at = QRandomGenerator::global()->bounded(int(pool->size()));
-            paths << folder + QString::number(pool->takeAt(at)) + QStringLiteral(".bmp");
-        }
+    for (int n = 0; n < std::numeric_limits<int>::max() && paths.size() < count; ++n) {
+        const QString name = QString::number(n) + QStringLiteral(".bmp");
+        if (!present.contains(name) && !used.contains(QDir::cleanPath(folder + name)))
+            paths << folder + name;
     }
     return paths;
 }
 
-bool DvdProject::addVideo(const QString &videoFile, QString *error)
+QString DvdProject::createThumbnail(const QImage &picture, const QString &copyOf, const QString &preferred,
+                                    QString *error)
 {
-    const QString thumbnail = newThumbnailPath();
-    if (thumbnail.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("No free thumbnail number left");
-        return false;
+    // Claimed with an exclusive create, so that two programs filling the same
+    // folder never write into each other's thumbnail.
+    const bool ownName = !preferred.isEmpty() && isInside(preferred, thumbnailFolder());
+    for (int attempt = ownName ? -1 : 0; attempt < 100; ++attempt) {
+        const QString path = attempt < 0 ? preferred : newThumbnailPath();
+        if (path.isEmpty())
+            break;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            continue;
+        bool ok = false;
+        if (copyOf.isEmpty()) {
+            ok = picture.save(&file, "BMP");
+        } else {
+            QFile source(copyOf);
+            ok = source.open(QIODevice::ReadOnly);
+            const QByteArray bytes = ok ? source.readAll() : QByteArray();
+            ok = ok && file.write(bytes) == bytes.size();
+        }
+        ok = file.flush() && ok;
+        const QString why = file.errorString();
+        file.close();
+        if (!ok) {
+            file.remove();
+            if (error)
+                *error = QStringLiteral("Cannot write the thumbnail %1: %2")
+                             .arg(path, DiskSpace::writeErrorText(path, why));
+            return QString();
+        }
+        m_madeThumbnails << path;
+        return path;
     }
-    const std::optional<DvdVideoEntry> entry = createEntry(videoFile, thumbnail, error);
-    if (!entry)
-        return false;
-    append(*entry);
-    return true;
+    if (error)
+        *error = QStringLiteral("No free thumbnail name in %1").arg(thumbnailFolder());
+    return QString();
 }
 
-std::optional<DvdVideoEntry> DvdProject::createEntry(const QString &videoFile, const QString &thumbnail,
-                                                     QString *error)
+void DvdProject::removeMadeThumbnails()
+{
+    for (const QString &path : std::as_const(m_madeThumbnails))
+        QFile::remove(path);
+    m_madeThumbnails.clear();
+}
+
+namespace {
+
+struct ProbedVideo
+{
+    QImage picture;
+    qint64 duration = 0;
+};
+
+// The first picture and the running time of a local video file.
+std::optional<ProbedVideo> probeForEntry(const QString &videoFile, QString *error)
 {
     QString why;
-    auto failed = [&](const QString &text) {
+    auto failed = [&](const QString &text) -> std::optional<ProbedVideo> {
         if (error)
             *error = text;
         return std::nullopt;
@@ -230,21 +235,70 @@ std::optional<DvdVideoEntry> DvdProject::createEntry(const QString &videoFile, c
         return failed(videoFile + QStringLiteral(": no such file"));
     if (QFileInfo(videoFile).size() == 0)
         return failed(videoFile + QStringLiteral(": the file is empty"));
-    Ff::Input input = Ff::openInput(videoFile, &why);
+    media::InputFormatPtr input = media::openLocalInput(videoFile, &why);
     if (!input)
         return failed(videoFile + QStringLiteral(": ") + why);
     if (input->duration <= 0 || input->duration == AV_NOPTS_VALUE)
         return failed(videoFile + QStringLiteral(": no running time"));
-    const QImage picture = firstFrame(input.get(), &why);
-    if (picture.isNull())
+    ProbedVideo probed;
+    probed.picture = firstFrame(input.get(), &why);
+    if (probed.picture.isNull())
         return failed(videoFile + QStringLiteral(": ") + why);
-    picture.save(thumbnail, "BMP"); // a failure shows as a missing picture, as before
+    probed.duration = input->duration;
+    return probed;
+}
 
+} // namespace
+
+bool DvdProject::addVideo(const QString &videoFile, QString *error)
+{
+    const std::optional<ProbedVideo> probed = probeForEntry(videoFile, error);
+    if (!probed)
+        return false;
+    QString why;
+    const QString thumbnail = createThumbnail(probed->picture, QString(), QString(), &why);
+    if (thumbnail.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
     DvdVideoEntry entry;
     entry.thumbnailFile = thumbnail;
     entry.videoFile = videoFile;
     entry.sizeText = sizeTextFor(QFileInfo(videoFile).size());
-    entry.durationText = durationTextFor(input->duration);
+    entry.durationText = durationTextFor(probed->duration);
+    append(entry);
+    return true;
+}
+
+std::optional<DvdVideoEntry> DvdProject::createEntry(const QString &videoFile, const QString &thumbnail,
+                                                     QString *error)
+{
+    const std::optional<ProbedVideo> probed = probeForEntry(videoFile, error);
+    if (!probed)
+        return std::nullopt;
+    // Claimed exclusively: another window or program may be filling the folder.
+    QFile file(thumbnail);
+    if (thumbnail.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (error)
+            *error = QStringLiteral("Cannot make the thumbnail %1: the name is taken").arg(thumbnail);
+        return std::nullopt;
+    }
+    const bool ok = probed->picture.save(&file, "BMP") && file.flush();
+    const QString why = file.errorString();
+    file.close();
+    if (!ok) {
+        file.remove();
+        if (error)
+            *error = QStringLiteral("Cannot write the thumbnail %1: %2")
+                         .arg(thumbnail, DiskSpace::writeErrorText(thumbnail, why));
+        return std::nullopt;
+    }
+    DvdVideoEntry entry;
+    entry.thumbnailFile = thumbnail;
+    entry.videoFile = videoFile;
+    entry.sizeText = sizeTextFor(QFileInfo(videoFile).size());
+    entry.durationText = durationTextFor(probed->duration);
     return entry;
 }
 
@@ -361,13 +415,54 @@ std::optional<DvdProjectFile> DvdProject::parseTemDat(const QByteArray &bytes)
     return file;
 }
 
+namespace {
+
+// Writes the archive under a temporary name beside @p projectFile and puts it
+// in place only when complete, so that a failed save keeps the old project.
+bool backupReplacing(TBackupFile &archive, const QStringList &files, const QString &projectFile, QString *reason)
+{
+    if (archive.MaxSize != 0) { // volumes are written disk by disk where they go
+        const bool ok = archive.Backup(files, projectFile);
+        *reason = archive.lastErrorText();
+        return ok;
+    }
+    const QFileInfo target(projectFile);
+    QTemporaryFile temporary(target.absolutePath() + QLatin1Char('/') + target.fileName() +
+                             QStringLiteral(".XXXXXX.part"));
+    if (!temporary.open()) {
+        *reason = QStringLiteral("Cannot write %1: %2")
+                      .arg(QDir::toNativeSeparators(projectFile),
+                           DiskSpace::writeErrorText(projectFile, temporary.errorString()));
+        return false;
+    }
+    const QString partName = temporary.fileName();
+    temporary.close();
+    if (!archive.Backup(files, partName)) {
+        *reason = archive.lastErrorText();
+        return false; // the temporary file goes with its owner
+    }
+    // Same permissions as the file it replaces, or as any new file.
+    QFile::setPermissions(partName, target.exists() ? QFile::permissions(projectFile)
+                                                    : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    // rename() replaces the old file in one step; QFile::rename would refuse.
+    if (::rename(QFile::encodeName(partName).constData(), QFile::encodeName(projectFile).constData()) != 0) {
+        *reason = QStringLiteral("Cannot write %1: %2")
+                      .arg(QDir::toNativeSeparators(projectFile), QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    temporary.setAutoRemove(false);
+    return true;
+}
+
+} // namespace
+
 bool DvdProject::save(const QString &projectFile, QString *message)
 {
     const QString temDat = workFolder() + TemDatName;
-    QFile out(temDat);
+    QSaveFile out(temDat);
     const QByteArray bytes = temDatBytes();
-    bool written = out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
-    out.close();
+    const bool written = out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
 
     TBackupFile archive;
     if (projectFile.startsWith(QLatin1String("a:"), Qt::CaseInsensitive))
@@ -375,26 +470,17 @@ bool DvdProject::save(const QString &projectFile, QString *message)
     QStringList files{temDat};
     for (const DvdVideoEntry &e : m_entries)
         files << e.thumbnailFile;
-    // The archive is written under a passing name and takes the chosen name
-    // only when complete, so a failed save never spoils an earlier project
-    // file. Volumes on a floppy carry their own names and are written directly.
-    const bool direct = archive.MaxSize != 0;
-    const QFileInfo target(projectFile);
-    const QString partial =
-        direct ? projectFile
-               : target.dir().filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".saving"));
-    bool ok = written && archive.Backup(files, partial);
-    if (!direct) {
-        // rename() replaces an earlier file in one step.
-        if (ok)
-            ok = std::rename(QFile::encodeName(partial).constData(),
-                             QFile::encodeName(projectFile).constData()) == 0;
-        if (!ok)
-            QFile::remove(partial);
-    }
-    if (message)
+    QString reason;
+    if (!written)
+        reason = QStringLiteral("Cannot write %1: %2")
+                     .arg(QDir::toNativeSeparators(temDat), DiskSpace::writeErrorText(temDat, out.errorString()));
+    const bool ok = written && backupReplacing(archive, files, projectFile, &reason);
+    if (message) {
         *message = ok ? QStringLiteral("Saved DVD project successfully.")
                       : QStringLiteral("Saving DVD project failed or aborted");
+        if (!ok && !reason.isEmpty())
+            *message += QStringLiteral(": ") + reason;
+    }
     return ok;
 }
 
@@ -416,8 +502,12 @@ bool DvdProject::open(const QString &projectFile, QString *message, VolumeQuesti
             file = parseTemDat(in.readAll());
     }
     if (!file) {
-        if (message)
-            *message = QStringLiteral("Open file failed or user has canceled");
+        if (message) {
+            // A full disk or a missing volume is named; other failures keep the short word.
+            *message = archive.lastErrorDetail().isEmpty()
+                           ? QStringLiteral("Open file failed or user has canceled")
+                           : QStringLiteral("Open file failed: ") + archive.lastErrorText();
+        }
         return false;
     }
 
@@ -425,7 +515,6 @@ bool DvdProject::open(const QString &projectFile, QString *message, VolumeQuesti
     m_header = file->header;
     m_footer = file->footer;
     m_background = file->background;
-    const QString thumbnails = thumbnailFolder();
     for (DvdVideoEntry &e : file->entries) {
         if (!PictureFile::isPicture(e.thumbnailFile)) {
             // The archive holds a copy of every thumbnail: put it back so that a
@@ -436,10 +525,9 @@ bool DvdProject::open(const QString &projectFile, QString *message, VolumeQuesti
                 QFileInfo(QString(e.thumbnailFile).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
             if (QFileInfo(copy).fileName().isEmpty() || copy == temDat || !PictureFile::isPicture(copy))
                 continue;
-            QString place = e.thumbnailFile;
-            if (!isInside(place, thumbnails) || QFileInfo::exists(place))
-                place = newThumbnailPath();
-            if (place.isEmpty() || !QFile::copy(copy, place))
+            // Put back under its own name when that is free in our folder, else a new one.
+            const QString place = createThumbnail(QImage(), copy, e.thumbnailFile, nullptr);
+            if (place.isEmpty())
                 continue;
             e.thumbnailFile = place;
         }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -75,29 +76,35 @@ public:
     /**
      * @brief Creates an entry from a video file and appends it.
      *
-     * Decodes the first video frame into a thumbnail bitmap "temppic/<n>.bmp"
-     * (n from 0..999, never a number another entry uses), reads the file size
-     * and the duration. Fails (with @p error set, project unchanged) when the
-     * file is no video or its duration is not above 0.
+     * Decodes the first video frame into a new thumbnail bitmap
+     * "temppic/<n>.bmp" (never a file that exists), reads the file size and
+     * the duration. Fails (with @p error set, project unchanged) when the
+     * file is no local video or its duration is not above 0.
      */
     bool addVideo(const QString &videoFile, QString *error = nullptr);
-    /**
-     * @brief The entry addVideo() would append, without touching any project:
-     * probes @p videoFile and writes its first frame to @p thumbnail. Safe to
-     * call from any thread. nullopt (with @p error) for a missing, empty or
-     * unreadable file or one without running time.
-     */
-    static std::optional<DvdVideoEntry> createEntry(const QString &videoFile, const QString &thumbnail,
-                                                    QString *error = nullptr);
 
     /** The thumbnail path for number @p n (data folder "temppic/<n>.bmp"). */
     static QString thumbnailPath(int n);
-    /** A free thumbnail path: a random number 0..999 that no entry uses and no
-     *  file holds yet (falls back to any number unused by the entries);
-     *  paths in @p reserved count as used (thumbnails still being made). */
+    /** A free thumbnail path: the lowest number that no entry uses, no file
+     *  holds yet and is not in @p reserved (thumbnails still being made). */
     QString newThumbnailPath(const QStringList &reserved = {}) const;
-    /** @p count distinct free thumbnail paths at once (fewer when the numbers run out). */
+    /** @p count distinct free thumbnail paths at once, by the same rule, with
+     *  one look at the folder. */
     QStringList newThumbnailPaths(int count, const QStringList &reserved = {}) const;
+    /**
+     * @brief The entry addVideo() would append, without touching any project:
+     * probes @p videoFile and writes its first frame to @p thumbnail, which
+     * must not exist yet (it is created exclusively). Safe to call from any
+     * thread. nullopt (with @p error) for a missing, empty or unreadable file,
+     * one without running time, or a thumbnail name already taken.
+     */
+    static std::optional<DvdVideoEntry> createEntry(const QString &videoFile, const QString &thumbnail,
+                                                    QString *error = nullptr);
+    /** Removes the thumbnail files this project made (added videos, thumbnails
+     *  put back on opening); for a run that has no further use for them. */
+    void removeMadeThumbnails();
+    /** The thumbnail files this project made so far. */
+    QStringList madeThumbnails() const { return m_madeThumbnails; }
 
     int selectedIndex() const { return m_selected; }
     void setSelectedIndex(int index) { m_selected = index; }
@@ -182,7 +189,13 @@ public:
     bool open(const QString &projectFile, QString *message = nullptr, VolumeQuestion askVolume = {});
 
 private:
+    /** Creates a thumbnail file that did not exist (@p preferred when it is a free
+     *  name in our folder): @p picture as BMP or a copy of @p copyOf. */
+    QString createThumbnail(const QImage &picture, const QString &copyOf, const QString &preferred,
+                            QString *error);
+
     std::vector<DvdVideoEntry> m_entries;
+    QStringList m_madeThumbnails;
     int m_selected = 0;
     QString m_standard = QStringLiteral("NTSC");
     int m_aspectCode = 2;

@@ -14,6 +14,7 @@
 #include <QTemporaryFile>
 #include <QtEndian>
 
+#include "common/platform/DiskSpace.h"
 
 namespace {
 
@@ -25,7 +26,9 @@ constexpr qint32 MaxNameLength = 32768;
 constexpr qint32 MaxTitleLength = 1 << 20;
 // Room kept free at the end of a volume for the block end and the continuation entry.
 constexpr qint64 VolumeReserve = 100;
-constexpr int MaxDiskAttempts = 100;
+// A person may look for the right disk a few times; more asking does not
+// help, and an unattended answerer always says OK.
+constexpr int MaxDiskAttempts = 3;
 
 using Buffer = std::array<char, TBackupFile::BlockSize>;
 
@@ -92,6 +95,8 @@ QString TBackupFile::errorText(int code)
         return QStringLiteral("Compression error");
     case ErrTempFile:
         return QStringLiteral("Cannot create temporary file to save the file IDs");
+    case ErrWriteFile:
+        return QStringLiteral("Cannot write file");
     default:
         return QString();
     }
@@ -226,16 +231,35 @@ QString TBackupFile::targetFor(const QString &name, const QString &folder, bool 
     return folder + parts.join(QLatin1Char('/'));
 }
 
-void TBackupFile::fail(int code)
+void TBackupFile::fail(int code, const QString &detail)
 {
-    if (m_error == NoError)
+    if (m_error == NoError) {
         m_error = code;
+        m_errorDetail = detail;
+    }
     m_continue = false;
 }
 
-QString TBackupFile::diskQuestion(int volume)
+QString TBackupFile::lastErrorText() const
 {
-    return QStringLiteral("Please insert disk %1 and click OK to continue.").arg(volume);
+    if (m_error == NoError)
+        return QString();
+    return m_errorDetail.isEmpty() ? errorText(m_error) : errorText(m_error) + QStringLiteral(": ") + m_errorDetail;
+}
+
+void TBackupFile::reportError()
+{
+    if (m_error != NoError && OnError)
+        OnError(m_error, lastErrorText());
+}
+
+QString TBackupFile::diskQuestion(int volume, const QString &volumeFile)
+{
+    if (volumeFile.isEmpty())
+        return QStringLiteral("Please insert disk %1 and click OK to continue.").arg(volume);
+    return QStringLiteral("Please insert disk %1 with the file %2 and click OK to continue.")
+        .arg(volume)
+        .arg(QDir::toNativeSeparators(volumeFile));
 }
 
 bool TBackupFile::askDisk(int volume, const QString &volumeFile)
@@ -249,6 +273,7 @@ bool TBackupFile::Backup(const QStringList &files, const QString &archive)
         return false;
     m_busy = true;
     m_error = NoError;
+    m_errorDetail.clear();
     m_continue = true;
     m_totalSize = 0;
     m_done = 0;
@@ -293,7 +318,7 @@ bool TBackupFile::Backup(const QStringList &files, const QString &archive)
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || !writeI32(out, qint32(title.size())) ||
             out.write(title) != title.size() || !writeI32(out, qint32(quint32(m_totalSize))) ||
             !writeI32(out, fileCount))
-            fail(ErrWriteArchive);
+            fail(ErrWriteArchive, DiskSpace::writeErrorText(out.fileName(), out.errorString()));
     }
 
     Buffer piece{};
@@ -347,7 +372,7 @@ bool TBackupFile::Backup(const QStringList &files, const QString &archive)
                     break;
                 }
                 if (!written) {
-                    fail(ErrWriteArchive);
+                    fail(ErrWriteArchive, DiskSpace::writeErrorText(out.fileName(), out.errorString()));
                     break;
                 }
                 m_done += n;
@@ -389,13 +414,14 @@ bool TBackupFile::Backup(const QStringList &files, const QString &archive)
         if (writeI32(out, 0) && out.flush())
             ok = true;
         else
-            fail(ErrWriteArchive);
+            fail(ErrWriteArchive, DiskSpace::writeErrorText(out.fileName(), out.errorString()));
     }
     out.close();
-    if (m_error != NoError) {
-        if (OnError)
-            OnError(m_error, errorText(m_error));
+    if (ok && out.error() != QFileDevice::NoError) { // data still buffered when the disk filled
+        ok = false;
+        fail(ErrWriteArchive, DiskSpace::writeErrorText(out.fileName(), out.errorString()));
     }
+    reportError();
     m_busy = false;
     return ok;
 }
@@ -405,6 +431,7 @@ bool TBackupFile::Restore(const QString &archive, const QString &targetFolder)
     if (m_busy)
         return false;
     m_error = NoError;
+    m_errorDetail.clear();
     m_totalSize = 0;
     m_done = 0;
     m_filesDone = 0;
@@ -468,7 +495,7 @@ bool TBackupFile::Restore(const QString &archive, const QString &targetFolder)
                 produced = qint64(plainLength);
             }
             if (target->write(data, produced) != produced)
-                return ErrReadFile;
+                return ErrWriteFile;
             m_done += produced;
             if (OnProgress)
                 OnProgress(m_done, m_totalSize);
@@ -524,7 +551,7 @@ bool TBackupFile::Restore(const QString &archive, const QString &targetFolder)
             // Without anyone to ask, the volume must lie beside the first one.
             bool found = !OnNeedDisk && QFileInfo(nextName).isFile();
             if (!OnNeedDisk && !found) {
-                fail(ErrReadArchive);
+                fail(ErrReadArchive, QStringLiteral("%1 is missing").arg(QDir::toNativeSeparators(nextName)));
                 break;
             }
             for (int attempt = 0; attempt < MaxDiskAttempts && !found; ++attempt) {
@@ -537,7 +564,7 @@ bool TBackupFile::Restore(const QString &archive, const QString &targetFolder)
             if (!m_continue)
                 break;
             if (!found) {
-                fail(ErrReadArchive);
+                fail(ErrReadArchive, QStringLiteral("%1 is missing").arg(QDir::toNativeSeparators(nextName)));
                 break;
             }
             in.setFileName(nextName);
@@ -549,14 +576,17 @@ bool TBackupFile::Restore(const QString &archive, const QString &targetFolder)
             if (wasExtracting) {
                 out.setFileName(currentTarget);
                 if (!out.open(QIODevice::WriteOnly | QIODevice::Append)) {
-                    fail(ErrReadFile);
+                    fail(ErrWriteFile, DiskSpace::writeErrorText(currentTarget, out.errorString()));
                     break;
                 }
                 target = &out;
             }
             const int rc = copyData(target);
             if (rc != NoError) {
-                fail(wasExtracting ? ErrReadFile : rc);
+                if (rc == ErrWriteFile)
+                    fail(rc, DiskSpace::writeErrorText(currentTarget, out.errorString()));
+                else
+                    fail(wasExtracting ? ErrReadFile : rc);
                 break;
             }
             finishTarget();
@@ -617,14 +647,20 @@ bool TBackupFile::Restore(const QString &archive, const QString &targetFolder)
         const bool existed = QFileInfo::exists(target);
         out.setFileName(target);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            fail(existed ? ErrOverwrite : ErrReadFile);
+            fail(existed ? ErrOverwrite : ErrWriteFile, DiskSpace::writeErrorText(target, out.errorString()));
             break;
         }
         currentTarget = target;
-        const int rc = copyData(&out);
+        int rc = copyData(&out);
+        if (rc == NoError && !out.flush())
+            rc = ErrWriteFile;
         if (rc != NoError) {
+            const QString why = out.errorString();
             out.close();
-            fail(ErrReadFile);
+            if (rc == ErrWriteFile)
+                fail(rc, DiskSpace::writeErrorText(target, why));
+            else
+                fail(ErrReadFile);
             break;
         }
         finishTarget();
@@ -636,10 +672,7 @@ bool TBackupFile::Restore(const QString &archive, const QString &targetFolder)
     in.close();
 
     const bool ok = m_error == NoError && m_continue;
-    if (m_error != NoError) {
-        if (OnError)
-            OnError(m_error, errorText(m_error));
-    }
+    reportError();
     m_busy = false;
     return ok;
 }

@@ -41,6 +41,7 @@ public:
         ErrArchiveType = 5,
         ErrCompression = 6,
         ErrTempFile = 7,
+        ErrWriteFile = 8, ///< a restored file could not be written (e.g. a full disk)
     };
 
     static constexpr int BlockSize = 16384;
@@ -83,6 +84,11 @@ public:
     bool Restore(const QString &archive, const QString &targetFolder);
 
     int lastError() const { return m_error; }
+    /** The last error's text with what it concerns ("Cannot write file: No space
+     *  left on the disk (FOLDER)", "Cannot read archive: <volume> is missing"). */
+    QString lastErrorText() const;
+    /** What the last error concerns; empty when the code says all. */
+    QString lastErrorDetail() const { return m_errorDetail; }
     bool busy() const { return m_busy; }
     qint64 totalSize() const { return m_totalSize; }
     qint64 bytesDone() const { return m_done; }
@@ -91,8 +97,9 @@ public:
 
     /** The text reported for an error code. */
     static QString errorText(int code);
-    /** The question a window asks for volume @p volume. */
-    static QString diskQuestion(int volume);
+    /** The question a window asks for volume @p volume; @p volumeFile (when
+     *  known) names the file wanted. */
+    static QString diskQuestion(int volume, const QString &volumeFile = QString());
     /** Archive name of volume @p volume (2..999): extension replaced by ".nnn". */
     static QString volumeFileName(const QString &archive, int volume);
 
@@ -113,10 +120,12 @@ public:
     static QDateTime unpackDateTime(quint32 packed);
 
 private:
-    void fail(int code);
+    void fail(int code, const QString &detail = QString());
+    void reportError();
     bool askDisk(int volume, const QString &volumeFile);
 
     int m_error = NoError;
+    QString m_errorDetail;
     bool m_busy = false;
     bool m_continue = false;
     qint64 m_totalSize = 0;

@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 
-#include "common/encoder/FfmpegPtr.h"
+#include "common/media/Mp3Writer.h"
 #include "pictavio/pictures/CaptionRecord.h"
 #include "pictavio/project/ProjectWriter.h"
 #include "pictavio/project/Slideshow.h"
@@ -110,101 +110,25 @@ QString writeWav(const QString &path, double seconds, QString *error)
     return path;
 }
 
-QString avText(int code)
-{
-    char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buffer, sizeof buffer);
-    return QString::fromUtf8(buffer);
-}
-
 /** MP3 through FFmpeg's encoder; empty (with @p error) when that fails. */
 QString writeMp3(const QString &path, double seconds, QString *error)
 {
-    auto failed = [&](const QString &what, int code) {
-        if (error)
-            *error = what + QStringLiteral(": ") + avText(code);
-        QFile::remove(path);
-        return QString();
-    };
-    const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_MP3);
-    if (!codec)
-        return failed(QStringLiteral("No MP3 encoder"), AVERROR_ENCODER_NOT_FOUND);
-
-    AVFormatContext *rawOut = nullptr;
-    const QByteArray file = path.toUtf8();
-    int ret = avformat_alloc_output_context2(&rawOut, nullptr, "mp3", file.constData());
-    if (ret < 0)
-        return failed(QStringLiteral("Cannot set up the MP3 file"), ret);
-    mcl::OutputFormatPtr out(rawOut);
-    mcl::CodecContextPtr enc(avcodec_alloc_context3(codec));
-    if (!enc)
-        return failed(QStringLiteral("Out of memory"), AVERROR(ENOMEM));
-    enc->sample_rate = 44100;
-    enc->bit_rate = 128000;
-    av_channel_layout_default(&enc->ch_layout, 2);
-    enc->sample_fmt = AV_SAMPLE_FMT_S16P;
-    bool s16p = false;
-    for (const AVSampleFormat *f = codec->sample_fmts; f && *f != AV_SAMPLE_FMT_NONE; ++f)
-        s16p = s16p || *f == AV_SAMPLE_FMT_S16P;
-    if (!s16p)
-        enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    enc->time_base = AVRational{1, enc->sample_rate};
-    if ((ret = avcodec_open2(enc.get(), codec, nullptr)) < 0)
-        return failed(QStringLiteral("Cannot open the MP3 encoder"), ret);
-    AVStream *stream = avformat_new_stream(out.get(), nullptr);
-    if (!stream)
-        return failed(QStringLiteral("Out of memory"), AVERROR(ENOMEM));
-    avcodec_parameters_from_context(stream->codecpar, enc.get());
-    stream->time_base = enc->time_base;
-    if ((ret = avio_open(&out->pb, file.constData(), AVIO_FLAG_WRITE)) < 0)
-        return failed(QStringLiteral("Cannot create the MP3 file"), ret);
-    if ((ret = avformat_write_header(out.get(), nullptr)) < 0)
-        return failed(QStringLiteral("Cannot write the MP3 file"), ret);
-
-    mcl::FramePtr frame(av_frame_alloc());
-    mcl::PacketPtr packet(av_packet_alloc());
-    frame->format = enc->sample_fmt;
-    frame->sample_rate = enc->sample_rate;
-    frame->nb_samples = enc->frame_size > 0 ? enc->frame_size : 1152;
-    av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout);
-    if ((ret = av_frame_get_buffer(frame.get(), 0)) < 0)
-        return failed(QStringLiteral("Out of memory"), ret);
-
-    auto drain = [&]() -> int {
-        for (;;) {
-            int r = avcodec_receive_packet(enc.get(), packet.get());
-            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
-                return 0;
-            if (r < 0)
-                return r;
-            av_packet_rescale_ts(packet.get(), enc->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            if ((r = av_interleaved_write_frame(out.get(), packet.get())) < 0)
-                return r;
-        }
-    };
-    const int64_t total = int64_t(seconds * enc->sample_rate);
-    for (int64_t pos = 0; pos < total; pos += frame->nb_samples) {
-        if ((ret = av_frame_make_writable(frame.get())) < 0)
-            return failed(QStringLiteral("Out of memory"), ret);
+    media::Mp3Request request;
+    request.sampleRate = 44100;
+    request.samples = int64_t(seconds * request.sampleRate);
+    request.formats = {AV_SAMPLE_FMT_S16P, AV_SAMPLE_FMT_FLTP};
+    const auto fill = [&](AVFrame *frame, int64_t first) {
         for (int i = 0; i < frame->nb_samples; ++i) {
-            const double v = toneAt(double(pos + i) / enc->sample_rate);
+            const double v = toneAt(double(first + i) / request.sampleRate);
             for (int ch = 0; ch < 2; ++ch) {
-                if (enc->sample_fmt == AV_SAMPLE_FMT_S16P)
+                if (frame->format == AV_SAMPLE_FMT_S16P)
                     reinterpret_cast<int16_t *>(frame->data[ch])[i] = int16_t(32767 * v);
                 else
                     reinterpret_cast<float *>(frame->data[ch])[i] = float(v);
             }
         }
-        frame->pts = pos;
-        if ((ret = avcodec_send_frame(enc.get(), frame.get())) < 0 || (ret = drain()) < 0)
-            return failed(QStringLiteral("MP3 encoding failed"), ret);
-    }
-    if ((ret = avcodec_send_frame(enc.get(), nullptr)) < 0 || (ret = drain()) < 0)
-        return failed(QStringLiteral("MP3 encoding failed"), ret);
-    if ((ret = av_write_trailer(out.get())) < 0)
-        return failed(QStringLiteral("Cannot finish the MP3 file"), ret);
-    return path;
+    };
+    return media::writeStereoMp3(path, request, fill, error) ? path : QString();
 }
 
 } // namespace

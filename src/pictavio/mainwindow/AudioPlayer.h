@@ -6,7 +6,9 @@
 #include <QString>
 
 class QAudioSink;
+namespace media {
 class PcmDecoder;
+}
 
 /**
  * @brief Plays one music file (MP3, WAV or anything FFmpeg reads) on the
@@ -37,7 +39,7 @@ signals:
 private:
     void release();
 
-    std::unique_ptr<PcmDecoder> m_decoder;
+    std::unique_ptr<media::PcmDecoder> m_decoder;
     std::unique_ptr<QAudioSink> m_sink;
     quint64 m_generation = 0;
     QString m_file;

@@ -12,9 +12,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <QString>
-
-namespace mcl {
+namespace media {
 
 struct InputFormatDeleter
 {
@@ -25,7 +23,7 @@ struct OutputFormatDeleter
 {
     void operator()(AVFormatContext *ctx) const
     {
-        if (ctx && ctx->oformat && !(ctx->oformat->flags & AVFMT_NOFILE))
+        if (ctx && ctx->pb && ctx->oformat && !(ctx->oformat->flags & AVFMT_NOFILE))
             avio_closep(&ctx->pb);
         avformat_free_context(ctx);
     }
@@ -64,10 +62,4 @@ using SwrPtr = std::unique_ptr<SwrContext, SwrDeleter>;
 using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
 using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
 
-/** The text FFmpeg gives for an AVERROR code. */
-QString avErrorText(int code);
-
-/** Opens a media file for reading; null and @p error set on failure. */
-InputFormatPtr openInput(const QString &fileName, int *error);
-
-} // namespace mcl
+} // namespace media

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/rational.h>
+}
+
+/**
+ * @brief The MPEG-2 video settings of a DVD (and of the (S)VCD kinds that
+ * share the GOP rule and the aspect arithmetic), in one place for the
+ * encoder library and Lumevora's conversion.
+ */
+namespace media::dvd {
+
+constexpr int Width = 720;
+constexpr int VbvBufferBits = 224 * 1024 * 8; ///< 1835008 bits
+constexpr int64_t MuxRate = 10080000;         ///< bit/s of the "dvd" muxer
+constexpr int PacketSize = 2048;
+constexpr int MaxDelayUs = 700000; ///< keeps the packs within what players buffer
+constexpr int SampleRate = 48000;
+
+/** 720x480 at 30000/1001 for NTSC, 720x576 at 25 otherwise. */
+int height(bool ntsc);
+AVRational frameRate(bool ntsc);
+/** 18 pictures above 26 frames per second, 15 below. */
+int gopSize(AVRational rate);
+/** The pixel shape that shows @p width x @p height at @p display. */
+AVRational sampleAspect(AVRational display, int width, int height);
+
+struct VideoSettings
+{
+    int width = Width;
+    int height = 576;
+    AVRational rate{25, 1};
+    AVRational sampleAspect{16, 15};
+    int64_t bitRate = 6000000;
+    int64_t maxRate = 9000000;
+    int64_t minRate = 0;
+    int bufferBits = VbvBufferBits;
+};
+
+/** The disc's settings for a conversion: 6000k, at most 9000k. */
+VideoSettings discVideo(bool ntsc, bool wide);
+
+/** Sets size, YUV 4:2:0, time base, rate, pixel shape, GOP and rate control. */
+void applyVideoSettings(AVCodecContext *encoder, const VideoSettings &settings);
+
+/** Copies the encoder's side data (the VBV figures the program stream muxer
+ *  sizes its buffers from) onto @p stream; a negative AVERROR on failure. */
+int copyCodedSideData(const AVCodecContext *encoder, AVStream *stream);
+
+} // namespace media::dvd

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+namespace media {
+
+/** The text FFmpeg gives for an AVERROR code. */
+QString errorText(int code);
+
+} // namespace media
