@@ -11,6 +11,7 @@ PACKAGES=(
   zlib1g-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   ffmpeg dvdauthor mplayer lsdvd
   fonts-dejavu-core xvfb xauth clang libclang-rt-14-dev
+  qt6-svg-dev clang-format file dpkg-dev desktop-file-utils appstream shared-mime-info man-db
 )
 
 missing=()

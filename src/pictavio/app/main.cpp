@@ -1,22 +1,25 @@
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <QApplication>
 #include <QGuiApplication>
 
 #include "CommandLine.h"
-
-#ifdef PICTAVIO_WINDOWS
-#include <QApplication>
-
 #include "WindowMode.h"
-#endif
 
 int main(int argc, char *argv[])
 {
-#ifdef PICTAVIO_WINDOWS
+    // Answered before any application object: packaging checks run it without a display.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("pictavio %s\n", ORVANTA_VERSION);
+        return 0;
+    }
+
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
@@ -26,7 +29,6 @@ int main(int argc, char *argv[])
         QApplication::setApplicationName(QStringLiteral("Pictavio"));
         return WindowMode::run(options);
     }
-#endif
 
     // The command line needs no display; fonts still need a GUI application.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
