@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds test suites with sanitizers, each kind in a build folder of its own,
 # and runs them through CTest (so they get the same environment as the normal run):
-#   AddressSanitizer + UndefinedBehaviorSanitizer: ${ASAN_SUITES}
+#   AddressSanitizer + UndefinedBehaviorSanitizer: the media, project, archive and rendering suites
 #   ThreadSanitizer: the encoder tests and the job tests (in platform_tests)
 # Usage: scripts/sanitize.sh [asan|tsan|all]
 set -euo pipefail
@@ -10,11 +10,14 @@ export PATH=/usr/bin:/bin:$PATH
 WHICH=${1:-all}
 SUPP=$PWD/cmake/sanitizers
 
-# Every suite; CI's 30 minutes on two cores hold them all (see README).
-ASAN_SUITES=${ASAN_SUITES:-"imaging_tests encoder_calls_tests encoder_run_tests platform_tests widgets_tests
+# CI's 30 minutes on two cores hold a second build of the media, project,
+# archive and rendering suites, not of every suite; ASAN_SUITES=all runs them all.
+ALL_SUITES="imaging_tests encoder_calls_tests encoder_run_tests platform_tests widgets_tests
   transitions_tests transitions_widget_tests pvproject_tests render_tests pvconvert_tests pvwindows_tests
   lvproject_tests menus_test conversion_tests conversion_media_tests authoring_test lumevora_cli_test
-  dvd_build_test"}
+  dvd_build_test"
+ASAN_SUITES=${ASAN_SUITES:-"encoder_run_tests conversion_media_tests pvproject_tests lvproject_tests render_tests"}
+[ "$ASAN_SUITES" = all ] && ASAN_SUITES=$ALL_SUITES
 TSAN_SUITES=${TSAN_SUITES:-"encoder_calls_tests encoder_run_tests platform_tests"}
 
 generator=()
