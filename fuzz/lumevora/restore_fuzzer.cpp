@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         TBackupFile backup;
         backup.RestoreFullPath = fullPath;
         int asked = 0;
-        backup.OnNeedDisk = [&](int) { return ++asked < 3; };
+        backup.OnNeedDisk = [&](int, const QString &) { return ++asked < 3; };
         backup.OnError = [](int, const QString &) {};
         // Every path about to be written must lie inside the target folder,
         // wherever it points (an absolute escape would not show in the box).

@@ -118,7 +118,7 @@ TEST_F(AuthoringRunTest, RunsTheStepsAndToolsInOrder)
     AuthoringRun run(o);
     QList<int> menuBar;
     QObject::connect(&run, &AuthoringRun::menuProgress, [&](int p) { menuBar << p; });
-    ASSERT_TRUE(run.run()) << run.log().lines().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(run.run(), Job::Outcome::Succeeded) << run.log().lines().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(run.succeeded());
     EXPECT_EQ(run.menuStep(), 9);
     EXPECT_EQ(run.menuStepTotal(), 9);
@@ -168,10 +168,10 @@ TEST_F(AuthoringRunTest, SkippedButtonsStopTheRunBeforeAuthoring)
 {
     qputenv("FAKE_SKIP", "1");
     AuthoringRun run(options(1, VideoStandard::Pal));
-    bool finishedOk = true;
-    QObject::connect(&run, &AuthoringRun::finished, [&](bool ok) { finishedOk = ok; });
-    EXPECT_FALSE(run.run());
-    EXPECT_FALSE(finishedOk);
+    Job::Outcome finishedWith = Job::Outcome::NotRun;
+    QObject::connect(&run, &AuthoringRun::finished, [&](Job::Outcome outcome) { finishedWith = outcome; });
+    EXPECT_EQ(run.run(), Job::Outcome::Failed);
+    EXPECT_EQ(finishedWith, Job::Outcome::Failed);
     EXPECT_EQ(calls(QStringLiteral("spumux")).size(), 1);
     EXPECT_EQ(calls(QStringLiteral("spumux")).at(0).left(4), QStringLiteral("PAL "));
     EXPECT_TRUE(calls(QStringLiteral("dvdauthor")).isEmpty());
@@ -188,7 +188,7 @@ TEST_F(AuthoringRunTest, ToolErrorsFailTheRunAndLeaveNoDisc)
         qputenv(mode, "1");
         const AuthoringRun::Options o = options(2);
         AuthoringRun run(o);
-        EXPECT_FALSE(run.run()) << mode;
+        EXPECT_EQ(run.run(), Job::Outcome::Failed) << mode;
         EXPECT_EQ(run.log().lines().last(), QStringLiteral("DVD authoring failed!")) << mode;
         EXPECT_TRUE(run.log().lines().join(QLatin1Char('\n')).contains(QStringLiteral(".IFO"))) << mode;
         EXPECT_FALSE(QDir(o.menus.dvdFolder + QStringLiteral("/VIDEO_TS")).exists()) << mode;
@@ -202,24 +202,25 @@ TEST_F(AuthoringRunTest, BadInputEndsBeforeAnyTool)
     {
         const char *what;
         AuthoringRun::Options options;
+        const char *error; ///< part of the error the run reports
     };
     AuthoringRun::Options tooMany = options(401);
     AuthoringRun::Options shortList = options(3);
     shortList.menus.ready.removeLast();
     AuthoringRun::Options noTool = options(1);
     noTool.spumux = tools + QStringLiteral("missing-spumux");
-    const Case cases[] = {{"101 pages", tooMany}, {"short ready list", shortList}, {"missing tool", noTool}};
-    auto messages = std::make_shared<RecordingDialogService>();
-    setDialogService(messages);
+    const Case cases[] = {{"101 pages", tooMany, "at most 100 pages"},
+                          {"short ready list", shortList, ""},
+                          {"missing tool", noTool, "package dvdauthor"}};
     for (const Case &c : cases) {
         AuthoringRun run(c.options);
-        EXPECT_FALSE(run.run()) << c.what;
+        EXPECT_EQ(run.run(), Job::Outcome::Failed) << c.what;
+        EXPECT_FALSE(run.errorText().isEmpty()) << c.what;
+        EXPECT_TRUE(run.errorText().contains(QLatin1String(c.error))) << c.what << ": " << qPrintable(run.errorText());
         EXPECT_EQ(run.log().lines().last(), QStringLiteral("DVD authoring failed!")) << c.what;
         EXPECT_TRUE(calls(QStringLiteral("spumux")).isEmpty()) << c.what;
         EXPECT_FALSE(QFile::exists(MenuDocuments::dvdXmlFile(c.options.menus.workFolder))) << c.what;
     }
-    ASSERT_FALSE(messages->messages().isEmpty());
-    EXPECT_TRUE(messages->messages().first().contains(QStringLiteral("at most 100 pages")));
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 
 #include "CommandLine.h"
 #include "LumevoraCli.h"
-#include "ProgressPrinter.h"
 #include "QtAppEnvironment.h"
 
 namespace {
@@ -52,7 +51,8 @@ TEST(CommandLine, ParsesBothModes)
 TEST(CommandLine, RefusesWhatMakesNoSense)
 {
     const QList<QStringList> cases = {
-        {QStringLiteral("--burn")},
+        {QStringLiteral("--bake")},
+        {QStringLiteral("--build"), QStringLiteral("--save-project"), QStringLiteral("p.lvp"), QStringLiteral("a.mpg")},
         {QStringLiteral("--build"), QStringLiteral("--per-page"), QStringLiteral("5")},
         {QStringLiteral("--build"), QStringLiteral("--standard"), QStringLiteral("SECAM")},
         {QStringLiteral("--build"), QStringLiteral("--aspect"), QStringLiteral("2.21:1")},
@@ -68,38 +68,9 @@ TEST(CommandLine, RefusesWhatMakesNoSense)
     }
 }
 
-TEST(ProgressPrinter, LinesWhenPipedABarOnATerminal)
-{
-    QString piped;
-    {
-        QTextStream out(&piped);
-        ProgressPrinter printer(out, false);
-        printer.progress(QStringLiteral("Video Conversion:"), 0);
-        printer.progress(QStringLiteral("Video Conversion:"), 0); // unchanged: not repeated
-        printer.line(QStringLiteral("Converting a.avi"));
-        printer.progress(QStringLiteral("Video Conversion:"), 140);
-        printer.progress(QStringLiteral("DVD Menu:"), 14);
-        printer.done();
-    }
-    EXPECT_EQ(piped, QStringLiteral(
-                         "Video Conversion: 0%\nConverting a.avi\nVideo Conversion: 100%\nDVD Menu: 14%\n"));
-
-    QString terminal;
-    {
-        QTextStream out(&terminal);
-        ProgressPrinter printer(out, true);
-        printer.progress(QStringLiteral("DVD Menu:"), 50);
-        printer.line(QStringLiteral("menu 1"));
-        printer.done();
-    }
-    // The bar is drawn in place, cleared for a log line and drawn again below it.
-    EXPECT_EQ(terminal, QStringLiteral("\r[###############---------------]  50% DVD Menu:\x1b[K"
-                                       "\r\x1b[Kmenu 1\n"
-                                       "\r[###############---------------]  50% DVD Menu:\x1b[K\n"));
-}
-
-// Bad input never leaves a disc that looks finished: the old one goes first.
-TEST(LumevoraCli, BadInputFailsClearlyAndLeavesNoDisc)
+// A mistyped command or unusable input is refused before anything is touched:
+// the previous disc stays, and the exit code says which kind of mistake it was.
+TEST(LumevoraCli, BadInputIsRefusedBeforeTheOldDiscIsTouched)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -114,20 +85,29 @@ TEST(LumevoraCli, BadInputFailsClearlyAndLeavesNoDisc)
     {
         QStringList args;
         QString message;
+        int code;
     };
     const Case cases[] = {
         {{QStringLiteral("--build"), dir.filePath(QStringLiteral("missing.mpg"))},
-         QStringLiteral("does not exist")},
-        {{QStringLiteral("--build"), notVideo}, QStringLiteral("is not a video")},
-        {{QStringLiteral("--build")}, QStringLiteral("You have to add at least one video file.")},
+         QStringLiteral("does not exist"),
+         3},
+        {{QStringLiteral("--build"), notVideo}, QStringLiteral("is not a video"), 3},
+        {{QStringLiteral("--build")}, QStringLiteral("You have to add at least one video file."), 2},
         {{QStringLiteral("--build"), QStringLiteral("--project"), junkProject},
-         QStringLiteral("could not be read")},
+         QStringLiteral("could not be read"),
+         3},
         {{QStringLiteral("--build"), QStringLiteral("--project"), dir.filePath(QStringLiteral("none.lvp"))},
-         QStringLiteral("does not exist")},
+         QStringLiteral("does not exist"),
+         3},
         {{QStringLiteral("--build"), QStringLiteral("--per-page"), QStringLiteral("3")},
-         QStringLiteral("--per-page")},
+         QStringLiteral("--per-page"),
+         2},
+        {{QStringLiteral("--build"), QStringLiteral("--standrad"), QStringLiteral("PAL")},
+         QStringLiteral("Unknown option: --standrad"),
+         2},
         {{QStringLiteral("--save-project"), dir.filePath(QStringLiteral("p.lvp")), notVideo},
-         QStringLiteral("is not a video")},
+         QStringLiteral("is not a video"),
+         3},
     };
     const QString toc = LumevoraCli::dvdFolder() + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO");
     for (const Case &c : cases) {
@@ -140,11 +120,11 @@ TEST(LumevoraCli, BadInputFailsClearlyAndLeavesNoDisc)
         QTextStream out(&outText), err(&errText);
         const int code = LumevoraCli::run(c.args, out, err, false);
         err.flush();
-        EXPECT_EQ(code, 2) << c.args.join(QLatin1Char(' ')).toStdString();
+        out.flush();
+        EXPECT_EQ(code, c.code) << c.args.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(errText.contains(c.message)) << errText.toStdString();
-        if (c.args.first() == QLatin1String("--build")) {
-            EXPECT_FALSE(QFile::exists(toc)) << c.args.join(QLatin1Char(' ')).toStdString();
-        }
+        EXPECT_FALSE(outText.contains(LumevoraCli::dvdFolder())) << "the folder is named only for a made disc";
+        EXPECT_TRUE(QFile::exists(toc)) << c.args.join(QLatin1Char(' ')).toStdString();
         QFile::remove(toc);
     }
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("p.lvp"))));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "QStringPrinter.h"
 
 #include <QDir>
@@ -190,7 +192,7 @@ TEST_F(DvdBuild, SavedProjectBuildsLikeItsVideos)
     const QString project = dir.path() + QStringLiteral("/trip.lvp");
     const Result save = lumevora({QStringLiteral("--save-project"), project, clip});
     ASSERT_EQ(save.code, 0) << save.err.toStdString();
-    EXPECT_TRUE(save.err.contains(QStringLiteral("Saved DVD project successfully.")));
+    EXPECT_TRUE(save.out.contains(QStringLiteral("Saved DVD project successfully.")));
 
     const Result build = lumevora({QStringLiteral("--build"), QStringLiteral("--project"), project,
                                    QStringLiteral("--standard"), QStringLiteral("NTSC")});
@@ -199,6 +201,41 @@ TEST_F(DvdBuild, SavedProjectBuildsLikeItsVideos)
     const Result listing = runTool(debianTool(QStringLiteral("lsdvd")), {dvd});
     EXPECT_EQ(listing.out.count(QRegularExpression(QStringLiteral("\\bTitle: \\d+"))), 1)
         << listing.out.toStdString();
+}
+
+// SIGINT or SIGTERM in the middle of a build: the tasks and tools stop, no
+// disc or converted title is left behind, and the exit code says so.
+TEST_F(DvdBuild, InterruptedBuildLeavesNothingThatLooksFinished)
+{
+    const QString clip = clips + QStringLiteral("long.avi");
+    makeClip(clip,
+             {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"), QStringLiteral("3"),
+              QStringLiteral("-c:a"), QStringLiteral("mp3")},
+             QStringLiteral("1280x720"), 60);
+    if (HasFatalFailure())
+        return;
+    for (const int signal : {SIGINT, SIGTERM}) {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(LUMEVORA_EXE), {QStringLiteral("--build"), clip});
+        ASSERT_TRUE(process.waitForStarted());
+        // Wait until the conversion runs, then interrupt it.
+        QByteArray output;
+        while (!output.contains("Video Conversion: ") && process.state() == QProcess::Running) {
+            process.waitForReadyRead(100);
+            output += process.readAllStandardOutput();
+        }
+        ASSERT_EQ(process.state(), QProcess::Running) << output.constData();
+        ::kill(pid_t(process.processId()), signal);
+        ASSERT_TRUE(process.waitForFinished(20000));
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << signal;
+        EXPECT_EQ(process.exitCode(), 130) << signal << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("Build interrupted"))) << err.toStdString();
+        const QString data = dir.path() + QStringLiteral("/data/Tollavan/lumevora/");
+        EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("dvd/VIDEO_TS"))) << signal;
+        EXPECT_TRUE(QDir(data + QStringLiteral("mpeg")).entryList(QDir::Files).isEmpty()) << signal;
+    }
 }
 
 } // namespace

@@ -201,7 +201,7 @@ TEST_F(ConversionTest, ConvertsOthersAndKeepsCompliantVideosInProjectOrder)
     DvdConversionJob job(options({Clips::h264(), Clips::dvdWide(), Clips::mpeg4()}, false, "16:9"));
     QSignalSpy finished(&job, &DvdConversionJob::finished);
     QSignalSpy overall(&job, &DvdConversionJob::progress);
-    ASSERT_TRUE(job.runAndWait()) << qPrintable(job.errorText());
+    ASSERT_EQ(job.run(), Job::Outcome::Succeeded) << qPrintable(job.errorText());
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(overall.last().at(0).toInt(), 100);
 
@@ -238,7 +238,7 @@ TEST_F(ConversionTest, ConvertsOthersAndKeepsCompliantVideosInProjectOrder)
 TEST_F(ConversionTest, NtscWithoutSoundGetsSilentAc3)
 {
     DvdConversionJob job(options({Clips::silent()}, true, "4:3"));
-    ASSERT_TRUE(job.runAndWait()) << qPrintable(job.errorText());
+    ASSERT_EQ(job.run(), Job::Outcome::Succeeded) << qPrintable(job.errorText());
     const StreamFacts f = facts(job.readyList().value(0));
     EXPECT_EQ(f.videoCodec, QStringLiteral("mpeg2video"));
     EXPECT_EQ(f.height, 480);
@@ -289,7 +289,7 @@ double firstSoundAfterPicture(const QString &file)
 TEST_F(ConversionTest, SoundStaysInStepWithThePicture)
 {
     DvdConversionJob job(options({Clips::lateSound(), Clips::h264()}, false, "4:3"));
-    ASSERT_TRUE(job.runAndWait()) << qPrintable(job.errorText());
+    ASSERT_EQ(job.run(), Job::Outcome::Succeeded) << qPrintable(job.errorText());
     EXPECT_NEAR(firstSoundAfterPicture(job.readyList().value(0)), 0.5, 0.06);
     EXPECT_NEAR(firstSoundAfterPicture(job.readyList().value(1)), 0.0, 0.06);
 }
@@ -306,9 +306,9 @@ TEST_F(ConversionTest, VideoThatCannotBeUsedStopsTheJobNamingIt)
     for (const QString &bad : {notVideo, Clips::soundOnly()}) {
         DvdConversionJob job(options({Clips::h264(), bad}, false, "4:3"));
         QSignalSpy finished(&job, &DvdConversionJob::finished);
-        EXPECT_FALSE(job.runAndWait());
+        EXPECT_EQ(job.run(), Job::Outcome::Failed);
         ASSERT_EQ(finished.count(), 1);
-        EXPECT_FALSE(finished.at(0).at(0).toBool());
+        EXPECT_EQ(finished.at(0).at(0).value<Job::Outcome>(), Job::Outcome::Failed);
         EXPECT_TRUE(finished.at(0).at(1).toString().contains(bad))
             << qPrintable(finished.at(0).at(1).toString());
         EXPECT_TRUE(job.readyList().isEmpty());
@@ -323,7 +323,7 @@ TEST_F(ConversionTest, CancelStopsAndRemovesOutputs)
     job.start();
     job.cancel();
     ASSERT_TRUE(finished.wait(60000));
-    EXPECT_FALSE(finished.at(0).at(0).toBool());
+    EXPECT_EQ(finished.at(0).at(0).value<Job::Outcome>(), Job::Outcome::Cancelled);
     EXPECT_EQ(finished.at(0).at(1).toString(), QStringLiteral("Cancelled"));
     EXPECT_TRUE(outputs().isEmpty());
 }

@@ -60,11 +60,20 @@ protected:
         root = dir.path() + QStringLiteral("/Work-Case");
         QDir().mkpath(root);
         recorder = std::make_shared<RecordingDialogService>();
-        setDialogService(recorder);
     }
-    void TearDown() override { setDialogService(nullptr); }
 
     QString path(const QString &name) const { return root + QLatin1Char('/') + name; }
+    // An archive whose questions and errors reach the recorder, as a window's would.
+    TBackupFile asking() const
+    {
+        TBackupFile archive;
+        const std::shared_ptr<RecordingDialogService> rec = recorder;
+        archive.OnNeedDisk = [rec](int volume, const QString &) {
+            return rec->confirm(TBackupFile::diskQuestion(volume), QString()) == DialogService::Answer::Ok;
+        };
+        archive.OnError = [rec](int, const QString &text) { rec->message(text, QString()); };
+        return archive;
+    }
 
     QTemporaryDir dir;
     QString root;
@@ -75,7 +84,7 @@ TEST_F(BackupTest, SmallArchiveHasTheExactLayout)
 {
     writeFile(path(QStringLiteral("Hello.TXT")), "hello hello hello");
     writeFile(path(QStringLiteral("Empty.bin")), QByteArray());
-    TBackupFile backup;
+    TBackupFile backup = asking();
     const QString archive = path(QStringLiteral("p.lvp"));
     ASSERT_TRUE(
         backup.Backup({path(QStringLiteral("Hello.TXT")), path(QStringLiteral("Empty.bin"))}, archive));
@@ -136,7 +145,7 @@ TEST_F(BackupTest, IncompressibleDataIsStoredRawAndComesBackUnchanged)
     const QByteArray data = randomBytes(40000, 7);
     writeFile(path(QStringLiteral("noise.jpg")), data);
     const QString archive = path(QStringLiteral("p.lvp"));
-    TBackupFile backup;
+    TBackupFile backup = asking();
     ASSERT_TRUE(backup.Backup({path(QStringLiteral("noise.jpg"))}, archive));
 
     const QByteArray a = readAll(archive);
@@ -166,7 +175,7 @@ TEST_F(BackupTest, RoundTripKeepsContentAndDateAndFolderNeedsNoTrailingSeparator
     f.setFileTime(stamp, QFileDevice::FileModificationTime);
     f.close();
     const QString archive = path(QStringLiteral("p.lvp"));
-    TBackupFile backup;
+    TBackupFile backup = asking();
     ASSERT_TRUE(backup.Backup({path(QStringLiteral("Mixed.dat"))}, archive));
     const QString out = dir.path() + QStringLiteral("/restored"); // no trailing '/'
     ASSERT_TRUE(backup.Restore(archive, out));
@@ -196,7 +205,7 @@ TEST_F(BackupTest, ListExpansionDropsDuplicatesAndTheArchiveAndSearchesSubfolder
     EXPECT_EQ(stored, (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"),
                                    QStringLiteral("sub/deeper/d.txt")}));
 
-    TBackupFile backup;
+    TBackupFile backup = asking();
     ASSERT_TRUE(backup.Backup(list, archive));
     const QByteArray a = readAll(archive);
     EXPECT_EQ(readI32At(a, 12), 1 + 2 + 4); // total size
@@ -212,7 +221,7 @@ TEST_F(BackupTest, VolumesStayBelowMaxSizeAndRestoreAcrossThem)
     writeFile(path(QStringLiteral("two.bmp")), two);
     writeFile(path(QStringLiteral("three.bmp")), three);
     const QString archive = path(QStringLiteral("project.lvp"));
-    TBackupFile backup;
+    TBackupFile backup = asking();
     backup.MaxSize = 1400000;
     ASSERT_TRUE(backup.Backup(
         {path(QStringLiteral("one.bmp")), path(QStringLiteral("two.bmp")), path(QStringLiteral("three.bmp"))},
@@ -253,7 +262,7 @@ TEST_F(BackupTest, FileIdListIsStoredFirstButNeverExtracted)
 {
     writeFile(path(QStringLiteral("x.txt")), "xyz");
     const QString archive = path(QStringLiteral("p.lvp"));
-    TBackupFile backup;
+    TBackupFile backup = asking();
     backup.SaveFileID = true;
     ASSERT_TRUE(backup.Backup({path(QStringLiteral("x.txt"))}, archive));
     const QByteArray a = readAll(archive);
@@ -268,7 +277,7 @@ TEST_F(BackupTest, RestoreModesDecideWhichEntriesAreWritten)
 {
     writeFile(path(QStringLiteral("new.txt")), "archived");
     const QString archive = path(QStringLiteral("p.lvp"));
-    TBackupFile backup;
+    TBackupFile backup = asking();
     ASSERT_TRUE(backup.Backup({path(QStringLiteral("new.txt"))}, archive));
 
     using M = TBackupFile::TRestoreMode;
@@ -303,7 +312,7 @@ TEST_F(BackupTest, RestoreModesDecideWhichEntriesAreWritten)
 
 TEST_F(BackupTest, MissingArchiveGivesFalseWithoutMessage)
 {
-    TBackupFile backup;
+    TBackupFile backup = asking();
     EXPECT_FALSE(backup.Restore(path(QStringLiteral("none.lvp")), dir.path()));
     EXPECT_TRUE(recorder->calls.empty());
 }
@@ -330,7 +339,7 @@ TEST_F(BackupTest, HostileNamesNeverLeaveTheTargetFolder)
         a.i32(0);
         const QString archive = dir.path() + QStringLiteral("/hostile.lvp");
         ASSERT_TRUE(a.save(archive));
-        TBackupFile backup;
+        TBackupFile backup = asking();
         backup.RestoreFullPath = fullPath;
         backup.Restore(archive, target);
         for (const QString &f : filesBelow(base))
@@ -386,10 +395,37 @@ TEST_F(BackupTest, CorruptArchivesFailWithTheirMessage)
         QFile::remove(archive);
         ASSERT_TRUE(ArchiveBytes{c.bytes}.save(archive));
         recorder->calls.clear();
-        TBackupFile backup;
+        TBackupFile backup = asking();
         EXPECT_FALSE(backup.Restore(archive, dir.path() + QStringLiteral("/out"))) << c.what;
         EXPECT_EQ(recorder->messages(), QStringList{QString::fromLatin1(c.message)}) << c.what;
     }
+}
+
+// With nobody to ask, volumes are written side by side and read when they are
+// there; a missing one ends the restore with an error, never a silent success.
+TEST_F(BackupTest, VolumesWithoutAQuestionHook)
+{
+    const QByteArray one = randomBytes(300000, 4);
+    const QByteArray two = randomBytes(300000, 5);
+    writeFile(path(QStringLiteral("one.bmp")), one);
+    writeFile(path(QStringLiteral("two.bmp")), two);
+    const QString archive = path(QStringLiteral("quiet.lvp"));
+    TBackupFile backup;
+    backup.MaxSize = 400000;
+    ASSERT_TRUE(backup.Backup({path(QStringLiteral("one.bmp")), path(QStringLiteral("two.bmp"))}, archive));
+    ASSERT_TRUE(QFileInfo::exists(path(QStringLiteral("quiet.002"))));
+
+    const QString out = dir.path() + QStringLiteral("/quiet-out");
+    ASSERT_TRUE(backup.Restore(archive, out));
+    EXPECT_EQ(readAll(out + QStringLiteral("/two.bmp")), two);
+
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("quiet.002"))));
+    int errors = 0;
+    backup.OnError = [&](int, const QString &) { ++errors; };
+    EXPECT_FALSE(backup.Restore(archive, dir.path() + QStringLiteral("/quiet-missing")));
+    EXPECT_NE(backup.lastError(), TBackupFile::NoError);
+    EXPECT_EQ(errors, 1);
+    EXPECT_TRUE(recorder->calls.empty());
 }
 
 TEST_F(BackupTest, VolumeThatPointsBackIsRefused)
@@ -408,7 +444,7 @@ TEST_F(BackupTest, VolumeThatPointsBackIsRefused)
                     .save(archive));
     ASSERT_TRUE(
         ArchiveBytes().marker().i32(0).i32(12).text("NEXT:DISK002").save(path(QStringLiteral("loop.002"))));
-    TBackupFile backup;
+    TBackupFile backup = asking();
     EXPECT_FALSE(backup.Restore(archive, dir.path() + QStringLiteral("/out")));
     EXPECT_EQ(recorder->messages(), QStringList{QStringLiteral("Invalid archive type")});
 }
@@ -416,7 +452,7 @@ TEST_F(BackupTest, VolumeThatPointsBackIsRefused)
 TEST_F(BackupTest, UnwritableArchiveReportsItsError)
 {
     writeFile(path(QStringLiteral("a.txt")), "a");
-    TBackupFile backup;
+    TBackupFile backup = asking();
     EXPECT_FALSE(
         backup.Backup({path(QStringLiteral("a.txt"))}, path(QStringLiteral("missing/folder/p.lvp"))));
     EXPECT_EQ(recorder->messages(), QStringList{QStringLiteral("Cannot write to archive")});

@@ -174,11 +174,13 @@ TEST_F(DvdProjectTest, SaveAndOpenRoundTrip)
     p.insert(2, {DvdProject::thumbnailPath(999), QStringLiteral("/v/lost.mpg"), QStringLiteral("1k"),
                  QStringLiteral("00:00:01")});
     const QString file = dir.path() + QStringLiteral("/Holiday.lvp");
-    ASSERT_TRUE(p.save(file));
-    EXPECT_EQ(recorder->messages(), QStringList{QStringLiteral("Saved DVD project successfully.")});
+    QString message;
+    ASSERT_TRUE(p.save(file, &message));
+    EXPECT_EQ(message, QStringLiteral("Saved DVD project successfully."));
 
     DvdProject q;
     ASSERT_TRUE(q.open(file));
+    EXPECT_TRUE(recorder->calls.empty()) << "the project shows nothing itself";
     ASSERT_EQ(q.count(), 5);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(q.entry(i), p.entry(i < 2 ? i : i + 1)) << i;
@@ -249,11 +251,11 @@ TEST_F(DvdProjectTest, UnreadableProjectLeavesTheProjectAsItWas)
     g.close();
     const QString missing = dir.path() + QStringLiteral("/missing.lvp");
     for (const QString &file : {garbage, missing}) {
-        recorder->calls.clear();
-        EXPECT_FALSE(p.open(file));
+        QString message;
+        EXPECT_FALSE(p.open(file, &message));
         EXPECT_EQ(p.count(), 1);
         EXPECT_EQ(p.header(), QStringLiteral("kept"));
-        EXPECT_EQ(recorder->messages().last(), QStringLiteral("Open file failed or user has canceled"));
+        EXPECT_EQ(message, QStringLiteral("Open file failed or user has canceled"));
     }
 }
 

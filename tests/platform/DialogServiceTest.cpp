@@ -30,8 +30,11 @@ TEST(DialogService, RecordingServiceAnswersFromItsQueuesThenDefaults)
     ASSERT_EQ(recorder->calls.size(), 9u);
     EXPECT_EQ(recorder->calls[5].kind, QStringLiteral("openFiles"));
 
-    // Removing the service falls back to a fresh recorder, never to nothing.
+    // Without a service nothing is silently agreed to: questions are declined.
     setDialogService(nullptr);
     dialogs().message(QStringLiteral("after"));
     EXPECT_EQ(recorder->messages().size(), 1);
+    EXPECT_EQ(dialogs().question(QStringLiteral("Overwrite?")), DialogService::Answer::No);
+    EXPECT_EQ(dialogs().confirm(QStringLiteral("Continue?")), DialogService::Answer::Cancel);
+    EXPECT_TRUE(dialogs().openFiles(QStringLiteral("Open"), QStringLiteral("*.jpg"), true).isEmpty());
 }

@@ -23,11 +23,15 @@ class SettingsStoreTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // CTest runs these cases side by side: each gets a settings file of its own.
+        ASSERT_TRUE(config.isValid());
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         QSettings raw(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Zembrik"),
                       QStringLiteral("Orvanta"));
         raw.clear();
         raw.sync();
     }
+    QTemporaryDir config;
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "QtPrinters.h"
 
 #include <cmath>
@@ -284,13 +286,13 @@ TEST_F(Conversion, CommandLine)
     };
     const Case cases[] = {
         {{"--convert", project, "--output", dir.filePath("x.mp2")},
-         1,
+         2,
          "You have to type the .mpeg extension after the file name that you want to save after the "
          "conversion. Such "
          "as abc.mpg or abc.mpeg"},
-        {{"--convert", project, "--output", "abc"}, 1, "Output file name error."},
+        {{"--convert", project, "--output", "abc"}, 2, "Output file name error."},
         {{"--convert", silentProject, "--output", dir.filePath("x.mpg")},
-         1,
+         3,
          "You must add at least 1 music or sound track."},
         {{"--convert", dir.filePath("missing.psp"), "--output", dir.filePath("x.mpg")}, 3, "missing.psp"},
         {{"--convert", project, "--output", dir.filePath("x.mpg"), "--kind", "9"}, 2, "--kind"},
@@ -310,5 +312,40 @@ TEST_F(Conversion, CommandLine)
             EXPECT_TRUE(out.contains(QStringLiteral("100%\n"))); // plain lines when not on a terminal
             EXPECT_EQ(MediaProbe::probe(dir.filePath("cli.mpg")).width, 352);
         }
+    }
+}
+
+// SIGINT or SIGTERM during a conversion: no partial MPEG is left that could
+// pass for a finished one, and the exit code says the run was stopped.
+TEST_F(Conversion, InterruptedCommandLineRemovesItsOutput)
+{
+    Slideshow show;
+    for (int i = 0; i < 40; ++i)
+        show.pictures.append(PictureList::Entry{i % 2 ? pictureB : pictureA, {}, QStringLiteral("61"),
+                                                QStringLiteral("3"), QStringLiteral("1"), {}});
+    show.audio.append(AudioTrack::probe(music));
+    const QString project = dir.filePath(QStringLiteral("long.psp"));
+    ASSERT_EQ(ProjectWriter::write(show, project), QString());
+    for (const int signal : {SIGINT, SIGTERM}) {
+        const QString output = dir.filePath(QStringLiteral("long%1.mpg").arg(signal));
+        QProcess process;
+        process.start(QStringLiteral(PICTAVIO_EXE), {QStringLiteral("--convert"), project,
+                                                     QStringLiteral("--output"), output});
+        ASSERT_TRUE(process.waitForStarted());
+        QByteArray out;
+        while (!out.contains("%\n") && process.state() == QProcess::Running) {
+            process.waitForReadyRead(100);
+            out += process.readAllStandardOutput();
+        }
+        ASSERT_EQ(process.state(), QProcess::Running) << out.constData();
+        ::kill(pid_t(process.processId()), signal);
+        ASSERT_TRUE(process.waitForFinished(20000));
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 130) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("Conversion stopped"))) << err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(output)) << signal;
+        EXPECT_FALSE(QString::fromLocal8Bit(process.readAllStandardOutput()).contains(
+            QStringLiteral("Conversion completed.")));
     }
 }

@@ -95,8 +95,11 @@ void MclSetCodec(MclHandle handle, int what, int codec);
 /** what 11: video bit rate, maximum, minimum (kb/s), last value -1 = constant
  *  rate; what 18: audio bit rate in kb/s (other values ignored). */
 void MclSetBitRate(MclHandle handle, int what, int rate, int a, int b, int c);
+/** Accepted and ignored: the encoder settings of each output kind fix the
+ *  quality (the value is kept only so that callers need no change). */
 void MclSetQuality(MclHandle handle, int what, int quality);
 void MclSetAudioFormat(MclHandle handle, int sampleRate, int channels, int bits);
+/** Accepted and ignored: every output is written to the standard of its kind. */
 void MclForceCompatibility(MclHandle handle, int value);
 /** 1 square pixels, 2 4:3, 3 16:9, 4 2.21:1 (display aspect). */
 void MclMpegSetAspectRatio(MclHandle handle, int code);
@@ -123,6 +126,9 @@ inline int MclGetError(MclHandle handle)
 QString MclGetErrorStr(MclHandle handle);
 
 double MclGetElapsedTime(MclHandle handle);
+/** Seconds still to go, from the elapsed time and the share done: output
+ *  frames of @p totalFrames when known (> 0), else samples of @p totalSamples;
+ *  0 before anything is done. */
 double MclGetRemainingTime(MclHandle handle, int64_t totalFrames, int64_t totalSamples);
 /** "hh:mm:ss" into @p buffer (at least 16 bytes). */
 void MclMakeTimeStr(double seconds, char *buffer);
@@ -174,9 +180,11 @@ inline MclText *MclTextAlloc()
 {
     return MclTextCreate();
 }
-/** size in points; charset is a Windows character set number. */
+/** size in points; charset (a Windows character set number) is accepted and
+ *  ignored: texts are Unicode and every font draws every script it has. */
 void MclTextSetFont(MclText *text, const QString &fontName, int size, int weightFlag, int charset);
-/** Colours are 0x00BBGGRR values; background -1 = transparent. */
+/** Colours are 0x00BBGGRR values; background -1 = transparent. The outline
+ *  colour is accepted and ignored: texts are drawn plain or with a shadow. */
 void MclTextSetColor(MclText *text, uint32_t color, uint32_t shadowColor, uint32_t outlineColor,
                      int background);
 /** mode 2: drop shadow at (dx, dy). */

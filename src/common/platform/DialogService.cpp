@@ -1,14 +1,52 @@
 #include "common/platform/DialogService.h"
 
-#include <mutex>
+#include <QtGlobal>
 
 namespace {
 
-std::mutex s_mutex;
+// Stands in until a program installs its service: a message nobody would see
+// is a fault of the program, so it is said on stderr, and every question is
+// answered as cancelled rather than as a silent yes.
+class UnsetDialogService : public DialogService
+{
+public:
+    void message(const QString &text, const QString &) override { complain("message", text); }
+    Answer question(const QString &text, const QString &) override
+    {
+        complain("question", text);
+        return Answer::No;
+    }
+    Answer confirm(const QString &text, const QString &) override
+    {
+        complain("confirm", text);
+        return Answer::Cancel;
+    }
+    QStringList openFiles(const QString &title, const QString &, bool) override
+    {
+        complain("openFiles", title);
+        return {};
+    }
+    QString saveFile(const QString &title, const QString &, const QString &) override
+    {
+        complain("saveFile", title);
+        return {};
+    }
+    QString folder(const QString &title, const QString &) override
+    {
+        complain("folder", title);
+        return {};
+    }
+
+private:
+    static void complain(const char *kind, const QString &text)
+    {
+        qWarning("No dialog service installed; %s not shown: %s", kind, qUtf8Printable(text));
+    }
+};
 
 std::shared_ptr<DialogService> &current()
 {
-    static std::shared_ptr<DialogService> service = std::make_shared<RecordingDialogService>();
+    static std::shared_ptr<DialogService> service = std::make_shared<UnsetDialogService>();
     return service;
 }
 
@@ -25,14 +63,12 @@ template <typename T> T takeFront(std::vector<T> &queue, T fallback)
 
 DialogService &dialogs()
 {
-    std::lock_guard lock(s_mutex);
     return *current();
 }
 
 void setDialogService(std::shared_ptr<DialogService> service)
 {
-    std::lock_guard lock(s_mutex);
-    current() = service ? std::move(service) : std::make_shared<RecordingDialogService>();
+    current() = service ? std::move(service) : std::make_shared<UnsetDialogService>();
 }
 
 void RecordingDialogService::message(const QString &text, const QString &title)

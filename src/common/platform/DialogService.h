@@ -33,8 +33,10 @@ public:
     virtual QString folder(const QString &title, const QString &start) = 0;
 };
 
-/** The process-wide service; by default a RecordingDialogService until a
- *  window program installs the widget one. */
+/** The process-wide service for windows. Programs install theirs at start-up
+ *  on the GUI thread, before any window exists; until then every message is
+ *  reported on stderr and every question answered No/Cancel. Core code never
+ *  calls it: it returns texts and takes question callbacks instead. */
 DialogService &dialogs();
 void setDialogService(std::shared_ptr<DialogService> service);
 

@@ -26,11 +26,16 @@ Job::Job(QObject *parent) : QObject(parent)
 
 Job::~Job()
 {
-    m_cancel->cancel();
-    if (m_worker) {
-        m_worker->wait();
-        m_worker.reset();
-    }
+    endWork();
+}
+
+void Job::endWork()
+{
+    if (!m_worker)
+        return;
+    if (m_running)
+        cancel();
+    m_worker->wait();
 }
 
 QString Job::outcomeText(Outcome outcome)
@@ -127,6 +132,11 @@ void Job::reportLog(const QString &line)
         if (m_running)
             emit logLine(line);
     });
+}
+
+void Job::post(std::function<void()> call)
+{
+    onOwnerThread(this, [call = std::move(call)] { call(); });
 }
 
 void Job::setErrorText(const QString &text)

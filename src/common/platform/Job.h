@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -40,7 +41,9 @@ private:
  *   isCancelRequested() (or hands cancelToken() to what it calls);
  * - override begin() for event-driven work (its own thread pool, a process):
  *   start it and call finish() when it has ended.
- * A job runs once; start() on a job that has run does nothing.
+ * A job runs once; start() on a job that has run does nothing. A subclass
+ * whose work() uses its own members calls endWork() in its destructor, so
+ * the worker has stopped before those members go.
  */
 class Job : public QObject
 {
@@ -95,6 +98,11 @@ protected:
     void reportLog(const QString &line);
     /** Thread-safe: the text finished() will carry when work() fails. */
     void setErrorText(const QString &text);
+    /** Cancels work still running and waits for the worker thread to end. */
+    void endWork();
+    /** Runs @p call on the owner thread (at once when already there); for
+     *  a subclass's own signals emitted from the worker. */
+    void post(std::function<void()> call);
     /** Ends the job; thread-safe (delivered on the owner thread), only the first call counts. */
     void finish(Outcome outcome, const QString &errorText = QString());
 

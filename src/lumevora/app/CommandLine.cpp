@@ -1,5 +1,32 @@
 #include "CommandLine.h"
 
+#include "common/cli/CliParser.h"
+
+namespace {
+
+CliParser makeParser()
+{
+    CliParser parser(QStringLiteral("lumevora"), CommandLine::usage(),
+                     QStringLiteral("Without a mode option the main window opens (with FILE.lvp when given).\n"));
+    parser.addOption(QStringLiteral("--build"), QString(),
+                     QStringLiteral("convert the videos, make the menus and author a DVD folder"));
+    parser.addOption(QStringLiteral("--save-project"), QStringLiteral("FILE.lvp"),
+                     QStringLiteral("save the videos as a project"));
+    parser.addOption(QStringLiteral("--project"), QStringLiteral("FILE.lvp"),
+                     QStringLiteral("build from a saved project (videos given are added to it)"));
+    parser.addOption(QStringLiteral("--standard"), QStringLiteral("NTSC|PAL"), QStringLiteral("video standard"));
+    parser.addOption(QStringLiteral("--aspect"), QStringLiteral("4:3|16:9"), QStringLiteral("display aspect"));
+    parser.addOption(QStringLiteral("--per-page"), QStringLiteral("4|6|8"),
+                     QStringLiteral("thumbnails per menu page"));
+    parser.addOption(QStringLiteral("--header"), QStringLiteral("TEXT"), QStringLiteral("menu header text"));
+    parser.addOption(QStringLiteral("--footer"), QStringLiteral("TEXT"), QStringLiteral("menu footer text"));
+    parser.addOption(QStringLiteral("--background"), QStringLiteral("PICTURE"),
+                     QStringLiteral("menu background picture"));
+    return parser;
+}
+
+} // namespace
+
 std::optional<CommandLine> CommandLine::parse(const QStringList &arguments, QString *error)
 {
     CommandLine cl;
@@ -8,74 +35,92 @@ std::optional<CommandLine> CommandLine::parse(const QStringList &arguments, QStr
             *error = text;
         return std::nullopt;
     };
-    if (arguments.isEmpty() || arguments.first() == QLatin1String("--help") ||
-        arguments.first() == QLatin1String("-h"))
+    CliParser parser = makeParser();
+    QString why;
+    if (!parser.parse(arguments, &why))
+        return bad(why);
+    if (parser.helpWanted() || arguments.isEmpty()) {
+        cl.mode = Mode::Usage;
         return cl;
-
-    int i = 0;
-    const QString mode = arguments.at(i++);
-    if (mode == QLatin1String("--build")) {
-        cl.mode = Mode::Build;
-    } else if (mode == QLatin1String("--save-project")) {
-        cl.mode = Mode::SaveProject;
-        if (i >= arguments.size() || arguments.at(i).startsWith(QLatin1String("--")))
+    }
+    if (parser.versionWanted()) {
+        cl.mode = Mode::Version;
+        return cl;
+    }
+    const bool build = parser.isSet(QStringLiteral("--build"));
+    const bool save = parser.isSet(QStringLiteral("--save-project"));
+    if (build && save)
+        return bad(QStringLiteral("--build and --save-project cannot be given together."));
+    if (!build && !save) {
+        // A lone project file opens the window; anything else is a mistake.
+        const QStringList rest = parser.positional();
+        if (parser.given().isEmpty() && rest.size() == 1 && !rest.first().startsWith(QLatin1Char('-'))) {
+            cl.mode = Mode::Window;
+            cl.project = rest.first();
+            return cl;
+        }
+        return bad(parser.given().isEmpty() ? QStringLiteral("Unknown command: ") + arguments.first()
+                                            : QStringLiteral("Give --build or --save-project."));
+    }
+    cl.mode = build ? Mode::Build : Mode::SaveProject;
+    cl.videos = parser.positional();
+    if (save) {
+        cl.project = parser.value(QStringLiteral("--save-project"));
+        if (cl.project.isEmpty())
             return bad(QStringLiteral("--save-project needs the project file to write."));
-        cl.project = arguments.at(i++);
-    } else {
-        return bad(QStringLiteral("Unknown command: ") + mode);
+        if (parser.isSet(QStringLiteral("--project")))
+            return bad(QStringLiteral("--project belongs to --build."));
+        if (cl.videos.isEmpty())
+            return bad(QStringLiteral("You have to add at least one video file."));
+    } else if (parser.isSet(QStringLiteral("--project"))) {
+        cl.project = parser.value(QStringLiteral("--project"));
     }
-
-    bool optionsDone = false;
-    while (i < arguments.size()) {
-        const QString arg = arguments.at(i++);
-        if (optionsDone || !arg.startsWith(QLatin1String("--"))) {
-            cl.videos << arg;
-            continue;
-        }
-        if (arg == QLatin1String("--")) {
-            optionsDone = true;
-            continue;
-        }
-        if (i >= arguments.size())
-            return bad(arg + QStringLiteral(" needs a value."));
-        const QString value = arguments.at(i++);
-        if (arg == QLatin1String("--project") && cl.mode == Mode::Build) {
-            cl.project = value;
-        } else if (arg == QLatin1String("--standard")) {
-            const QString upper = value.toUpper();
-            if (upper != QLatin1String("NTSC") && upper != QLatin1String("PAL"))
-                return bad(QStringLiteral("--standard takes NTSC or PAL, not ") + value);
-            cl.standard = upper;
-        } else if (arg == QLatin1String("--aspect")) {
-            if (value != QLatin1String("4:3") && value != QLatin1String("16:9"))
-                return bad(QStringLiteral("--aspect takes 4:3 or 16:9, not ") + value);
-            cl.aspect = value;
-        } else if (arg == QLatin1String("--per-page")) {
-            if (value != QLatin1String("4") && value != QLatin1String("6") && value != QLatin1String("8"))
-                return bad(QStringLiteral("--per-page takes 4, 6 or 8, not ") + value);
-            cl.perPage = value.toInt();
-        } else if (arg == QLatin1String("--header")) {
-            cl.header = value;
-        } else if (arg == QLatin1String("--footer")) {
-            cl.footer = value;
-        } else if (arg == QLatin1String("--background")) {
-            cl.background = value;
-        } else {
-            return bad(QStringLiteral("Unknown option: ") + arg);
-        }
+    if (parser.isSet(QStringLiteral("--standard"))) {
+        const QString value = parser.value(QStringLiteral("--standard"));
+        const QString upper = value.toUpper();
+        if (upper != QLatin1String("NTSC") && upper != QLatin1String("PAL"))
+            return bad(QStringLiteral("--standard takes NTSC or PAL, not ") + value);
+        cl.standard = upper;
     }
-    if (cl.mode == Mode::SaveProject && cl.videos.isEmpty())
-        return bad(QStringLiteral("You have to add at least one video file."));
+    if (parser.isSet(QStringLiteral("--aspect"))) {
+        const QString value = parser.value(QStringLiteral("--aspect"));
+        if (value != QLatin1String("4:3") && value != QLatin1String("16:9"))
+            return bad(QStringLiteral("--aspect takes 4:3 or 16:9, not ") + value);
+        cl.aspect = value;
+    }
+    if (parser.isSet(QStringLiteral("--per-page"))) {
+        const QString value = parser.value(QStringLiteral("--per-page"));
+        if (value != QLatin1String("4") && value != QLatin1String("6") && value != QLatin1String("8"))
+            return bad(QStringLiteral("--per-page takes 4, 6 or 8, not ") + value);
+        cl.perPage = value.toInt();
+    }
+    if (parser.isSet(QStringLiteral("--header")))
+        cl.header = parser.value(QStringLiteral("--header"));
+    if (parser.isSet(QStringLiteral("--footer")))
+        cl.footer = parser.value(QStringLiteral("--footer"));
+    if (parser.isSet(QStringLiteral("--background")))
+        cl.background = parser.value(QStringLiteral("--background"));
     return cl;
 }
 
 QString CommandLine::usage()
 {
     return QStringLiteral(
-        "Usage:\n"
+        "  lumevora [FILE.lvp]\n"
+        "      Opens the main window.\n"
         "  lumevora --build [--project FILE.lvp] [VIDEO ...] [--standard NTSC|PAL] [--aspect 4:3|16:9]\n"
         "                   [--per-page 4|6|8] [--header TEXT] [--footer TEXT] [--background PICTURE]\n"
         "      Converts the videos, makes the menus and authors a DVD folder; prints where it is.\n"
         "  lumevora --save-project FILE.lvp VIDEO ...\n"
         "      Makes the entries and thumbnails of the videos and saves them as a project.\n");
+}
+
+QString CommandLine::help()
+{
+    return makeParser().helpText();
+}
+
+QString CommandLine::version()
+{
+    return makeParser().versionText();
 }

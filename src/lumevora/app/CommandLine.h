@@ -8,10 +8,10 @@
 /** @brief What a `lumevora` command line asks for. */
 struct CommandLine
 {
-    enum class Mode { Usage, Build, SaveProject };
+    enum class Mode { Usage, Version, Window, Build, SaveProject };
 
     Mode mode = Mode::Usage;
-    QString project; ///< --project FILE.lvp (build) or the archive to write (save)
+    QString project; ///< --project FILE.lvp (build), the archive to write (save) or to open (window)
     QStringList videos;
     std::optional<QString> standard; ///< "NTSC" or "PAL"
     std::optional<QString> aspect;   ///< "4:3" or "16:9"
@@ -23,5 +23,9 @@ struct CommandLine
     /** Parses the arguments after the program name; nullopt with @p error
      *  set when they make no sense. */
     static std::optional<CommandLine> parse(const QStringList &arguments, QString *error);
+    /** The "Usage:" lines. */
     static QString usage();
+    /** The whole --help text: usage, options, exit codes. */
+    static QString help();
+    static QString version();
 };

@@ -6,22 +6,21 @@
 #include <QFileInfo>
 
 #include "CommandLine.h"
-#include "common/platform/ConsoleDialogService.h"
-#include "ProgressPrinter.h"
+#include "common/cli/ExitCode.h"
+#include "common/cli/InterruptWatcher.h"
+#include "common/cli/ProgressPrinter.h"
 #include "common/platform/AppFolders.h"
-#include "common/platform/DialogService.h"
 #include "common/platform/SettingsStore.h"
 #include "lumevora/authoring/AuthoringRun.h"
 #include "lumevora/authoring/DvdConversionJob.h"
-#include "lumevora/authoring/DvdProbe.h"
 #include "lumevora/project/DvdProject.h"
 
 namespace LumevoraCli {
 
 namespace {
 
-constexpr int ExitFailed = 1;
-constexpr int ExitBadInput = 2;
+/** A DVD holds at most this many titles. */
+constexpr int MaxTitles = 99;
 
 QString workFolder()
 {
@@ -67,17 +66,21 @@ void applyMenuTexts(DvdProject &project, const CommandLine &cl)
         project.setBackground(QFileInfo(*cl.background).absoluteFilePath());
 }
 
-int saveProject(const CommandLine &cl, QTextStream &err)
+int saveProject(const CommandLine &cl, QTextStream &out, QTextStream &err)
 {
     DvdProject project;
     if (!addVideos(project, cl.videos, err))
-        return ExitBadInput;
+        return ExitCode::BadInput;
     applyMenuTexts(project, cl);
-    return project.save(QFileInfo(cl.project).absoluteFilePath()) ? 0 : ExitFailed;
+    QString message;
+    const bool ok = project.save(QFileInfo(cl.project).absoluteFilePath(), &message);
+    (ok ? out : err) << message << Qt::endl;
+    return ok ? ExitCode::Success : ExitCode::Failed;
 }
 
-// The steps the Build button takes before the work window: an old disc
-// and old conversions go, the folders exist.
+// The steps the Build button takes before the work window: the old disc and
+// old conversions go, the folders exist. Only called once everything given
+// has been checked, so a mistyped command never costs the previous disc.
 bool prepareFolders(QTextStream &err)
 {
     const QString dvd = dvdFolder();
@@ -96,10 +99,17 @@ bool prepareFolders(QTextStream &err)
     return true;
 }
 
-int build(const CommandLine &cl, QTextStream &out, QTextStream &err, bool terminal)
+/** Everything a build needs, checked before anything is touched. */
+struct BuildPlan
+{
+    DvdProject project;
+    MenuBuilder::Input menus;
+};
+
+int planBuild(const CommandLine &cl, BuildPlan &plan, QTextStream &err)
 {
     SettingsStore settings;
-    DvdProject project;
+    DvdProject &project = plan.project;
     project.setStandard(
         cl.standard.value_or(settings.value(QStringLiteral("VideoOutputMode"), QStringLiteral("NTSC"))));
     if (cl.aspect)
@@ -110,22 +120,28 @@ int build(const CommandLine &cl, QTextStream &out, QTextStream &err, bool termin
     if (!cl.project.isEmpty()) {
         if (!QFileInfo(cl.project).isFile()) {
             err << "The project file " << cl.project << " does not exist." << Qt::endl;
-            return ExitBadInput;
+            return ExitCode::BadInput;
         }
         const QString standard = project.standard();
         const int aspect = project.aspectCode();
-        if (!project.open(QFileInfo(cl.project).absoluteFilePath()) || project.isEmpty()) {
+        QString message;
+        if (!project.open(QFileInfo(cl.project).absoluteFilePath(), &message) || project.isEmpty()) {
             err << "The project file " << cl.project << " could not be read." << Qt::endl;
-            return ExitBadInput;
+            return ExitCode::BadInput;
         }
         project.setStandard(standard);
         project.setAspectCode(aspect);
     }
+    if (project.count() + cl.videos.size() > MaxTitles) {
+        err << "A DVD holds at most " << MaxTitles << " titles; this build has "
+            << project.count() + cl.videos.size() << " videos." << Qt::endl;
+        return ExitCode::BadInput;
+    }
     if (!addVideos(project, cl.videos, err))
-        return ExitBadInput;
+        return ExitCode::BadInput;
     if (project.isEmpty()) {
         err << "You have to add at least one video file." << Qt::endl;
-        return ExitBadInput;
+        return ExitCode::BadArguments;
     }
     applyMenuTexts(project, cl);
     if (cl.background && !QFileInfo(*cl.background).isFile())
@@ -141,16 +157,53 @@ int build(const CommandLine &cl, QTextStream &out, QTextStream &err, bool termin
     style.headerFont = menuFont(24);
     style.footerFont = menuFont(18);
 
-    MenuBuilder::Input menus;
+    MenuBuilder::Input &menus = plan.menus;
     for (const DvdVideoEntry &entry : project.entries())
         menus.thumbnails << entry.thumbnailFile;
     menus.ready = project.videoFiles();
     menus.style = style;
+    menus.standard = MenuGeometry::standardFromText(project.standard());
+    menus.aspectCode = project.aspectCode();
+    menus.workFolder = workFolder();
+    menus.maskFolder = AppFolders::dataSubFolder(QStringLiteral("temp"));
+    menus.dvdFolder = dvdFolder();
+    menus.silentAudio = AppFolders::resourcePath(QStringLiteral("nosound.mp3"));
     const QString problem = MenuBuilder::checkInput(menus);
     if (!problem.isEmpty()) {
         err << problem << Qt::endl;
-        return ExitBadInput;
+        return ExitCode::BadInput;
     }
+    return ExitCode::Success;
+}
+
+/** Runs @p job to its end; an interrupt cancels it. */
+Job::Outcome runJob(Job &job, InterruptWatcher &interrupts)
+{
+    if (interrupts.wasInterrupted())
+        return Job::Outcome::Cancelled;
+    const QMetaObject::Connection c =
+        QObject::connect(&interrupts, &InterruptWatcher::interrupted, &job, [&job] { job.cancel(); });
+    const Job::Outcome outcome = job.run();
+    QObject::disconnect(c);
+    return outcome;
+}
+
+int interrupted(ProgressPrinter &printer, QTextStream &err)
+{
+    printer.done();
+    err << "Build interrupted" << Qt::endl;
+    return ExitCode::Interrupted;
+}
+
+int build(const CommandLine &cl, QTextStream &out, QTextStream &err, bool terminal)
+{
+    InterruptWatcher interrupts;
+    BuildPlan plan;
+    if (const int code = planBuild(cl, plan, err); code != ExitCode::Success)
+        return code;
+    if (!prepareFolders(err))
+        return ExitCode::Failed;
+    const DvdProject &project = plan.project;
 
     ProgressPrinter printer(out, terminal);
     DvdConversionJob::Options convert;
@@ -159,40 +212,45 @@ int build(const CommandLine &cl, QTextStream &out, QTextStream &err, bool termin
     convert.aspectText = project.aspectText();
     convert.outputFolder = workFolder() + QStringLiteral("mpeg/");
     DvdConversionJob conversion(convert);
-    QObject::connect(&conversion, &DvdConversionJob::logLine,
-                     [&](const QString &line) { printer.line(line); });
-    QObject::connect(&conversion, &DvdConversionJob::progress,
+    QObject::connect(&conversion, &Job::logLine, [&](const QString &line) { printer.line(line); });
+    QObject::connect(&conversion, &Job::progress,
                      [&](int percent) { printer.progress(QStringLiteral("Video Conversion:"), percent); });
     printer.progress(QStringLiteral("Video Conversion:"), 0);
-    if (!conversion.runAndWait()) {
+    const Job::Outcome converted = runJob(conversion, interrupts);
+    if (converted == Job::Outcome::Cancelled || interrupts.wasInterrupted())
+        return interrupted(printer, err);
+    if (converted != Job::Outcome::Succeeded) {
+        printer.line(QStringLiteral("DVD authoring failed!"));
         printer.done();
         err << conversion.errorText() << Qt::endl;
-        printer.line(QStringLiteral("DVD authoring failed!"));
-        return ExitFailed;
+        return ExitCode::Failed;
     }
     printer.progress(QStringLiteral("Video Conversion:"), 100);
 
     AuthoringRun::Options options;
-    options.menus = menus;
+    options.menus = plan.menus;
     options.menus.ready = conversion.readyList();
-    options.menus.standard = MenuGeometry::standardFromText(project.standard());
-    options.menus.aspectCode = project.aspectCode();
-    options.menus.workFolder = workFolder();
-    options.menus.maskFolder = AppFolders::dataSubFolder(QStringLiteral("temp"));
-    options.menus.dvdFolder = dvdFolder();
-    options.menus.silentAudio = AppFolders::resourcePath(QStringLiteral("nosound.mp3"));
     AuthoringRun authoring(options);
-    QObject::connect(&authoring, &AuthoringRun::logLine, [&](const QString &line) { printer.line(line); });
+    QObject::connect(&authoring, &Job::logLine, [&](const QString &line) { printer.line(line); });
     QObject::connect(&authoring, &AuthoringRun::menuProgress,
                      [&](int percent) { printer.progress(QStringLiteral("DVD Menu:"), percent); });
     QObject::connect(&authoring, &AuthoringRun::authoringProgress, [&](int percent) {
         if (percent > 0)
             printer.progress(QStringLiteral("DVD Authoring:"), percent);
     });
-    const bool ok = authoring.run();
+    const Job::Outcome authored = runJob(authoring, interrupts);
+    if (authored == Job::Outcome::Cancelled || interrupts.wasInterrupted()) {
+        AuthoringRun::clearDvdFolder(dvdFolder());
+        return interrupted(printer, err);
+    }
     printer.done();
+    if (authored != Job::Outcome::Succeeded) {
+        err << "DVD authoring failed: " << authoring.errorText() << Qt::endl;
+        return ExitCode::Failed;
+    }
+    // The last line is where the disc is, and only for a disc that was made.
     out << QDir::toNativeSeparators(dvdFolder()) << Qt::endl;
-    return ok ? 0 : ExitFailed;
+    return ExitCode::Success;
 }
 
 } // namespace
@@ -204,29 +262,29 @@ QString dvdFolder()
 
 int run(const QStringList &arguments, QTextStream &out, QTextStream &err, bool terminal)
 {
-    setDialogService(std::make_shared<ConsoleDialogService>(err));
-    // Nothing of an earlier build may look like the result of this one, even
-    // when this one stops at its arguments or its input.
-    if (!arguments.isEmpty() && arguments.first() == QLatin1String("--build") && !prepareFolders(err))
-        return ExitFailed;
     QString error;
     const std::optional<CommandLine> cl = CommandLine::parse(arguments, &error);
     if (!cl) {
-        err << error << Qt::endl << CommandLine::usage();
-        err.flush();
-        return ExitBadInput;
+        err << error << Qt::endl << "Try 'lumevora --help'." << Qt::endl;
+        return ExitCode::BadArguments;
     }
     switch (cl->mode) {
     case CommandLine::Mode::Usage:
-        out << CommandLine::usage();
+        out << CommandLine::help();
         out.flush();
-        return arguments.isEmpty() ? ExitBadInput : 0;
+        return ExitCode::Success;
+    case CommandLine::Mode::Version:
+        out << CommandLine::version() << Qt::endl;
+        return ExitCode::Success;
+    case CommandLine::Mode::Window:
+        err << "This command line has no windows." << Qt::endl;
+        return ExitCode::BadArguments;
     case CommandLine::Mode::SaveProject:
-        return saveProject(*cl, err);
+        return saveProject(*cl, out, err);
     case CommandLine::Mode::Build:
         return build(*cl, out, err, terminal);
     }
-    return ExitBadInput;
+    return ExitCode::BadArguments;
 }
 
 } // namespace LumevoraCli

@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <cstring>
 
 #include <unistd.h>
 
@@ -14,11 +13,6 @@ extern "C" {
 
 int main(int argc, char *argv[])
 {
-    // Answered before any application object: packaging checks run it without a display.
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("lumevora %s\n", ORVANTA_VERSION);
-        return 0;
-    }
     // The command-line modes draw menus without a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))

@@ -6,23 +6,17 @@
 #include <QRegularExpression>
 
 #include "common/platform/ConsoleRunner.h"
-#include "common/platform/DialogService.h"
 #include "lumevora/menus/MenuDocuments.h"
 
-namespace {
-
-void processEvents()
+AuthoringRun::AuthoringRun(Options options, QObject *parent) : Job(parent), m_options(std::move(options))
 {
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
+    m_log.setListener([this](const QString &line) { reportLog(line); });
+    m_stepTotal = menuStepTotal(int(m_options.menus.thumbnails.size()), m_options.menus.style.perPage);
 }
 
-} // namespace
-
-AuthoringRun::AuthoringRun(Options options, QObject *parent) : QObject(parent), m_options(std::move(options))
+AuthoringRun::~AuthoringRun()
 {
-    m_log.setListener([this](const QString &line) { emit logLine(line); });
-    m_stepTotal = menuStepTotal(int(m_options.menus.thumbnails.size()), m_options.menus.style.perPage);
+    endWork();
 }
 
 QString AuthoringRun::findTool(const QString &name)
@@ -85,50 +79,66 @@ bool AuthoringRun::clearDvdFolder(const QString &dvdFolder)
     return ok;
 }
 
+void AuthoringRun::setMenuProgress(int percent)
+{
+    post([this, percent] { emit menuProgress(percent); });
+}
+
+void AuthoringRun::setAuthoringProgress(int percent)
+{
+    post([this, percent] { emit authoringProgress(percent); });
+}
+
 void AuthoringRun::advance()
 {
     ++m_step;
-    emit menuProgress(qMin(100, m_step * 100 / qMax(1, m_stepTotal)));
+    const int percent = qMin(100, m_step * 100 / qMax(1, m_stepTotal));
+    setMenuProgress(percent);
+    reportProgress(percent, QStringLiteral("DVD Menu:"));
 }
 
-bool AuthoringRun::fail(const QString &reason)
+Job::Outcome AuthoringRun::fail(const QString &reason)
 {
     m_log.append(reason);
-    return finish(false);
+    setErrorText(reason);
+    return conclude(false);
 }
 
-bool AuthoringRun::finish(bool ok)
+Job::Outcome AuthoringRun::conclude(bool ok)
 {
     m_succeeded = ok;
-    // A failed run leaves no disc structure that could pass for a finished one.
+    // A run that did not succeed leaves no disc structure that could pass for a finished one.
     if (!ok)
         clearDvdFolder(m_options.menus.dvdFolder);
     m_log.append(ok ? QStringLiteral("Completed successfully!") : QStringLiteral("DVD authoring failed!"));
-    processEvents();
-    emit menuProgress(100);
-    emit authoringProgress(100);
-    emit finished(ok);
-    return ok;
+    setMenuProgress(100);
+    setAuthoringProgress(100);
+    if (ok)
+        return Outcome::Succeeded;
+    if (isCancelRequested())
+        return Outcome::Cancelled;
+    if (errorText().isEmpty())
+        setErrorText(QStringLiteral("DVD authoring failed!"));
+    return Outcome::Failed;
 }
 
-bool AuthoringRun::run()
+Job::Outcome AuthoringRun::work()
 {
     const MenuBuilder::Input &in = m_options.menus;
     m_log.clear();
     m_step = 0;
     m_succeeded = false;
-    emit menuProgress(0);
-    emit authoringProgress(0);
+    setMenuProgress(0);
+    setAuthoringProgress(0);
+    const QString cancelled = QStringLiteral("Cancelled");
 
     // An old disc must never pass for the result of this run.
     if (!clearDvdFolder(in.dvdFolder))
         return fail(QStringLiteral("Cannot clear the DVD folder ") + in.dvdFolder);
 
     const QString problem = MenuBuilder::checkInput(in);
-    if (!problem.isEmpty()) {
-        dialogs().message(problem);
+    if (!problem.isEmpty())
         return fail(problem);
-    }
 
     const QString spumux = findTool(m_options.spumux.isEmpty() ? QStringLiteral("spumux") : m_options.spumux);
     const QString dvdauthor =
@@ -147,14 +157,17 @@ bool AuthoringRun::run()
                           &MenuBuilder::writeSubpictureDescriptions, &MenuBuilder::writeDvdDescription,
                           &MenuBuilder::writeMenuVideos};
     for (Step step : steps) {
+        if (isCancelRequested())
+            return fail(cancelled);
         if (!(menus.*step)())
             return fail(menus.error());
-        processEvents();
     }
 
     advance();
     const QProcessEnvironment env = toolEnvironment(in.standard);
     for (int n = 1; n <= menus.pages(); ++n) {
+        if (isCancelRequested())
+            return fail(cancelled);
         m_log.append(QStringLiteral("menu ") + QString::number(n));
         ConsoleRun mux;
         mux.program = spumux;
@@ -163,19 +176,18 @@ bool AuthoringRun::run()
         mux.stdoutFile = MenuDocuments::muxedMenuFile(in.workFolder, n);
         mux.workingFolder = in.workFolder;
         mux.environment = env;
+        mux.cancel = cancelToken();
         m_log.append(ConsoleRunner::commandLine(mux));
-        processEvents();
         const ConsoleResult result = ConsoleRunner::run(mux);
-        if (!result.started) {
-            dialogs().message(result.error);
+        if (!result.started)
             return fail(result.error);
-        }
+        if (result.cancelled)
+            return fail(cancelled);
         m_log.appendOutput(result.output);
         if (multiplexFailed(result.lines()))
             return fail(QStringLiteral("The buttons of menu ") + QString::number(n) +
                         QStringLiteral(" could not be added."));
         advance();
-        processEvents();
     }
 
     ConsoleRun author;
@@ -183,16 +195,19 @@ bool AuthoringRun::run()
     author.arguments = {QStringLiteral("-x"), MenuDocuments::dvdXmlFile(in.workFolder)};
     author.workingFolder = in.workFolder;
     author.environment = env;
+    author.cancel = cancelToken();
+    if (isCancelRequested())
+        return fail(cancelled);
     m_log.append(ConsoleRunner::commandLine(author));
     m_log.append(QStringLiteral("Authoring DVD..."));
-    processEvents();
-    emit authoringProgress(10);
+    setAuthoringProgress(10);
+    reportProgress(10, QStringLiteral("DVD Authoring:"));
     const ConsoleResult result = ConsoleRunner::run(author);
-    if (!result.started) {
-        dialogs().message(result.error);
+    if (!result.started)
         return fail(result.error);
-    }
     m_log.appendOutput(result.output);
+    if (result.cancelled)
+        return fail(cancelled);
     m_log.append(QStringLiteral("Completed"));
-    return finish(authoringSucceeded(m_log.lines(), in.dvdFolder));
+    return conclude(authoringSucceeded(m_log.lines(), in.dvdFolder));
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
+#include "common/platform/Job.h"
 #include "lumevora/authoring/WorkLog.h"
 #include "lumevora/menus/MenuBuilder.h"
 
@@ -13,11 +13,14 @@
  * subpicture multiplexer once per menu page and the authoring tool once,
  * then the verdict.
  *
- * A job object: a window and the command line drive it alike. run() works
- * synchronously on the calling thread (pending events are processed between
- * the steps) and reports through the signals and the work log.
+ * A Job: the steps and the tools run on the job's worker thread; the work
+ * log's lines arrive as logLine(), the two bars as menuProgress() and
+ * authoringProgress(), all on the owner's thread. cancel() ends a running
+ * tool (terminated, killed after a grace period) and stops before the next
+ * step. A run that does not succeed removes the disc structure it left.
+ * log() and the step counter are for reading after the end.
  */
-class AuthoringRun : public QObject
+class AuthoringRun : public Job
 {
     Q_OBJECT
 public:
@@ -29,6 +32,7 @@ public:
     };
 
     explicit AuthoringRun(Options options, QObject *parent = nullptr);
+    ~AuthoringRun() override;
 
     /** A copy in the program's own folder wins over the PATH; a path is
      *  taken as it is. Empty when there is no such program. */
@@ -49,9 +53,6 @@ public:
     /** Removes the disc structure an earlier build left in @p dvdFolder. */
     static bool clearDvdFolder(const QString &dvdFolder);
 
-    /** Runs the whole phase; true when the disc was authored. */
-    bool run();
-
     const WorkLog &log() const { return m_log; }
     WorkLog &log() { return m_log; }
     int menuStep() const { return m_step; }
@@ -64,7 +65,9 @@ signals:
     void menuProgress(int percent);
     /** "DVD Authoring:" bar, 0..100. */
     void authoringProgress(int percent);
-    void finished(bool ok);
+
+protected:
+    Outcome work() override;
 
 private:
     // The menu steps report into the work log and the step counter.
@@ -80,8 +83,10 @@ private:
     };
 
     void advance();
-    bool fail(const QString &reason);
-    bool finish(bool ok);
+    Outcome fail(const QString &reason);
+    Outcome conclude(bool ok);
+    void setMenuProgress(int percent);
+    void setAuthoringProgress(int percent);
 
     Options m_options;
     WorkLog m_log;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -24,7 +23,7 @@ struct DvdConversionJob::Shared
 };
 
 DvdConversionJob::DvdConversionJob(Options options, QObject *parent)
-    : QObject(parent), m_options(std::move(options)), m_shared(std::make_shared<Shared>())
+    : Job(parent), m_options(std::move(options)), m_shared(std::make_shared<Shared>())
 {
 }
 
@@ -33,16 +32,14 @@ DvdConversionJob::~DvdConversionJob()
     m_shared->cancel = true;
     m_shared->pool.waitForDone();
     // Outputs of a run that never ended are of no use to anyone.
-    if (m_running)
+    if (m_active)
         for (const Task &t : m_tasks)
             QFile::remove(t.output);
 }
 
-void DvdConversionJob::start()
+void DvdConversionJob::begin()
 {
-    if (m_running)
-        return;
-    m_running = true;
+    m_active = true;
     m_error.clear();
     m_readyList.clear();
     m_tasks.clear();
@@ -58,7 +55,7 @@ void DvdConversionJob::start()
     auto endSoon = [this](bool ok, const QString &error) {
         // Ends after start() has returned, like a run with conversions would.
         QMetaObject::invokeMethod(
-            this, [this, ok, error] { finish(ok, error); }, Qt::QueuedConnection);
+            this, [this, ok, error] { complete(ok, error); }, Qt::QueuedConnection);
     };
     if (m_options.videos.isEmpty()) {
         endSoon(false, QStringLiteral("There is no video to put on the disc."));
@@ -69,14 +66,14 @@ void DvdConversionJob::start()
     for (const QString &video : std::as_const(m_options.videos)) {
         const VideoProbe probe = probeVideo(video);
         if (!probe.ok) {
-            emit logLine(QString());
-            emit logLine(QStringLiteral("***File load error: ") + probe.error);
-            emit logLine(QString());
+            reportLog(QString());
+            reportLog(QStringLiteral("***File load error: ") + probe.error);
+            reportLog(QString());
             endSoon(false, QStringLiteral("Cannot open the video \"%1\": %2").arg(video, probe.error));
             return;
         }
         if (isDvdCompliant(probe, m_options.ntsc, m_options.aspectText)) {
-            emit logLine(QStringLiteral("DVD compliant, used as it is: ") + video);
+            reportLog(QStringLiteral("DVD compliant, used as it is: ") + video);
             m_readyList << video;
             continue;
         }
@@ -103,7 +100,7 @@ void DvdConversionJob::start()
         task.inputSize = probe.fileSize;
         m_tasks.push_back(task);
         m_readyList << output;
-        emit logLine(QStringLiteral("Converting %1 to %2").arg(video, output));
+        reportLog(QStringLiteral("Converting %1 to %2").arg(video, output));
     }
 
     if (m_tasks.empty()) {
@@ -150,28 +147,11 @@ void DvdConversionJob::start()
     }
 }
 
-void DvdConversionJob::cancel()
+void DvdConversionJob::onCancelRequested()
 {
-    if (!m_running)
-        return;
     m_shared->cancel = true;
     if (m_error.isEmpty())
         m_error = QStringLiteral("Cancelled");
-}
-
-bool DvdConversionJob::runAndWait()
-{
-    bool result = false;
-    QEventLoop loop;
-    const QMetaObject::Connection c = connect(this, &DvdConversionJob::finished, &loop, [&](bool ok) {
-        result = ok;
-        loop.quit();
-    });
-    start();
-    if (m_running)
-        loop.exec();
-    disconnect(c);
-    return result;
 }
 
 void DvdConversionJob::onTaskProgress(int row, qint64 currentUs, qint64 totalUs, double fps)
@@ -186,7 +166,7 @@ void DvdConversionJob::onTaskProgress(int row, qint64 currentUs, qint64 totalUs,
     if (fps > 0)
         t.fps = fps;
     emit taskProgress(row, percent, t.fps);
-    emit progress(overallPercent());
+    reportProgress(overallPercent(), QStringLiteral("Video Conversion:"));
 }
 
 void DvdConversionJob::onTaskEnded(int row, bool ok, const QString &error)
@@ -196,37 +176,40 @@ void DvdConversionJob::onTaskEnded(int row, bool ok, const QString &error)
     Task &t = m_tasks[size_t(row)];
     if (ok) {
         t.progressText = QStringLiteral("Completed");
-        emit logLine(QStringLiteral("Converted: ") + t.output);
+        reportLog(QStringLiteral("Converted: ") + t.output);
     } else if (m_shared->cancel && m_error == QLatin1String("Cancelled")) {
         t.progressText = QStringLiteral("Cancelled");
     } else if (error == QLatin1String("Cancelled")) {
         t.progressText = QStringLiteral("Cancelled"); // stopped because another video failed
     } else {
         t.progressText = QStringLiteral("Failed");
-        emit logLine(QStringLiteral("***Conversion error: %1: %2").arg(t.input, error));
+        reportLog(QStringLiteral("***Conversion error: %1: %2").arg(t.input, error));
         if (m_error.isEmpty())
             m_error = QStringLiteral("Cannot convert the video \"%1\": %2").arg(t.input, error);
         m_shared->cancel = true; // the build stops: the others need not finish
     }
     emit taskProgress(row, ok ? 100 : 0, t.fps);
-    emit progress(overallPercent());
+    reportProgress(overallPercent(), QStringLiteral("Video Conversion:"));
     if (--m_remaining == 0)
-        finish(m_error.isEmpty(), m_error);
+        complete(m_error.isEmpty(), m_error);
 }
 
-void DvdConversionJob::finish(bool ok, const QString &error)
+void DvdConversionJob::complete(bool ok, const QString &error)
 {
-    if (!m_running)
+    if (!m_active)
         return;
-    m_running = false;
+    m_active = false;
     m_error = error;
     if (!ok) {
         for (const Task &t : m_tasks)
             QFile::remove(t.output);
         m_readyList.clear();
     }
-    emit progress(ok ? 100 : overallPercent());
-    emit finished(ok, error);
+    reportProgress(ok ? 100 : overallPercent(), QStringLiteral("Video Conversion:"));
+    if (ok)
+        finish(Outcome::Succeeded);
+    else
+        finish(isCancelRequested() ? Outcome::Cancelled : Outcome::Failed, error);
 }
 
 int DvdConversionJob::overallPercent() const

@@ -4,9 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include "common/platform/Job.h"
 
 /**
  * @brief Turns a project's videos into the DVD-ready list.
@@ -16,15 +17,13 @@
  * stream, the disc's frame size, rate and display aspect) into its own file
  * "<outputFolder>/<n>.mpg". Conversions run in parallel on a thread pool.
  *
- * Use from a window: connect the signals, call start(), call cancel() to
- * stop; all signals arrive on the thread that owns the job (queued).
- * Use from the command line: runAndWait() runs the same work and returns
- * when it has ended (it spins a local event loop, so a QCoreApplication must
- * exist). After a successful end readyList() holds one file per input video,
- * in input order. Any video that cannot be opened or converted ends the job
- * with ok == false and an error naming it; outputs written so far are removed.
+ * A Job: a window connects the signals, calls start() and cancel(); the
+ * command line calls run(). Progress is weighted by input file size. After a
+ * successful end readyList() holds one file per input video, in input order.
+ * Any video that cannot be opened or converted ends the job as failed with an
+ * error naming it; outputs written so far are removed, also on cancel.
  */
-class DvdConversionJob : public QObject
+class DvdConversionJob : public Job
 {
     Q_OBJECT
 public:
@@ -52,42 +51,31 @@ public:
     /** Cancels running conversions and waits for them. */
     ~DvdConversionJob() override;
 
-    /** Probes and starts the conversions; returns at once. */
-    void start();
-    /** Stops all conversions; finished(false, "Cancelled") follows. */
-    void cancel();
-    /** start() and wait for the end; returns the ok flag. */
-    bool runAndWait();
-
-    bool isRunning() const { return m_running; }
-    /** One file per input video in input order (valid after finished(true)). */
+    /** One file per input video in input order (valid after a successful end). */
     QStringList readyList() const { return m_readyList; }
     /** Conversion rows, in input order of the converted videos. */
     const std::vector<Task> &tasks() const { return m_tasks; }
-    QString errorText() const { return m_error; }
 
 signals:
-    /** Overall progress 0..100, weighted by input file size. */
-    void progress(int percent);
     /** Row @p row's own progress. */
     void taskProgress(int row, int percent, double fps);
-    /** A line for the work log. */
-    void logLine(const QString &line);
-    /** The job has ended; @p error names the video that failed. */
-    void finished(bool ok, const QString &error);
+
+protected:
+    void begin() override;
+    void onCancelRequested() override;
 
 private:
     struct Shared;
     void onTaskProgress(int row, qint64 currentUs, qint64 totalUs, double fps);
     void onTaskEnded(int row, bool ok, const QString &error);
-    void finish(bool ok, const QString &error);
+    void complete(bool ok, const QString &error);
     int overallPercent() const;
 
     Options m_options;
     std::vector<Task> m_tasks;
     QStringList m_readyList;
     QString m_error;
-    bool m_running = false;
+    bool m_active = false;
     int m_remaining = 0;
     std::shared_ptr<Shared> m_shared;
 };

@@ -106,6 +106,8 @@ bool MenuBuilder::writeMenuVideos()
                       error;
             return false;
         }
+        if (!error.isEmpty())
+            m_progress.logLine(error);
     }
     return true;
 }

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 
 #include "common/encoder/Mcl.h"
-#include "common/platform/DialogService.h"
 #include "lumevora/menus/MenuText.h"
 
 namespace MenuVideo {
@@ -69,8 +68,11 @@ bool encode(const Request &request, QString *error)
     });
     MclAssignAudioFunc(h, [](intptr_t, void *, intptr_t) {});
     MclAssignProgress(h, [](MclHandle, int, int64_t, int64_t) {});
-    MclAssignError(h, [](MclHandle handle, int, int *action) {
-        dialogs().message(QStringLiteral("#372:") + MclGetErrorStr(handle));
+    // The library's complaints are reported with the result, not asked about.
+    QString note;
+    MclAssignError(h, [&note](MclHandle handle, int, int *action) {
+        if (note.isEmpty())
+            note = QStringLiteral("#372:") + MclGetErrorStr(handle);
         if (action)
             *action = 2;
     });
@@ -86,7 +88,9 @@ bool encode(const Request &request, QString *error)
     MclVideoSetAspectRatio(h, request.aspectCode);
 
     MclConvert(h);
-    if (MclGetError(h) != 0 && error)
+    if (error && !note.isEmpty())
+        *error = note;
+    else if (MclGetError(h) != 0 && error)
         *error = MclGetErrorStr(h);
     // The library may recover from an error (action 2) and still write a
     // usable file; only a missing or empty file ends the build here.

@@ -24,8 +24,8 @@ struct Request
 };
 
 /**
- * @brief Runs the encoder library on @p request. Library errors are shown
- * as "#372:" + the library's text (and the run goes on where the library
+ * @brief Runs the encoder library on @p request. A library error is given
+ * back as "#372:" + the library's text (and the run goes on where the library
  * can). True when the file was written (@p error may then still hold the
  * library's text); false when no file came out.
  */

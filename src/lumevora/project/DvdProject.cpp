@@ -12,7 +12,6 @@
 
 #include "common/imaging/PictureInfo.h"
 #include "common/platform/AppFolders.h"
-#include "common/platform/DialogService.h"
 #include "common/platform/TimeText.h"
 #include "lumevora/project/FfmpegOwners.h"
 #include "lumevora/project/backup.h"
@@ -329,7 +328,7 @@ std::optional<DvdProjectFile> DvdProject::parseTemDat(const QByteArray &bytes)
     return file;
 }
 
-bool DvdProject::save(const QString &projectFile)
+bool DvdProject::save(const QString &projectFile, QString *message)
 {
     const QString temDat = workFolder() + TemDatName;
     QFile out(temDat);
@@ -338,20 +337,19 @@ bool DvdProject::save(const QString &projectFile)
     out.close();
 
     TBackupFile archive;
-    if (projectFile.startsWith(QLatin1String("a:"), Qt::CaseInsensitive)) {
-        dialogs().message(QStringLiteral("Drive A indicates a floppy drive - please a new empty disk"));
+    if (projectFile.startsWith(QLatin1String("a:"), Qt::CaseInsensitive))
         archive.MaxSize = FloppyVolumeSize;
-    }
     QStringList files{temDat};
     for (const DvdVideoEntry &e : m_entries)
         files << e.thumbnailFile;
     const bool ok = written && archive.Backup(files, projectFile);
-    dialogs().message(ok ? QStringLiteral("Saved DVD project successfully.")
-                         : QStringLiteral("Saving DVD project failed or aborted"));
+    if (message)
+        *message = ok ? QStringLiteral("Saved DVD project successfully.")
+                      : QStringLiteral("Saving DVD project failed or aborted");
     return ok;
 }
 
-bool DvdProject::open(const QString &projectFile)
+bool DvdProject::open(const QString &projectFile, QString *message, VolumeQuestion askVolume)
 {
     const QString folder = workFolder();
     const QString temDat = folder + TemDatName;
@@ -359,6 +357,7 @@ bool DvdProject::open(const QString &projectFile)
     QFile::remove(temDat);
 
     TBackupFile archive;
+    archive.OnNeedDisk = std::move(askVolume);
     const bool restored = archive.Restore(projectFile, folder);
     std::optional<DvdProjectFile> file;
     if (restored) {
@@ -368,7 +367,8 @@ bool DvdProject::open(const QString &projectFile)
             file = parseTemDat(in.readAll());
     }
     if (!file) {
-        dialogs().message(QStringLiteral("Open file failed or user has canceled"));
+        if (message)
+            *message = QStringLiteral("Open file failed or user has canceled");
         return false;
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <optional>
 #include <vector>
 
@@ -35,7 +37,8 @@ struct DvdProjectFile
  * Plain value type without windows; the main window owns one, the menu,
  * authoring and command-line code read it. Thumbnails live in the data
  * folder's "temppic" folder, the project file "tem.dat" is written to and
- * read from its "temp" folder. Messages go through dialogs().
+ * read from its "temp" folder. It shows nothing itself: outcomes come back
+ * as texts for the caller to show, questions go to the callback it passes.
  */
 class DvdProject
 {
@@ -145,22 +148,27 @@ public:
     /** Folder of the thumbnails (data folder "temppic/"). */
     static QString thumbnailFolder();
 
+    /** Asked for a missing archive volume (number, file name); false cancels. */
+    using VolumeQuestion = std::function<bool(int volume, const QString &volumeFile)>;
+
     /**
      * @brief Writes "tem.dat" and archives it with the thumbnails into
-     * @p projectFile. Shows "Saved DVD project successfully." or
-     * "Saving DVD project failed or aborted".
+     * @p projectFile. @p message receives "Saved DVD project successfully."
+     * or "Saving DVD project failed or aborted".
      */
-    bool save(const QString &projectFile);
+    bool save(const QString &projectFile, QString *message = nullptr);
     /**
      * @brief Replaces the project with the one in @p projectFile.
      *
      * Restores the archive into workFolder(), reads "tem.dat" and keeps the
      * entries whose thumbnail is a picture (a thumbnail missing in "temppic"
-     * is put back from the archive's copy). A failed restore shows
-     * "Open file failed or user has canceled" and leaves the list empty.
+     * is put back from the archive's copy). A failed restore gives
+     * "Open file failed or user has canceled" in @p message and leaves the
+     * project as it was. Volumes beyond the first are asked for through
+     * @p askVolume; without it they must lie beside the first.
      * Returns false when nothing could be read.
      */
-    bool open(const QString &projectFile);
+    bool open(const QString &projectFile, QString *message = nullptr, VolumeQuestion askVolume = {});
 
 private:
     std::vector<DvdVideoEntry> m_entries;

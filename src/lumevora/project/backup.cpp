@@ -14,7 +14,6 @@
 #include <QTemporaryFile>
 #include <QtEndian>
 
-#include "common/platform/DialogService.h"
 
 namespace {
 
@@ -234,12 +233,14 @@ void TBackupFile::fail(int code)
     m_continue = false;
 }
 
-bool TBackupFile::askDisk(int volume)
+QString TBackupFile::diskQuestion(int volume)
 {
-    if (OnNeedDisk)
-        return OnNeedDisk(volume);
-    const QString text = QStringLiteral("Please insert disk %1 and click OK to continue.").arg(volume);
-    return dialogs().confirm(text) == DialogService::Answer::Ok;
+    return QStringLiteral("Please insert disk %1 and click OK to continue.").arg(volume);
+}
+
+bool TBackupFile::askDisk(int volume, const QString &volumeFile)
+{
+    return OnNeedDisk && OnNeedDisk(volume, volumeFile);
 }
 
 bool TBackupFile::Backup(const QStringList &files, const QString &archive)
@@ -369,7 +370,8 @@ bool TBackupFile::Backup(const QStringList &files, const QString &archive)
                 break;
             }
             out.close();
-            if (!askDisk(m_volume)) {
+            // Without anyone to ask, the volumes are written side by side.
+            if (OnNeedDisk && !askDisk(m_volume, volumeFileName(archive, m_volume))) {
                 m_continue = false;
                 break;
             }
@@ -393,8 +395,6 @@ bool TBackupFile::Backup(const QStringList &files, const QString &archive)
     if (m_error != NoError) {
         if (OnError)
             OnError(m_error, errorText(m_error));
-        else
-            dialogs().message(errorText(m_error));
     }
     m_busy = false;
     return ok;
@@ -521,9 +521,14 @@ bool TBackupFile::Restore(const QString &archive, const QString &targetFolder)
             const QString nextName = volumeFileName(archive, m_volume);
             // A person may retry many times; an unattended answerer that always
             // says OK must not spin for ever on a volume that is not there.
-            bool found = false;
+            // Without anyone to ask, the volume must lie beside the first one.
+            bool found = !OnNeedDisk && QFileInfo(nextName).isFile();
+            if (!OnNeedDisk && !found) {
+                fail(ErrReadArchive);
+                break;
+            }
             for (int attempt = 0; attempt < MaxDiskAttempts && !found; ++attempt) {
-                if (!askDisk(m_volume)) {
+                if (!askDisk(m_volume, nextName)) {
                     m_continue = false;
                     break;
                 }
@@ -634,8 +639,6 @@ bool TBackupFile::Restore(const QString &archive, const QString &targetFolder)
     if (m_error != NoError) {
         if (OnError)
             OnError(m_error, errorText(m_error));
-        else
-            dialogs().message(errorText(m_error));
     }
     m_busy = false;
     return ok;

@@ -19,8 +19,10 @@
  * "EC2\0" and the rest of the interrupted file.
  *
  * Memory use is two 16 KiB buffers whatever the file sizes. Restore writes
- * only inside its target folder whatever names the archive holds. Questions
- * and error messages go through dialogs() unless the matching hook is set.
+ * only inside its target folder whatever names the archive holds. The
+ * archive asks nothing by itself: the next-volume question goes to OnNeedDisk
+ * (without one a missing volume is an error) and errors are given to OnError
+ * and kept as lastError().
  */
 class TBackupFile
 {
@@ -60,9 +62,10 @@ public:
     /** Also store "FILE:LIST": one line per file, path TAB date "=" size. */
     bool SaveFileID = false;
 
-    /** Replaces the disk question; return false to cancel. Argument: volume number. */
-    std::function<bool(int volume)> OnNeedDisk;
-    /** Replaces the error message box. */
+    /** Asks for the next volume (number, its file name); false cancels.
+     *  Unset: the volume cannot be asked for and the operation ends. */
+    std::function<bool(int volume, const QString &volumeFile)> OnNeedDisk;
+    /** Told of the error an operation ended with. */
     std::function<void(int code, const QString &text)> OnError;
     /** After each block: bytes done, total bytes (a window lets its events run here). */
     std::function<void(qint64 done, qint64 total)> OnProgress;
@@ -88,6 +91,8 @@ public:
 
     /** The text reported for an error code. */
     static QString errorText(int code);
+    /** The question a window asks for volume @p volume. */
+    static QString diskQuestion(int volume);
     /** Archive name of volume @p volume (2..999): extension replaced by ".nnn". */
     static QString volumeFileName(const QString &archive, int volume);
 
@@ -109,7 +114,7 @@ public:
 
 private:
     void fail(int code);
-    bool askDisk(int volume);
+    bool askDisk(int volume, const QString &volumeFile);
 
     int m_error = NoError;
     bool m_busy = false;

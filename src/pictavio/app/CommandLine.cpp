@@ -4,14 +4,19 @@
 #include <unistd.h>
 
 #include <QFileInfo>
+#include <QTextStream>
 
 #include "SampleShow.h"
+#include "common/cli/CliParser.h"
+#include "common/cli/ExitCode.h"
+#include "common/cli/InterruptWatcher.h"
+#include "common/cli/ProgressPrinter.h"
 #include "common/platform/SettingsStore.h"
 #include "common/platform/TimeText.h"
 #include "pictavio/project/PictavioSettings.h"
 #include "pictavio/project/ProjectReader.h"
 #include "pictavio/project/Slideshow.h"
-#include "pictavio/render/ConversionJob.h"
+#include "pictavio/render/SlideshowJob.h"
 
 namespace {
 
@@ -27,165 +32,144 @@ void err(const QString &text)
     std::fflush(stderr);
 }
 
-/** Reads "--name value" as a whole number within [low, high]. */
-bool takeNumber(const QStringList &args, int &i, int low, int high, int *target)
+CliParser makeParser()
 {
-    const QString name = args.at(i);
-    if (i + 1 >= args.size()) {
-        err(QStringLiteral("%1 needs a value.").arg(name));
-        return false;
-    }
-    const QString text = args.at(++i);
+    CliParser parser(QStringLiteral("pictavio"), CommandLine::usage(),
+                     QStringLiteral("Kinds: 1 NTSC DVD, 2 NTSC SVCD, 3 NTSC VCD, 4 PAL DVD, 5 PAL SVCD, 6 PAL VCD.\n"
+                                    "Without a mode option the main window opens (with SHOW.psp when given).\n"));
+    parser.addOption(QStringLiteral("--convert"), QStringLiteral("PROJECT.psp"),
+                     QStringLiteral("render the slideshow to an MPEG file"));
+    parser.addOption(QStringLiteral("--output"), QStringLiteral("FILE.mpg"), QStringLiteral("the MPEG file to write"));
+    parser.addOption(QStringLiteral("--kind"), QStringLiteral("1..6"), QStringLiteral("output kind (see below)"));
+    parser.addOption(QStringLiteral("--separate-streams"), QString(),
+                     QStringLiteral("write a .m2v video and a .mp2 audio stream"));
+    parser.addOption(QStringLiteral("--filter"), QStringLiteral("0..10"), QStringLiteral("resample filter"));
+    parser.addOption(QStringLiteral("--aspect"), QStringLiteral("1..4"), QStringLiteral("aspect code"));
+    parser.addOption(QStringLiteral("--dvd-bitrate"), QStringLiteral("K"), QStringLiteral("DVD video bit rate (kb/s)"));
+    parser.addOption(QStringLiteral("--dvd-min"), QStringLiteral("K"), QStringLiteral("DVD minimum bit rate (kb/s)"));
+    parser.addOption(QStringLiteral("--dvd-max"), QStringLiteral("K"), QStringLiteral("DVD maximum bit rate (kb/s)"));
+    parser.addOption(QStringLiteral("--no-fade"), QString(),
+                     QStringLiteral("bring the first picture in from black, not from the previous one"));
+    parser.addOption(QStringLiteral("--keep-audio"), QString(),
+                     QStringLiteral("let the music play on after the last picture"));
+    parser.addOption(QStringLiteral("--make-sample"), QStringLiteral("FOLDER"),
+                     QStringLiteral("write the built-in sample show into FOLDER"));
+    return parser;
+}
+
+/** Reads option @p name as a whole number within [low, high]. */
+bool takeNumber(const CliParser &parser, const char *name, int low, int high, int *target)
+{
+    const QString option = QString::fromLatin1(name);
+    if (!parser.isSet(option))
+        return true;
+    const QString text = parser.value(option);
     const std::optional<int> value = DecimalText::toInt(text);
     if (!value || *value < low || *value > high) {
-        err(QStringLiteral("Invalid value for %1: %2 (expected %3..%4).").arg(name, text).arg(low).arg(high));
+        err(QStringLiteral("Invalid value for %1: %2 (expected %3..%4).").arg(option, text).arg(low).arg(high));
         return false;
     }
     *target = *value;
     return true;
 }
 
-class ProgressPrinter
+int convert(const CliParser &parser)
 {
-public:
-    ProgressPrinter() : m_terminal(isatty(fileno(stdout)) != 0) {}
-
-    void show(int percent)
-    {
-        percent = qBound(0, percent, 100);
-        if (percent == m_last)
-            return;
-        m_last = percent;
-        if (m_terminal) {
-            const int width = 40;
-            const int filled = percent * width / 100;
-            out(QStringLiteral("\r[") + QString(filled, QLatin1Char('#')) +
-                QString(width - filled, QLatin1Char('.')) + QStringLiteral("] %1%").arg(percent, 3));
-        } else {
-            out(QStringLiteral("%1%\n").arg(percent));
-        }
-    }
-    void end()
-    {
-        if (m_terminal && m_last >= 0)
-            out(QStringLiteral("\n"));
-    }
-
-private:
-    bool m_terminal;
-    int m_last = -1;
-};
-
-int convert(const QStringList &args)
-{
-    QString projectPath;
     ConversionSettings settings;
     {
         SettingsStore store;
         QString settingsError;
         settings.kind = PictavioSettings::load(store, &settingsError).outputKind;
     }
-    bool outputGiven = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString a = args.at(i);
-        bool ok = true;
-        if (a == QLatin1String("--convert") || a == QLatin1String("--output")) {
-            if (i + 1 >= args.size()) {
-                err(QStringLiteral("%1 needs a value.").arg(a));
-                return 2;
-            }
-            (a == QLatin1String("--convert") ? projectPath : settings.outputFile) = args.at(++i);
-            outputGiven = outputGiven || a == QLatin1String("--output");
-        } else if (a == QLatin1String("--kind")) {
-            ok = takeNumber(args, i, 1, 6, &settings.kind);
-        } else if (a == QLatin1String("--filter")) {
-            ok = takeNumber(args, i, 0, 10, &settings.resampleFilter);
-        } else if (a == QLatin1String("--aspect")) {
-            ok = takeNumber(args, i, 1, 4, &settings.aspect);
-        } else if (a == QLatin1String("--dvd-bitrate")) {
-            ok = takeNumber(args, i, 1, 100000, &settings.dvdBitRate);
-        } else if (a == QLatin1String("--dvd-min")) {
-            ok = takeNumber(args, i, 0, 100000, &settings.dvdMinimum);
-        } else if (a == QLatin1String("--dvd-max")) {
-            ok = takeNumber(args, i, 1, 100000, &settings.dvdMaximum);
-        } else if (a == QLatin1String("--separate-streams")) {
-            settings.separateStreams = true;
-        } else if (a == QLatin1String("--no-fade")) {
-            settings.fadeFromPrevious = false;
-        } else if (a == QLatin1String("--keep-audio")) {
-            settings.stopWhenPicturesEnd = false;
-        } else {
-            err(QStringLiteral("Unknown argument: %1").arg(a));
-            ok = false;
-        }
-        if (!ok) {
-            err(CommandLine::usage());
-            return 2;
-        }
+    const QString projectPath = parser.value(QStringLiteral("--convert"));
+    if (!parser.isSet(QStringLiteral("--output")) || !parser.positional().isEmpty()) {
+        err(parser.positional().isEmpty() ? QStringLiteral("--convert needs --output FILE.mpg.")
+                                          : QStringLiteral("Unexpected argument: ") + parser.positional().first());
+        return ExitCode::BadArguments;
     }
-    if (projectPath.isEmpty() || !outputGiven) {
-        err(CommandLine::usage());
-        return 2;
-    }
-
-    Slideshow show;
-    if (!QFileInfo(projectPath).isFile()) {
-        err(QStringLiteral("Cannot open the project file \"%1\": no such file.").arg(projectPath));
-        return 3;
-    }
-    const ProjectReader::Result loaded = ProjectReader::read(projectPath, show);
-    if (!loaded.ok) {
-        err(QStringLiteral("Cannot read the project file \"%1\": %2").arg(projectPath, loaded.error));
-        return 3;
-    }
-    show.fileName = projectPath;
-    if (loaded.dropped > 0)
-        err(QStringLiteral("%1 picture(s) of the project are missing or not pictures and were left out.")
-                .arg(loaded.dropped));
+    settings.outputFile = parser.value(QStringLiteral("--output"));
+    const bool numbersOk = takeNumber(parser, "--kind", 1, 6, &settings.kind) &&
+                           takeNumber(parser, "--filter", 0, 10, &settings.resampleFilter) &&
+                           takeNumber(parser, "--aspect", 1, 4, &settings.aspect) &&
+                           takeNumber(parser, "--dvd-bitrate", 1, 100000, &settings.dvdBitRate) &&
+                           takeNumber(parser, "--dvd-min", 0, 100000, &settings.dvdMinimum) &&
+                           takeNumber(parser, "--dvd-max", 1, 100000, &settings.dvdMaximum);
+    if (!numbersOk)
+        return ExitCode::BadArguments;
+    settings.separateStreams = parser.isSet(QStringLiteral("--separate-streams"));
+    if (parser.isSet(QStringLiteral("--no-fade")))
+        settings.fadeFromPrevious = false;
+    if (parser.isSet(QStringLiteral("--keep-audio")))
+        settings.stopWhenPicturesEnd = false;
 
     settings.outputFile = settings.outputFile.trimmed();
     const QString nameError = ConversionSettings::checkOutputName(settings.outputFile);
     if (!nameError.isEmpty()) {
         err(nameError);
-        return 1;
+        return ExitCode::BadArguments;
     }
+
+    Slideshow show;
+    if (!QFileInfo(projectPath).isFile()) {
+        err(QStringLiteral("Cannot open the project file \"%1\": no such file.").arg(projectPath));
+        return ExitCode::BadInput;
+    }
+    const ProjectReader::Result loaded = ProjectReader::read(projectPath, show);
+    if (!loaded.ok) {
+        err(QStringLiteral("Cannot read the project file \"%1\": %2").arg(projectPath, loaded.error));
+        return ExitCode::BadInput;
+    }
+    show.fileName = projectPath;
+    if (loaded.dropped > 0)
+        err(QStringLiteral("%1 picture(s) of the project are missing or not pictures and were left out.")
+                .arg(loaded.dropped));
     if (show.audio.isEmpty()) {
         err(ConversionJob::noAudioText());
-        return 1;
+        return ExitCode::BadInput;
     }
     if (show.pictures.isEmpty()) {
         err(QStringLiteral("The project has no pictures to convert."));
-        return 1;
+        return ExitCode::BadInput;
     }
 
-    ConversionJob job(show, settings);
-    ProgressPrinter progress;
-    job.onProgress = [&progress](int percent) { progress.show(percent); };
-    job.onWarning = [](const QString &text) { err(text); };
-    const ConversionJob::Result result = job.run();
-    progress.end();
-    if (result.outcome == ConversionJob::Outcome::Failed) {
-        err(result.message);
-        return 1;
+    InterruptWatcher interrupts;
+    SlideshowJob job(show, settings);
+    QTextStream stdoutStream(stdout);
+    ProgressPrinter progress(stdoutStream, isatty(fileno(stdout)) != 0);
+    QObject::connect(&job, &Job::progress, [&progress](int percent) { progress.progress(QString(), percent); });
+    QObject::connect(&job, &SlideshowJob::warning, [&progress](const QString &text) {
+        progress.done();
+        err(text);
+    });
+    QObject::connect(&interrupts, &InterruptWatcher::interrupted, &job, [&job] { job.cancel(); });
+    const Job::Outcome outcome = job.run();
+    progress.done();
+    if (outcome == Job::Outcome::Cancelled || interrupts.wasInterrupted()) {
+        err(QStringLiteral("Conversion stopped"));
+        return ExitCode::Interrupted;
     }
-    out(result.message + QLatin1Char('\n'));
-    return 0;
+    if (outcome != Job::Outcome::Succeeded) {
+        err(job.errorText());
+        return ExitCode::Failed;
+    }
+    out(job.result().message + QLatin1Char('\n'));
+    return ExitCode::Success;
 }
 
-int makeSample(const QStringList &args)
+int makeSample(const CliParser &parser)
 {
-    if (args.size() != 2) {
-        err(CommandLine::usage());
-        return 2;
+    if (!parser.positional().isEmpty()) {
+        err(QStringLiteral("Unexpected argument: ") + parser.positional().first());
+        return ExitCode::BadArguments;
     }
     QString error;
-    const QString project = SampleShow::write(args.at(1), &error);
+    const QString project = SampleShow::write(parser.value(QStringLiteral("--make-sample")), &error);
     if (project.isEmpty()) {
         err(error);
-        return 1;
+        return ExitCode::Failed;
     }
     out(project + QLatin1Char('\n'));
-    return 0;
+    return ExitCode::Success;
 }
 
 } // namespace
@@ -195,7 +179,7 @@ namespace CommandLine {
 bool wanted(const QStringList &arguments)
 {
     for (const QString &a : arguments.mid(1))
-        if (a.startsWith(QLatin1String("--")))
+        if (a.startsWith(QLatin1String("--")) || a == QLatin1String("-h"))
             return true;
     return false;
 }
@@ -203,27 +187,43 @@ bool wanted(const QStringList &arguments)
 QString usage()
 {
     return QStringLiteral(
-        "Usage:\n"
+        "  pictavio [SHOW.psp]\n"
         "  pictavio --convert PROJECT.psp --output FILE.mpg [--kind 1..6] [--separate-streams]\n"
         "           [--filter 0..10] [--aspect 1..4] [--dvd-bitrate K] [--dvd-min K] [--dvd-max K]\n"
         "           [--no-fade] [--keep-audio]\n"
-        "  pictavio --make-sample FOLDER\n"
-        "Kinds: 1 NTSC DVD, 2 NTSC SVCD, 3 NTSC VCD, 4 PAL DVD, 5 PAL SVCD, 6 PAL VCD.");
+        "  pictavio --make-sample FOLDER\n");
 }
 
 int run(const QStringList &arguments)
 {
     const QStringList args = arguments.mid(1);
-    if (args.isEmpty() || args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
-        out(usage() + QLatin1Char('\n'));
-        return 0;
+    CliParser parser = makeParser();
+    QString error;
+    if (!parser.parse(args, &error)) {
+        err(error);
+        err(QStringLiteral("Try 'pictavio --help'."));
+        return ExitCode::BadArguments;
     }
-    if (args.first() == QLatin1String("--make-sample"))
-        return makeSample(args);
-    if (args.contains(QLatin1String("--convert")))
-        return convert(args);
-    err(usage());
-    return 2;
+    if (args.isEmpty() || parser.helpWanted()) {
+        out(parser.helpText());
+        return ExitCode::Success;
+    }
+    if (parser.versionWanted()) {
+        out(parser.versionText() + QLatin1Char('\n'));
+        return ExitCode::Success;
+    }
+    const bool converting = parser.isSet(QStringLiteral("--convert"));
+    const bool sample = parser.isSet(QStringLiteral("--make-sample"));
+    if (converting && sample) {
+        err(QStringLiteral("--convert and --make-sample cannot be given together."));
+        return ExitCode::BadArguments;
+    }
+    if (sample)
+        return makeSample(parser);
+    if (converting)
+        return convert(parser);
+    err(QStringLiteral("Give --convert or --make-sample (see 'pictavio --help')."));
+    return ExitCode::BadArguments;
 }
 
 } // namespace CommandLine

@@ -1,6 +1,4 @@
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -14,12 +12,6 @@ extern "C" {
 
 int main(int argc, char *argv[])
 {
-    // Answered before any application object: packaging checks run it without a display.
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("pictavio %s\n", ORVANTA_VERSION);
-        return 0;
-    }
-
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));

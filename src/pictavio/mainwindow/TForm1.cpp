@@ -555,21 +555,26 @@ ConversionJob::Result TForm1::runConversion(const ConversionSettings &settings)
     m_statusText->setText(QStringLiteral("Converting.."));
     setConversionRunning(true);
 
-    ConversionJob job(m_show, settings);
-    job.onProgress = [this](int percent) {
+    // The frames are made and encoded on the job's thread; this loop keeps
+    // the windows live until it ends.
+    SlideshowJob job(m_show, settings);
+    connect(&job, &Job::progress, this, [this](int percent) {
         m_statusProgress->setValue(percent);
         m_process->setProgress(percent);
-    };
-    job.onEvents = [] { QCoreApplication::processEvents(); };
-    job.onStatus = [this](const QString &text) { m_statusText->setText(text); };
-    job.onFrame = [this](const QImage &frame, bool cancelEnabled) {
-        m_process->showFrame(frame, cancelEnabled);
-    };
+    });
+    connect(&job, &SlideshowJob::status, this, [this](const QString &text) { m_statusText->setText(text); });
+    connect(&job, &SlideshowJob::frameReady, this,
+            [this](const QImage &frame, bool cancelEnabled) { m_process->showFrame(frame, cancelEnabled); });
     m_job = &job;
     m_process->startClock();
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    const ConversionJob::Result result = job.run();
+    job.run();
     QApplication::restoreOverrideCursor();
+    ConversionJob::Result result = job.result();
+    if (job.outcome() == Job::Outcome::Failed && result.outcome != ConversionJob::Outcome::Failed) {
+        result.outcome = ConversionJob::Outcome::Failed;
+        result.message = job.errorText();
+    }
     m_job = nullptr;
     m_process->stopClock();
     m_process->hide();

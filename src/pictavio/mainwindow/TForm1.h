@@ -10,6 +10,7 @@
 #include "pictavio/project/Slideshow.h"
 #include "pictavio/project/Totals.h"
 #include "pictavio/render/ConversionJob.h"
+#include "pictavio/render/SlideshowJob.h"
 #include "pictavio/render/ConversionSettings.h"
 
 class AudioPlayer;
@@ -135,7 +136,7 @@ private:
     QLabel *m_statusText = nullptr;
     QProgressBar *m_statusProgress = nullptr;
     AudioPlayer *m_player = nullptr;
-    ConversionJob *m_job = nullptr;
+    SlideshowJob *m_job = nullptr;
     bool m_closeAfterConversion = false;
     QTimer m_colorDepthTimer;
     bool m_colorDepthChecked = false;

@@ -47,8 +47,8 @@ void ConversionJob::stop()
     m_stopRequested = true;
     if (onStatus)
         onStatus(QStringLiteral("Stop the conversion"));
-    if (m_running)
-        MclAbort(m_running);
+    if (MclEncoder *running = m_running.load())
+        MclAbort(running);
 }
 
 ConversionJob::Result ConversionJob::run()

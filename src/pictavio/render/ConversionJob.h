@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 
 #include <QImage>
@@ -37,7 +38,7 @@ public:
 
     /** Runs the conversion; returns when the output is complete, stopped or failed. */
     Result run();
-    /** Ends a running conversion early (safe from any callback). */
+    /** Ends a running conversion early (safe from any callback and any thread). */
     void stop();
 
     /** Total frames of the picture segments, as the progress counts them. */
@@ -61,6 +62,6 @@ public:
 private:
     const Slideshow &m_show;
     ConversionSettings m_settings;
-    MclEncoder *m_running = nullptr;
-    bool m_stopRequested = false;
+    std::atomic<MclEncoder *> m_running{nullptr};
+    std::atomic_bool m_stopRequested{false};
 };

@@ -4,9 +4,9 @@
 #include <QTextStream>
 
 /**
- * @brief Shows a build's progress on the command line: on a terminal one
- * bar redrawn in place, otherwise a "Phase: n%" line per change. Log lines
- * are printed above the bar.
+ * @brief Shows a long job's progress on the command line: on a terminal one
+ * bar redrawn in place, otherwise a "Phase: n%" line per change ("n%" when
+ * there is no phase). Log lines are printed above the bar.
  */
 class ProgressPrinter
 {

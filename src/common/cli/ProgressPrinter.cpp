@@ -1,4 +1,4 @@
-#include "ProgressPrinter.h"
+#include "common/cli/ProgressPrinter.h"
 
 void ProgressPrinter::line(const QString &text)
 {
@@ -17,6 +17,8 @@ void ProgressPrinter::progress(const QString &phase, int percent)
     m_percent = percent;
     if (m_terminal) {
         drawBar();
+    } else if (phase.isEmpty()) {
+        m_out << percent << "%\n";
     } else {
         m_out << phase << ' ' << percent << "%\n";
     }
