@@ -13,9 +13,7 @@ function(orvanta_add_test)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # Fixtures shared by several suites.
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
-  if(TARGET orvanta_resources)
-    add_dependencies(${T_NAME} orvanta_resources)
-  endif()
+  add_dependencies(${T_NAME} orvanta_resources)
   set(data_home ${CMAKE_BINARY_DIR}/test-data/${T_NAME})
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
@@ -27,9 +25,8 @@ function(orvanta_add_test)
   set(environment "QT_QPA_PLATFORM=offscreen;XDG_DATA_HOME=${data_home};XDG_CONFIG_HOME=${data_home}/config;ORVANTA_RESOURCES=${ORVANTA_RESOURCE_DIR};ORVANTA_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}")
   set(properties_script ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_properties.cmake)
   set(script "if(${T_NAME}_TESTS)\n  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==])\n")
-  if(T_LABELS)
-    string(APPEND script "  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES LABELS [==[${T_LABELS}]==])\n")
-  endif()
+  # The executable's own name is a label too, so one suite runs with ctest -L (the sanitizer runs).
+  string(APPEND script "  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES LABELS [==[${T_NAME};${T_LABELS}]==])\n")
   string(APPEND script "endif()\n")
   file(WRITE ${properties_script} "${script}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_script})

@@ -12,6 +12,7 @@ PACKAGES=(
   ffmpeg dvdauthor mplayer lsdvd
   libburn-dev libisofs-dev genisoimage
   fonts-dejavu-core fontconfig xvfb xauth clang libclang-rt-14-dev
+  qt6-svg-dev clang-format file dpkg-dev desktop-file-utils appstream shared-mime-info man-db
 )
 
 missing=()

@@ -23,9 +23,7 @@
 #include "pictavio/transitions/TransitionEffects.h"
 #include "pictavio/transitions/TransitionEngine.h"
 
-#ifdef TRANSITIONS_BENCH_HAS_ENCODER
 #include "common/encoder/Mcl.h"
-#endif
 
 namespace {
 
@@ -68,7 +66,6 @@ double msSince(Clock::time_point t0)
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-#ifdef TRANSITIONS_BENCH_HAS_ENCODER
 // Milliseconds per frame for encoding @p frames PAL DVD frames (program stream
 // with its silent audio), or a negative value when the encoder fails.
 double encodeMsPerFrame(int frames, double *cpuPerFrame)
@@ -107,7 +104,6 @@ double encodeMsPerFrame(int frames, double *cpuPerFrame)
     MclFree(handle);
     return rc == 0 && delivered > 0 ? ms / delivered : -1.0;
 }
-#endif
 
 } // namespace
 
@@ -158,7 +154,6 @@ int main(int argc, char **argv)
               [](const Result &a, const Result &b) { return a.meanMs > b.meanMs; });
 
     double encodeMs = -1, encodeCpuMs = -1;
-#ifdef TRANSITIONS_BENCH_HAS_ENCODER
     std::vector<double> encodes, encodeCpus;
     for (int run = 0; run < runs; ++run) {
         double cpu = -1;
@@ -169,7 +164,6 @@ int main(int argc, char **argv)
     std::sort(encodeCpus.begin(), encodeCpus.end());
     encodeMs = encodes[encodes.size() / 2];
     encodeCpuMs = encodeCpus[encodeCpus.size() / 2];
-#endif
 
     std::printf("Transition frame time at %dx%d, step %d, progress 1..99, %d run(s)\n", Width, Height, step,
                 runs);

@@ -62,8 +62,9 @@ TEST(DvdProjectTexts, SizeAndDurationTexts)
         {59'000'000, "00:00:59"}, {3725'999'999, "01:02:05"}, {0, "00:00:00"}, {360000'000'000, "100:00:00"}};
     for (const Case &c : cases) {
         EXPECT_EQ(DvdProject::durationTextFor(c.us), QString::fromLatin1(c.text));
-        if (QByteArray(c.text).size() == 8)
+        if (QByteArray(c.text).size() == 8) {
             EXPECT_EQ(DvdProject::secondsOf(QString::fromLatin1(c.text)), c.us / 1000000);
+        }
     }
     EXPECT_EQ(DvdProject::secondsOf(QStringLiteral("junk")), 0);
 }
@@ -143,8 +144,9 @@ TEST(DvdProjectFileReader, RejectsBrokenFiles)
     for (const Case &c : cases) {
         const auto file = DvdProject::parseTemDat(c.bytes);
         EXPECT_EQ(file.has_value(), c.ok) << c.what;
-        if (file)
+        if (file) {
             EXPECT_EQ(int(file->entries.size()), c.entries) << c.what;
+        }
     }
     EXPECT_EQ(DvdProject::parseTemDat("ver 162\r\n\xe9t\xe9\r\nf\r\nb\r\n0\r\n")->header,
               QStringLiteral("été"));

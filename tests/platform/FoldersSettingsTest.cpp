@@ -119,15 +119,16 @@ TEST(AppFolders, ResourceFolderSearchOrder)
 
     // Without the variable: "resources" next to the program when it exists
     // (no application object here, so the running executable is asked),
-    // otherwise the installed share folder.
+    // otherwise the installed layout's share folder beside the program's
+    // folder, wherever the tree was installed or moved to.
     qunsetenv("ORVANTA_RESOURCES");
     const QString exeFolder =
         QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
     const QString nextToProgram = exeFolder + QStringLiteral("/resources/");
     ASSERT_FALSE(QFileInfo::exists(nextToProgram))
         << "test executables have no resources folder of their own";
-    EXPECT_TRUE(AppFolders::resourceFolder().endsWith(QStringLiteral("/share/orvanta/")))
-        << qPrintable(AppFolders::resourceFolder());
+    EXPECT_EQ(AppFolders::resourceFolder(),
+              QFileInfo(exeFolder).absolutePath() + QStringLiteral("/share/orvanta/"));
     ASSERT_TRUE(QDir().mkpath(nextToProgram));
     EXPECT_EQ(AppFolders::resourceFolder(), nextToProgram);
     QDir(nextToProgram).removeRecursively();

@@ -41,12 +41,14 @@ QString resourceFolder()
     if (!fromEnv.isEmpty())
         return withSlash(fromEnv);
     const QString exeFolder = executableFolder();
-    if (!exeFolder.isEmpty()) {
-        const QString nextToProgram = exeFolder + QStringLiteral("/resources");
-        if (QFileInfo(nextToProgram).isDir())
-            return withSlash(nextToProgram);
-    }
-    return withSlash(QStringLiteral(ORVANTA_INSTALL_PREFIX) + QStringLiteral("/share/orvanta"));
+    if (exeFolder.isEmpty())
+        return withSlash(QStringLiteral(ORVANTA_INSTALL_PREFIX) + QStringLiteral("/share/orvanta"));
+    // The build folder keeps them next to the program; an installed tree (any
+    // prefix, moved or not) keeps them in <prefix>/share/orvanta beside <prefix>/bin.
+    const QString nextToProgram = exeFolder + QStringLiteral("/resources");
+    if (QFileInfo(nextToProgram).isDir())
+        return withSlash(nextToProgram);
+    return withSlash(QDir::cleanPath(exeFolder + QStringLiteral("/../share/orvanta")));
 }
 
 QString resourcePath(const QString &name)

@@ -12,7 +12,8 @@
 namespace AppFolders {
 
 /** Shipped resources: $ORVANTA_RESOURCES, else "resources" next to the
- *  executable, else <prefix>/share/orvanta. */
+ *  executable, else ../share/orvanta relative to the executable's folder
+ *  (the installed layout, wherever the tree was installed). */
 QString resourceFolder();
 /** Resource file path (resourceFolder() + @p name); @p name may hold a sub-folder. */
 QString resourcePath(const QString &name);

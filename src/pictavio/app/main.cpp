@@ -4,19 +4,14 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <QApplication>
 #include <QGuiApplication>
 
 #include "CommandLine.h"
-
-#ifdef PICTAVIO_WINDOWS
-#include <QApplication>
-
 #include "WindowMode.h"
-#endif
 
 int main(int argc, char *argv[])
 {
-#ifdef PICTAVIO_WINDOWS
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
@@ -26,7 +21,6 @@ int main(int argc, char *argv[])
         QApplication::setApplicationName(QStringLiteral("Pictavio"));
         return WindowMode::run(options);
     }
-#endif
 
     // The command line needs no display; fonts still need a GUI application.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
