@@ -29,8 +29,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         // the media library, a shell command for the authoring tool.
         DvdProject hostile;
         for (const char *video : {"http://127.0.0.1:9/a.mp4", "concat:/v/a.mpg|/v/b.mpg",
-                                  "subfile,,start,0,end,9,,:/etc/passwd", "x;touch pwned;|",
-                                  "/v/clip.mpg|"})
+                                  "subfile,,start,0,end,9,,:/etc/passwd", "x;touch pwned;|", "/v/clip.mpg|"})
             hostile.append({QStringLiteral("/t/3.bmp"), QString::fromLatin1(video), QStringLiteral("1k"),
                             QStringLiteral("00:00:01")});
         seed("tem-hostile.dat", hostile);

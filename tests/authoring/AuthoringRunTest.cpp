@@ -216,8 +216,10 @@ TEST_F(AuthoringRunTest, FullDiskDuringAuthoringIsNamed)
         AuthoringRun run(o);
         EXPECT_EQ(run.run(), Job::Outcome::Failed) << mode;
         const QStringList lines = run.log().lines();
-        const bool named = lines.contains(QStringLiteral("No space left on the disk (%1)").arg(o.menus.dvdFolder));
-        EXPECT_EQ(named, QByteArray(mode) == "FAKE_FILL") << mode << "\n" << qPrintable(lines.join(QLatin1Char('\n')));
+        const bool named =
+            lines.contains(QStringLiteral("No space left on the disk (%1)").arg(o.menus.dvdFolder));
+        EXPECT_EQ(named, QByteArray(mode) == "FAKE_FILL") << mode << "\n"
+                                                          << qPrintable(lines.join(QLatin1Char('\n')));
         EXPECT_EQ(lines.last(), QStringLiteral("DVD authoring failed!"));
         // The partial disc is gone, so the next run has its room back.
         EXPECT_FALSE(QDir(o.menus.dvdFolder + QStringLiteral("/VIDEO_TS")).exists()) << mode;
@@ -245,7 +247,8 @@ TEST_F(AuthoringRunTest, BadInputEndsBeforeAnyTool)
         AuthoringRun run(c.options);
         EXPECT_EQ(run.run(), Job::Outcome::Failed) << c.what;
         EXPECT_FALSE(run.errorText().isEmpty()) << c.what;
-        EXPECT_TRUE(run.errorText().contains(QLatin1String(c.error))) << c.what << ": " << qPrintable(run.errorText());
+        EXPECT_TRUE(run.errorText().contains(QLatin1String(c.error)))
+            << c.what << ": " << qPrintable(run.errorText());
         EXPECT_EQ(run.log().lines().last(), QStringLiteral("DVD authoring failed!")) << c.what;
         EXPECT_TRUE(calls(QStringLiteral("spumux")).isEmpty()) << c.what;
         EXPECT_FALSE(QFile::exists(MenuDocuments::dvdXmlFile(c.options.menus.workFolder))) << c.what;

@@ -25,7 +25,8 @@ TEST(BuildLock, OneBuildPerDataFolderAndNoneStuckAfterACrash)
         ASSERT_TRUE(first.tryLock()) << qPrintable(first.error());
         BuildLock second(data);
         EXPECT_FALSE(second.tryLock());
-        EXPECT_TRUE(second.error().contains(QStringLiteral("Another DVD build"))) << qPrintable(second.error());
+        EXPECT_TRUE(second.error().contains(QStringLiteral("Another DVD build")))
+            << qPrintable(second.error());
         EXPECT_TRUE(second.error().contains(QDir::toNativeSeparators(data))) << qPrintable(second.error());
         // Another data folder is another build.
         BuildLock elsewhere(dir.path() + QStringLiteral("/other"));
@@ -82,7 +83,9 @@ TEST(BuildCheck, VideosThatCannotMakeADiscAreRefusedFirst)
         {"99 titles", hundred.mid(1), QString()},
         {"nothing", {}, QStringLiteral("You have to add at least one video file.")},
         {"100 titles", hundred, QStringLiteral("A DVD holds at most 99 titles")},
-        {"a URL", {clip, QStringLiteral("https://example.com/a.mp4")}, QStringLiteral("https://example.com/a.mp4 is not a local file")},
+        {"a URL",
+         {clip, QStringLiteral("https://example.com/a.mp4")},
+         QStringLiteral("https://example.com/a.mp4 is not a local file")},
         {"a protocol", {QStringLiteral("concat:") + clip}, QStringLiteral("concat:")},
         {"a missing file", {dir.path() + QStringLiteral("/gone.mpg")}, QStringLiteral("The video file ")},
         {"an unreadable file", {locked}, geteuid() == 0 ? QString() : QStringLiteral("The video file ")},

@@ -52,7 +52,8 @@ TEST(CommandLine, RefusesWhatMakesNoSense)
 {
     const QList<QStringList> cases = {
         {QStringLiteral("--bake")},
-        {QStringLiteral("--build"), QStringLiteral("--save-project"), QStringLiteral("p.lvp"), QStringLiteral("a.mpg")},
+        {QStringLiteral("--build"), QStringLiteral("--save-project"), QStringLiteral("p.lvp"),
+         QStringLiteral("a.mpg")},
         {QStringLiteral("--build"), QStringLiteral("--per-page"), QStringLiteral("5")},
         {QStringLiteral("--build"), QStringLiteral("--standard"), QStringLiteral("SECAM")},
         {QStringLiteral("--build"), QStringLiteral("--aspect"), QStringLiteral("2.21:1")},
@@ -123,7 +124,8 @@ TEST(LumevoraCli, BadInputIsRefusedBeforeTheOldDiscIsTouched)
         out.flush();
         EXPECT_EQ(code, c.code) << c.args.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(errText.contains(c.message)) << errText.toStdString();
-        EXPECT_FALSE(outText.contains(LumevoraCli::dvdFolder())) << "the folder is named only for a made disc";
+        EXPECT_FALSE(outText.contains(LumevoraCli::dvdFolder()))
+            << "the folder is named only for a made disc";
         EXPECT_TRUE(QFile::exists(toc)) << c.args.join(QLatin1Char(' ')).toStdString();
         QFile::remove(toc);
     }

@@ -125,15 +125,18 @@ TEST_F(DvdBuild, ThreeClipsBecomeAPlayableDiscWithMenuButtons)
 
     // The compliant clip goes on the disc as it is, the other two are converted;
     // the authoring tool reads only title names made in the work folder.
-    EXPECT_TRUE(lines.contains(QStringLiteral("DVD compliant, used as it is: ") + compliant)) << build.out.toStdString();
-    static const QRegularExpression converting(QStringLiteral("^Converting .* to .*/lumevora/mpeg/\\d+\\.mpg$"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("DVD compliant, used as it is: ") + compliant))
+        << build.out.toStdString();
+    static const QRegularExpression converting(
+        QStringLiteral("^Converting .* to .*/lumevora/mpeg/\\d+\\.mpg$"));
     EXPECT_EQ(lines.filter(converting).size(), 2) << build.out.toStdString();
     QFile dvdXml(QFileInfo(dvd).path() + QStringLiteral("/dvd.xml"));
     ASSERT_TRUE(dvdXml.open(QIODevice::ReadOnly));
     const QString xml = QString::fromUtf8(dvdXml.readAll());
     const QString titles = QFileInfo(dvd).path() + QStringLiteral("/titles/");
     for (int t = 1; t <= 3; ++t)
-        EXPECT_TRUE(xml.contains(QStringLiteral("file=\"%1title0%2.mpg\"").arg(titles).arg(t))) << xml.toStdString();
+        EXPECT_TRUE(xml.contains(QStringLiteral("file=\"%1title0%2.mpg\"").arg(titles).arg(t)))
+            << xml.toStdString();
     EXPECT_FALSE(xml.contains(QStringLiteral("clips"))) << xml.toStdString();
     // What the build made on the way is gone; the disc stays.
     EXPECT_FALSE(QFileInfo::exists(titles));
@@ -192,11 +195,13 @@ TEST_F(DvdBuild, UnsafeOrUnbuildableInputIsHandledSafely)
     const QString pal = QStringLiteral("PAL");
     // dvdauthor runs a file name ending in "|" through the shell.
     const QString piped = clips + QStringLiteral("x;touch pwned;|");
-    makeClip(piped, {QStringLiteral("-target"), QStringLiteral("pal-dvd"), QStringLiteral("-aspect"),
-                     QStringLiteral("4:3")},
+    makeClip(piped,
+             {QStringLiteral("-target"), QStringLiteral("pal-dvd"), QStringLiteral("-aspect"),
+              QStringLiteral("4:3")},
              QStringLiteral("720x576"), 1);
     const QString small = clips + QStringLiteral("small.avi");
-    makeClip(small, {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("mp3")},
+    makeClip(small,
+             {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("mp3")},
              QStringLiteral("160x120"), 1);
     if (HasFatalFailure())
         return;
@@ -226,31 +231,37 @@ TEST_F(DvdBuild, UnsafeOrUnbuildableInputIsHandledSafely)
         } else {
             EXPECT_NE(build.code, 0) << c.what;
             EXPECT_TRUE(build.err.contains(QLatin1String(c.message))) << c.what << build.err.toStdString();
-            EXPECT_FALSE(build.out.contains(QStringLiteral("Converting"))) << c.what << build.out.toStdString();
+            EXPECT_FALSE(build.out.contains(QStringLiteral("Converting")))
+                << c.what << build.out.toStdString();
             EXPECT_TRUE(QDir(work + QStringLiteral("mpeg")).isEmpty()) << c.what;
         }
         // Nothing ran: neither where the tools run nor where the test runs.
-        const QStringList places{work, clips, QDir::currentPath() + QLatin1Char('/'), dir.path() + QLatin1Char('/')};
+        const QStringList places{work, clips, QDir::currentPath() + QLatin1Char('/'),
+                                 dir.path() + QLatin1Char('/')};
         for (const QString &folder : places)
-            EXPECT_FALSE(QFile::exists(folder + QStringLiteral("pwned"))) << c.what << " " << folder.toStdString();
+            EXPECT_FALSE(QFile::exists(folder + QStringLiteral("pwned")))
+                << c.what << " " << folder.toStdString();
     }
 }
 
 TEST_F(DvdBuild, SecondBuildOnTheSameDataFolderIsRefusedAtOnce)
 {
     const QString clip = clips + QStringLiteral("long.avi");
-    makeClip(clip, {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("mp3")},
+    makeClip(clip,
+             {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("mp3")},
              QStringLiteral("640x480"), 8);
     if (HasFatalFailure())
         return;
-    const QStringList args{QStringLiteral("--build"), clip, QStringLiteral("--standard"), QStringLiteral("PAL")};
+    const QStringList args{QStringLiteral("--build"), clip, QStringLiteral("--standard"),
+                           QStringLiteral("PAL")};
     QProcess first;
     first.setProcessEnvironment(env);
     first.start(QStringLiteral(LUMEVORA_EXE), args);
     ASSERT_TRUE(first.waitForStarted(-1));
     // Once the first has begun converting, start the second beside it.
     QByteArray firstOut;
-    while (!firstOut.contains("Converting") && first.state() == QProcess::Running && first.waitForReadyRead(60000))
+    while (!firstOut.contains("Converting") && first.state() == QProcess::Running &&
+           first.waitForReadyRead(60000))
         firstOut += first.readAllStandardOutput();
     ASSERT_TRUE(firstOut.contains("Converting")) << firstOut.toStdString();
     const Result second = lumevora(args);
@@ -266,7 +277,8 @@ TEST_F(DvdBuild, SecondBuildOnTheSameDataFolderIsRefusedAtOnce)
     EXPECT_TRUE(firstOut.contains("Completed successfully!"));
     const QString dvd = dir.path() + QStringLiteral("/data/Tollavan/lumevora/dvd");
     const Result listing = runTool(debianTool(QStringLiteral("lsdvd")), {dvd});
-    EXPECT_EQ(listing.out.count(QRegularExpression(QStringLiteral("\\bTitle: \\d+"))), 1) << listing.out.toStdString();
+    EXPECT_EQ(listing.out.count(QRegularExpression(QStringLiteral("\\bTitle: \\d+"))), 1)
+        << listing.out.toStdString();
 }
 
 TEST_F(DvdBuild, SavedProjectBuildsLikeItsVideos)

@@ -35,8 +35,10 @@ TEST(CliParser, OptionsValuesAndPositionals)
     EXPECT_EQ(p.values(QStringLiteral("--make")),
               (QStringList{QStringLiteral("--not-an-option"), QStringLiteral("last")}));
     EXPECT_TRUE(p.isSet(QStringLiteral("--fast")));
-    EXPECT_EQ(p.positional(), (QStringList{QStringLiteral("a"), QStringLiteral("-fs"), QStringLiteral("--odd name")}));
-    EXPECT_EQ(p.given(), (QStringList{QStringLiteral("--make"), QStringLiteral("--fast"), QStringLiteral("--make")}));
+    EXPECT_EQ(p.positional(),
+              (QStringList{QStringLiteral("a"), QStringLiteral("-fs"), QStringLiteral("--odd name")}));
+    EXPECT_EQ(p.given(),
+              (QStringList{QStringLiteral("--make"), QStringLiteral("--fast"), QStringLiteral("--make")}));
 
     ASSERT_TRUE(p.parse({QStringLiteral("-h")}, &error));
     EXPECT_TRUE(p.helpWanted());

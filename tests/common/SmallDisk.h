@@ -17,7 +17,7 @@ public:
         QDir().mkpath(folder);
         const QByteArray options = QByteArray("size=") + size;
         m_mounted = geteuid() == 0 && mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0,
-                                           options.constData()) == 0;
+                                            options.constData()) == 0;
     }
     ~SmallDisk()
     {

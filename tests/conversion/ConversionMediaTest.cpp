@@ -91,9 +91,9 @@ public:
     // Four seconds announced at the start of the file, of which the second half is cut off.
     static QString truncated()
     {
-        const QString whole = make(QStringLiteral("whole.mp4"),
-                                   {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=4", "-c:v",
-                                    "mpeg4", "-movflags", "+faststart"});
+        const QString whole =
+            make(QStringLiteral("whole.mp4"), {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=4",
+                                               "-c:v", "mpeg4", "-movflags", "+faststart"});
         const QString cut = folder() + QStringLiteral("cut off.mp4");
         if (!QFileInfo::exists(cut)) {
             QFile in(whole);

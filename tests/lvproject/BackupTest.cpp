@@ -458,7 +458,8 @@ TEST_F(BackupTest, UnwritableArchiveReportsItsError)
         backup.Backup({path(QStringLiteral("a.txt"))}, path(QStringLiteral("missing/folder/p.lvp"))));
     // The message keeps the system's own reason.
     ASSERT_EQ(recorder->messages().size(), 1);
-    EXPECT_EQ(recorder->messages().at(0), QStringLiteral("Cannot write to archive: No such file or directory"));
+    EXPECT_EQ(recorder->messages().at(0),
+              QStringLiteral("Cannot write to archive: No such file or directory"));
 }
 
 TEST_F(BackupTest, MissingVolumeIsNamedAndAskedForAFewTimesOnly)
@@ -476,8 +477,8 @@ TEST_F(BackupTest, MissingVolumeIsNamedAndAskedForAFewTimesOnly)
     struct Case
     {
         const char *what;
-        bool answer;     ///< what the person says every time
-        bool hook;       ///< anyone to ask at all
+        bool answer; ///< what the person says every time
+        bool hook;   ///< anyone to ask at all
         int questions;
         const char *message;
     };
@@ -525,8 +526,9 @@ TEST_F(BackupTest, FullDiskDuringRestoreSaysSo)
     TBackupFile backup = asking();
     ASSERT_TRUE(backup.Backup({path(QStringLiteral("big.bmp"))}, archive));
     EXPECT_FALSE(backup.Restore(archive, disk.folder()));
-    EXPECT_EQ(recorder->messages(),
-              QStringList{QStringLiteral("Cannot write file: No space left on the disk (%1)").arg(disk.folder())});
+    EXPECT_EQ(
+        recorder->messages(),
+        QStringList{QStringLiteral("Cannot write file: No space left on the disk (%1)").arg(disk.folder())});
 }
 
 } // namespace

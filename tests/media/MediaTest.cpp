@@ -213,7 +213,8 @@ TEST(MediaCodec, DamagedPacketsAreSkippedAndCountedRealErrorsReported)
 // the right picture and writes nothing outside it.
 TEST(MediaImage, FramesOfAnyWidthBecomeImages)
 {
-    for (const QSize size : {QSize(1080, 1920), QSize(1080, 1080), QSize(1000, 562), QSize(17, 9), QSize(1, 1)}) {
+    for (const QSize size :
+         {QSize(1080, 1920), QSize(1080, 1080), QSize(1000, 562), QSize(17, 9), QSize(1, 1)}) {
         media::FramePtr frame(av_frame_alloc());
         frame->format = AV_PIX_FMT_YUV420P;
         frame->width = size.width();

@@ -37,7 +37,8 @@ TEST(MenuBuilder, RefusesWhatCannotBecomeAMenu)
     EXPECT_TRUE(MenuBuilder::checkInput(input(99, 8)).isEmpty());
     for (int perPage : {4, 8}) {
         const QString titles = MenuBuilder::checkInput(input(100, perPage));
-        EXPECT_TRUE(titles.startsWith(QStringLiteral("A DVD holds at most 99 titles"))) << titles.toStdString();
+        EXPECT_TRUE(titles.startsWith(QStringLiteral("A DVD holds at most 99 titles")))
+            << titles.toStdString();
     }
     const QString tooMany = MenuBuilder::checkInput(input(401, 4)); // 101 pages
     EXPECT_TRUE(tooMany.contains(QStringLiteral("at most 100 pages"))) << tooMany.toStdString();

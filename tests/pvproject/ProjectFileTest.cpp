@@ -250,19 +250,24 @@ TEST_F(ProjectFile, NamesThatAreNotUtf8OpenTheFileWithThoseBytes)
     const QByteArray folder = QFile::encodeName(dir.path());
     const QByteArray raw = folder + "/caf\xE9.png";
     const QByteArray rawMusic = folder + "/m\xFAsica.wav";
-    ASSERT_EQ(::rename(QFile::encodeName(TestFiles::picture(dir.filePath("x.png"), 8, 8)).constData(), raw.constData()), 0);
-    ASSERT_EQ(::rename(QFile::encodeName(TestFiles::wav(dir.filePath("x.wav"), 1.0)).constData(), rawMusic.constData()), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(TestFiles::picture(dir.filePath("x.png"), 8, 8)).constData(),
+                       raw.constData()),
+              0);
+    ASSERT_EQ(::rename(QFile::encodeName(TestFiles::wav(dir.filePath("x.wav"), 1.0)).constData(),
+                       rawMusic.constData()),
+              0);
     const QString twin = TestFiles::picture(dir.filePath(QStringLiteral("café.png")), 20, 10);
 
-    const QByteArray text = "2|" + raw + "\r\n" + raw + "\r\n0|1*2!\r\n" + a.toUtf8() + "\r\n0|1*1!\r\n1\r\n" +
-                            rawMusic + "\r\n\r\n\r\n";
+    const QByteArray text = "2|" + raw + "\r\n" + raw + "\r\n0|1*2!\r\n" + a.toUtf8() +
+                            "\r\n0|1*1!\r\n1\r\n" + rawMusic + "\r\n\r\n\r\n";
     ProjectReader::Result result;
     const Slideshow show = load(text, &result);
     ASSERT_TRUE(result.ok) << result.error.toStdString();
     EXPECT_EQ(result.dropped, 0);
     ASSERT_EQ(show.pictures.count(), 2);
     EXPECT_NE(show.pictures.files().at(0), twin);
-    EXPECT_TRUE(show.pictures.infos().at(0).startsWith(QStringLiteral("8x8"))) << show.pictures.infos().at(0).toStdString();
+    EXPECT_TRUE(show.pictures.infos().at(0).startsWith(QStringLiteral("8x8")))
+        << show.pictures.infos().at(0).toStdString();
     EXPECT_EQ(QImage(show.pictures.files().at(0)).size(), QSize(8, 8));
     EXPECT_EQ(QImage(show.firstFrame).size(), QSize(8, 8));
     ASSERT_EQ(show.audio.size(), 1);
@@ -274,7 +279,8 @@ TEST_F(ProjectFile, NamesThatAreNotUtf8OpenTheFileWithThoseBytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray written = file.readAll();
-    EXPECT_TRUE(written.startsWith(QByteArray("2|" + raw + "\r\n" + raw + "\r\n"))) << written.left(120).toStdString();
+    EXPECT_TRUE(written.startsWith(QByteArray("2|" + raw + "\r\n" + raw + "\r\n")))
+        << written.left(120).toStdString();
     EXPECT_TRUE(written.contains(QByteArray("\r\n" + rawMusic + "\r\n")));
 
     // A single-byte name with no such file on disk still means its UTF-8 twin, as older projects did.

@@ -104,11 +104,14 @@ TEST_F(WindowTest, ConversionDialogRefusesTheShowsOwnFiles)
         current.outputFile = c.output;
         current.separateStreams = c.separate;
         Toption_form dialog(current);
-        dialog.outputCheck = [&show](const ConversionSettings &s) { return ConversionJob::checkShow(show, s); };
+        dialog.outputCheck = [&show](const ConversionSettings &s) {
+            return ConversionJob::checkShow(show, s);
+        };
         dialog.accept();
         EXPECT_NE(dialog.result(), int(QDialog::Accepted));
         ASSERT_EQ(m_dialogs->messages().size(), 1);
-        EXPECT_TRUE(m_dialogs->messages().first().contains(c.named)) << m_dialogs->messages().first().toStdString();
+        EXPECT_TRUE(m_dialogs->messages().first().contains(c.named))
+            << m_dialogs->messages().first().toStdString();
         EXPECT_TRUE(QFile::exists(show.fileName));
         EXPECT_TRUE(QFile::exists(music));
     }

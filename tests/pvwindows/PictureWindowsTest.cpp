@@ -154,8 +154,10 @@ TEST_F(PictureListTest, MouseDragMovesThePicture)
     EXPECT_EQ(order(), (QStringList{"1", "2", "3", "4", "5"}));
 
     // A plain click selects without moving anything.
-    sendMouse(viewport, QEvent::MouseButtonPress, m_list->cellRect(3).center(), Qt::LeftButton, Qt::LeftButton);
-    sendMouse(viewport, QEvent::MouseButtonRelease, m_list->cellRect(3).center(), Qt::LeftButton, Qt::NoButton);
+    sendMouse(viewport, QEvent::MouseButtonPress, m_list->cellRect(3).center(), Qt::LeftButton,
+              Qt::LeftButton);
+    sendMouse(viewport, QEvent::MouseButtonRelease, m_list->cellRect(3).center(), Qt::LeftButton,
+              Qt::NoButton);
     EXPECT_EQ(m_list->currentPicture(), 3);
     EXPECT_EQ(order(), (QStringList{"1", "2", "3", "4", "5"}));
     EXPECT_EQ(captionRequests, QList<int>{1});
@@ -253,7 +255,7 @@ TEST_F(WindowTest, TextEditorSetsTheCaptionsTextColour)
     answer(QColor(255, 40, 0), &shown);
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(shown, QColor(0xC0, 0xC0, 0xC0)); // the record's colour is offered first
-    answer(QColor(), &shown); // cancelling keeps the picked colour
+    answer(QColor(), &shown);                   // cancelling keeps the picked colour
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(shown, QColor(255, 40, 0));
     editor.accept();

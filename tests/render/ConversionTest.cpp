@@ -374,7 +374,8 @@ TEST_F(Conversion, PictureTimesBeyondWhatADiscHoldsAreRefused)
     for (const Case &c : cases) {
         Slideshow show;
         for (int i = 0; i < c.pictures; ++i)
-            show.pictures.append(PictureList::Entry{pictureA, {}, QStringLiteral("1"), c.transition, c.interval, {}});
+            show.pictures.append(
+                PictureList::Entry{pictureA, {}, QStringLiteral("1"), c.transition, c.interval, {}});
         show.audio.append(AudioTrack::probe(music));
         const QString output = dir.filePath(QStringLiteral("long.mpg"));
         ConversionJob job(show, settings(4, output));
@@ -389,8 +390,10 @@ TEST_F(Conversion, PictureTimesBeyondWhatADiscHoldsAreRefused)
     }
     // Exactly 24 hours for one picture is within the limit.
     Slideshow show;
-    show.pictures.append(PictureList::Entry{pictureA, {}, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("86399"), {}});
-    EXPECT_EQ(ConversionJob::checkShow(show, settings(4, dir.filePath(QStringLiteral("day.mpg")))), QString());
+    show.pictures.append(PictureList::Entry{
+        pictureA, {}, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("86399"), {}});
+    EXPECT_EQ(ConversionJob::checkShow(show, settings(4, dir.filePath(QStringLiteral("day.mpg")))),
+              QString());
 }
 
 TEST_F(Conversion, AHeldStillIsWrittenAsItGoesNotKeptInMemory)
@@ -399,7 +402,8 @@ TEST_F(Conversion, AHeldStillIsWrittenAsItGoesNotKeptInMemory)
     // (copies of its GOP waiting in memory would leave the file almost empty
     // until the still ends, and memory growing with the display time).
     Slideshow show;
-    show.pictures.append(PictureList::Entry{pictureA, {}, QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("300"), {}});
+    show.pictures.append(PictureList::Entry{
+        pictureA, {}, QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("300"), {}});
     show.audio.append(AudioTrack::probe(music));
     const QString output = dir.filePath(QStringLiteral("held.mpg"));
     ConversionJob job(show, settings(4, output));
@@ -516,16 +520,20 @@ TEST_F(Conversion, InterruptedCommandLineRemovesItsOutput)
 {
     Slideshow show;
     for (int i = 0; i < 40; ++i)
-        show.pictures.append(PictureList::Entry{i % 2 ? pictureB : pictureA, {}, QStringLiteral("61"),
-                                                QStringLiteral("3"), QStringLiteral("1"), {}});
+        show.pictures.append(PictureList::Entry{i % 2 ? pictureB : pictureA,
+                                                {},
+                                                QStringLiteral("61"),
+                                                QStringLiteral("3"),
+                                                QStringLiteral("1"),
+                                                {}});
     show.audio.append(AudioTrack::probe(music));
     const QString project = dir.filePath(QStringLiteral("long.psp"));
     ASSERT_EQ(ProjectWriter::write(show, project), QString());
     for (const int signal : {SIGINT, SIGTERM}) {
         const QString output = dir.filePath(QStringLiteral("long%1.mpg").arg(signal));
         QProcess process;
-        process.start(QStringLiteral(PICTAVIO_EXE), {QStringLiteral("--convert"), project,
-                                                     QStringLiteral("--output"), output});
+        process.start(QStringLiteral(PICTAVIO_EXE),
+                      {QStringLiteral("--convert"), project, QStringLiteral("--output"), output});
         ASSERT_TRUE(process.waitForStarted());
         QByteArray out;
         while (!out.contains("%\n") && process.state() == QProcess::Running) {
@@ -540,8 +548,8 @@ TEST_F(Conversion, InterruptedCommandLineRemovesItsOutput)
         EXPECT_EQ(process.exitCode(), 130) << err.toStdString();
         EXPECT_TRUE(err.contains(QStringLiteral("Conversion stopped"))) << err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(output)) << signal;
-        EXPECT_FALSE(QString::fromLocal8Bit(process.readAllStandardOutput()).contains(
-            QStringLiteral("Conversion completed.")));
+        EXPECT_FALSE(QString::fromLocal8Bit(process.readAllStandardOutput())
+                         .contains(QStringLiteral("Conversion completed.")));
     }
 }
 

@@ -10,7 +10,6 @@
 #include "common/media/MediaOwners.h"
 #include "common/encoder/MclState.h"
 
-
 namespace {
 
 /** Seconds of an audio stream (or of the whole file when the stream does not say). */

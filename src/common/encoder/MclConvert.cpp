@@ -63,11 +63,13 @@ KindParams paramsFor(MclKind kind)
     case MclKind::Vcd:
         return {AV_CODEC_ID_MPEG1VIDEO, "vcd", "mpeg1video", 40 * 1024 * 8, "1411200", "2324", 44100};
     case MclKind::Svcd:
-        return {AV_CODEC_ID_MPEG2VIDEO, "svcd", "mpeg2video", media::dvd::VbvBufferBits, nullptr, "2324", 44100};
+        return {
+            AV_CODEC_ID_MPEG2VIDEO, "svcd", "mpeg2video", media::dvd::VbvBufferBits, nullptr, "2324", 44100};
     case MclKind::Dvd:
         break;
     }
-    return {AV_CODEC_ID_MPEG2VIDEO, "dvd", "mpeg2video", media::dvd::VbvBufferBits, "10080000", "2048", 48000};
+    return {
+        AV_CODEC_ID_MPEG2VIDEO, "dvd", "mpeg2video", media::dvd::VbvBufferBits, "10080000", "2048", 48000};
 }
 
 /** Display aspect for the aspect codes; code 1 means square pixels. */
@@ -860,22 +862,24 @@ void Conversion::collectGopPacket(const AVPacket *packet)
 bool Conversion::sendVideo(const AVFrame *frame)
 {
     // A step that fails inside the packet sink reports itself; AVERROR_EXIT only ends the loop.
-    const int ret = media::encodeFrame(m_videoEnc.get(), frame, m_videoPacket.get(), [this](AVPacket *encoded) {
-        if (m_dtsLag < 0)
-            m_dtsLag = encoded->dts != AV_NOPTS_VALUE ? std::max<int64_t>(0, encoded->pts - encoded->dts) : 0;
-        // Copied GOPs interleave with encoded ones; one fixed lag keeps dts rising.
-        encoded->dts = encoded->pts - m_dtsLag;
-        collectGopPacket(encoded);
-        while (!m_sentPts.empty() && m_sentPts.front() <= encoded->pts)
-            m_sentPts.pop_front();
-        media::PacketPtr packet(av_packet_alloc());
-        if (!packet) {
-            fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
-            return AVERROR_EXIT;
-        }
-        av_packet_move_ref(packet.get(), encoded);
-        return queueVideoPacket(std::move(packet)) ? 0 : AVERROR_EXIT;
-    });
+    const int ret =
+        media::encodeFrame(m_videoEnc.get(), frame, m_videoPacket.get(), [this](AVPacket *encoded) {
+            if (m_dtsLag < 0)
+                m_dtsLag =
+                    encoded->dts != AV_NOPTS_VALUE ? std::max<int64_t>(0, encoded->pts - encoded->dts) : 0;
+            // Copied GOPs interleave with encoded ones; one fixed lag keeps dts rising.
+            encoded->dts = encoded->pts - m_dtsLag;
+            collectGopPacket(encoded);
+            while (!m_sentPts.empty() && m_sentPts.front() <= encoded->pts)
+                m_sentPts.pop_front();
+            media::PacketPtr packet(av_packet_alloc());
+            if (!packet) {
+                fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
+                return AVERROR_EXIT;
+            }
+            av_packet_move_ref(packet.get(), encoded);
+            return queueVideoPacket(std::move(packet)) ? 0 : AVERROR_EXIT;
+        });
     if (ret == AVERROR_EXIT)
         return false;
     if (ret < 0)
@@ -1028,13 +1032,15 @@ bool Conversion::decodeMore()
         return true;
     }
     // A damaged packet is skipped; a file that gives no sound at all is reported below.
-    ret = media::decodePacket(m_decoder.get(), endOfFile ? nullptr : m_packet.get(), m_decoded.get(),
-                              [this](AVFrame *decoded) { return pushDecodedFrame(decoded) ? 0 : AVERROR_EXIT; });
+    ret = media::decodePacket(
+        m_decoder.get(), endOfFile ? nullptr : m_packet.get(), m_decoded.get(),
+        [this](AVFrame *decoded) { return pushDecodedFrame(decoded) ? 0 : AVERROR_EXIT; });
     av_packet_unref(m_packet.get());
     if (ret == AVERROR_EXIT)
         return false;
     if (ret < 0)
-        return fail(ret, QStringLiteral("Cannot decode audio file %1: %2").arg(m_fileName, media::errorText(ret)));
+        return fail(ret,
+                    QStringLiteral("Cannot decode audio file %1: %2").arg(m_fileName, media::errorText(ret)));
     if (!endOfFile)
         return true;
     if (!pushDecodedFrame(nullptr)) // drain the resampler

@@ -89,8 +89,9 @@ int PcmDecoder::convert(const AVFrame *frame)
         return 0;
     QByteArray out(qsizetype(outSamples) * 4, Qt::Uninitialized);
     uint8_t *target = reinterpret_cast<uint8_t *>(out.data());
-    const int made = swr_convert(m_swr.get(), &target, outSamples,
-                                 frame ? const_cast<const uint8_t **>(frame->extended_data) : nullptr, inSamples);
+    const int made =
+        swr_convert(m_swr.get(), &target, outSamples,
+                    frame ? const_cast<const uint8_t **>(frame->extended_data) : nullptr, inSamples);
     if (made < 0)
         return made;
     m_buffer.append(out.constData(), qsizetype(made) * 4);

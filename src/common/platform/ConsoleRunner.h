@@ -33,10 +33,10 @@ struct ConsoleResult
 {
     bool started = false;            ///< false: the program could not be started (see error)
     bool timedOut = false;
-    bool cancelled = false;          ///< ended on the cancel token
+    bool cancelled = false; ///< ended on the cancel token
     int exitCode = -1;
     QString error;                   ///< why it could not start
-    QString output;                  ///< captured text, "Process is terminated.\r\n" first on time-out or cancel
+    QString output; ///< captured text, "Process is terminated.\r\n" first on time-out or cancel
     QStringList lines() const;       ///< output split into lines (no line ends)
 };
 

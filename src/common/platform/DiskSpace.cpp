@@ -33,7 +33,8 @@ QString writeErrorText(const QString &path, const QString &systemText)
 {
     static const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
     if (systemText.contains(noSpace) || isFull(path))
-        return QStringLiteral("No space left on the disk (%1)").arg(QDir::toNativeSeparators(existingFolder(path)));
+        return QStringLiteral("No space left on the disk (%1)")
+            .arg(QDir::toNativeSeparators(existingFolder(path)));
     return systemText;
 }
 

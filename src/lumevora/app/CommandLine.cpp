@@ -6,16 +6,19 @@ namespace {
 
 CliParser makeParser()
 {
-    CliParser parser(QStringLiteral("lumevora"), CommandLine::usage(),
-                     QStringLiteral("Without a mode option the main window opens (with FILE.lvp when given).\n"));
+    CliParser parser(
+        QStringLiteral("lumevora"), CommandLine::usage(),
+        QStringLiteral("Without a mode option the main window opens (with FILE.lvp when given).\n"));
     parser.addOption(QStringLiteral("--build"), QString(),
                      QStringLiteral("convert the videos, make the menus and author a DVD folder"));
     parser.addOption(QStringLiteral("--save-project"), QStringLiteral("FILE.lvp"),
                      QStringLiteral("save the videos as a project"));
     parser.addOption(QStringLiteral("--project"), QStringLiteral("FILE.lvp"),
                      QStringLiteral("build from a saved project (videos given are added to it)"));
-    parser.addOption(QStringLiteral("--standard"), QStringLiteral("NTSC|PAL"), QStringLiteral("video standard"));
-    parser.addOption(QStringLiteral("--aspect"), QStringLiteral("4:3|16:9"), QStringLiteral("display aspect"));
+    parser.addOption(QStringLiteral("--standard"), QStringLiteral("NTSC|PAL"),
+                     QStringLiteral("video standard"));
+    parser.addOption(QStringLiteral("--aspect"), QStringLiteral("4:3|16:9"),
+                     QStringLiteral("display aspect"));
     parser.addOption(QStringLiteral("--per-page"), QStringLiteral("4|6|8"),
                      QStringLiteral("thumbnails per menu page"));
     parser.addOption(QStringLiteral("--header"), QStringLiteral("TEXT"), QStringLiteral("menu header text"));

@@ -17,7 +17,8 @@ extern "C" {
 
 int main(int argc, char *argv[])
 {
-    // The preview player is a window program: lumevora --play [-fs] [-compact] [-autoquit] FILE|FOLDER|URL ...
+    // The preview player is a window program: lumevora --play [-fs] [-compact] [-autoquit] FILE|FOLDER|URL
+    // ...
     if (argc > 1 && qstricmp(argv[1], "--play") == 0) {
         QApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("lumevora"));

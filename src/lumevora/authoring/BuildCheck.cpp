@@ -17,7 +17,8 @@ QString checkVideos(const QStringList &videos)
         return tooMany;
     for (const QString &video : videos) {
         if (media::isProtocolName(video))
-            return QStringLiteral("%1 is not a local file: only files on this computer can be opened").arg(video);
+            return QStringLiteral("%1 is not a local file: only files on this computer can be opened")
+                .arg(video);
         const QFileInfo info(video);
         if (!info.isFile())
             return QStringLiteral("The video file %1 does not exist.").arg(QDir::toNativeSeparators(video));

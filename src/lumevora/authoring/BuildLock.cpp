@@ -29,9 +29,10 @@ bool BuildLock::tryLock()
         QString host;
         QString app;
         m_lock->getLockInfo(&pid, &host, &app);
-        m_error = QStringLiteral("Another DVD build (process %1) is using %2; try again when it has finished.")
-                      .arg(pid)
-                      .arg(QDir::toNativeSeparators(m_folder));
+        m_error =
+            QStringLiteral("Another DVD build (process %1) is using %2; try again when it has finished.")
+                .arg(pid)
+                .arg(QDir::toNativeSeparators(m_folder));
         break;
     }
     case QLockFile::PermissionError:

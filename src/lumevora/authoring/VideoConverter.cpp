@@ -192,12 +192,13 @@ private:
     void decodeVideo(const AVPacket *packet)
     {
         // A damaged packet costs a picture, not the conversion.
-        check(media::decodePacket(m_videoDec.get(), packet, m_decoded.get(),
-                                  [this](AVFrame *frame) {
-                                      videoFrame(frame);
-                                      return 0;
-                                  },
-                                  &m_stats),
+        check(media::decodePacket(
+                  m_videoDec.get(), packet, m_decoded.get(),
+                  [this](AVFrame *frame) {
+                      videoFrame(frame);
+                      return 0;
+                  },
+                  &m_stats),
               "cannot decode the video");
     }
 
@@ -248,12 +249,13 @@ private:
 
     void decodeAudio(const AVPacket *packet)
     {
-        check(media::decodePacket(m_audioDec.get(), packet, m_decoded.get(),
-                                  [this](AVFrame *frame) {
-                                      resample(frame);
-                                      return 0;
-                                  },
-                                  &m_stats),
+        check(media::decodePacket(
+                  m_audioDec.get(), packet, m_decoded.get(),
+                  [this](AVFrame *frame) {
+                      resample(frame);
+                      return 0;
+                  },
+                  &m_stats),
               "cannot decode the sound");
     }
 

@@ -36,7 +36,10 @@ struct Report
 
     /** True when the file stopped early: a read error, or pictures ending more
      *  than a second before the announced running time. */
-    bool endsEarly() const { return !readError.isEmpty() || (totalUs > 0 && contentEndUs + 1000000 < totalUs); }
+    bool endsEarly() const
+    {
+        return !readError.isEmpty() || (totalUs > 0 && contentEndUs + 1000000 < totalUs);
+    }
     /** The work log's line about @p video: where it ended early and how many
      *  packets were skipped; empty for a whole, undamaged video. */
     QString note(const QString &video) const;

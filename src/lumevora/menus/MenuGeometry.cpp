@@ -148,7 +148,9 @@ QString checkTitleCount(int videos)
 {
     if (videos <= MaxTitles)
         return QString();
-    return QStringLiteral("A DVD holds at most %1 titles; this project has %2 videos.").arg(MaxTitles).arg(videos);
+    return QStringLiteral("A DVD holds at most %1 titles; this project has %2 videos.")
+        .arg(MaxTitles)
+        .arg(videos);
 }
 
 int pageCount(int videos, int perPage)

@@ -419,7 +419,8 @@ namespace {
 
 // Writes the archive under a temporary name beside @p projectFile and puts it
 // in place only when complete, so that a failed save keeps the old project.
-bool backupReplacing(TBackupFile &archive, const QStringList &files, const QString &projectFile, QString *reason)
+bool backupReplacing(TBackupFile &archive, const QStringList &files, const QString &projectFile,
+                     QString *reason)
 {
     if (archive.MaxSize != 0) { // volumes are written disk by disk where they go
         const bool ok = archive.Backup(files, projectFile);
@@ -472,8 +473,9 @@ bool DvdProject::save(const QString &projectFile, QString *message)
         files << e.thumbnailFile;
     QString reason;
     if (!written)
-        reason = QStringLiteral("Cannot write %1: %2")
-                     .arg(QDir::toNativeSeparators(temDat), DiskSpace::writeErrorText(temDat, out.errorString()));
+        reason =
+            QStringLiteral("Cannot write %1: %2")
+                .arg(QDir::toNativeSeparators(temDat), DiskSpace::writeErrorText(temDat, out.errorString()));
     const bool ok = written && backupReplacing(archive, files, projectFile, &reason);
     if (message) {
         *message = ok ? QStringLiteral("Saved DVD project successfully.")

@@ -244,7 +244,8 @@ QString TBackupFile::lastErrorText() const
 {
     if (m_error == NoError)
         return QString();
-    return m_errorDetail.isEmpty() ? errorText(m_error) : errorText(m_error) + QStringLiteral(": ") + m_errorDetail;
+    return m_errorDetail.isEmpty() ? errorText(m_error)
+                                   : errorText(m_error) + QStringLiteral(": ") + m_errorDetail;
 }
 
 void TBackupFile::reportError()

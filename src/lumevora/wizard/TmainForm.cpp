@@ -70,7 +70,9 @@ TmainForm::TmainForm(QWidget *parent)
     ui->setupUi(this);
     setWindowIcon(WindowIcon::icon());
     runDialog = [](QDialog &dialog) { return dialog.exec(); };
-    playVideo = [](const QString &video) { LumevoraPlayer::appendAndPlay(QFileInfo(video).absoluteFilePath()); };
+    playVideo = [](const QString &video) {
+        LumevoraPlayer::appendAndPlay(QFileInfo(video).absoluteFilePath());
+    };
     openBurner = [this] {
         // The burner marks itself used in the settings; the window's own copy
         // of the mark follows, so a later save keeps it.

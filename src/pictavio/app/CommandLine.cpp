@@ -34,20 +34,26 @@ void err(const QString &text)
 
 CliParser makeParser()
 {
-    CliParser parser(QStringLiteral("pictavio"), CommandLine::usage(),
-                     QStringLiteral("Kinds: 1 NTSC DVD, 2 NTSC SVCD, 3 NTSC VCD, 4 PAL DVD, 5 PAL SVCD, 6 PAL VCD.\n"
-                                    "Without a mode option the main window opens (with SHOW.psp when given).\n"));
+    CliParser parser(
+        QStringLiteral("pictavio"), CommandLine::usage(),
+        QStringLiteral("Kinds: 1 NTSC DVD, 2 NTSC SVCD, 3 NTSC VCD, 4 PAL DVD, 5 PAL SVCD, 6 PAL VCD.\n"
+                       "Without a mode option the main window opens (with SHOW.psp when given).\n"));
     parser.addOption(QStringLiteral("--convert"), QStringLiteral("PROJECT.psp"),
                      QStringLiteral("render the slideshow to an MPEG file"));
-    parser.addOption(QStringLiteral("--output"), QStringLiteral("FILE.mpg"), QStringLiteral("the MPEG file to write"));
-    parser.addOption(QStringLiteral("--kind"), QStringLiteral("1..6"), QStringLiteral("output kind (see below)"));
+    parser.addOption(QStringLiteral("--output"), QStringLiteral("FILE.mpg"),
+                     QStringLiteral("the MPEG file to write"));
+    parser.addOption(QStringLiteral("--kind"), QStringLiteral("1..6"),
+                     QStringLiteral("output kind (see below)"));
     parser.addOption(QStringLiteral("--separate-streams"), QString(),
                      QStringLiteral("write a .m2v video and a .mp2 audio stream"));
     parser.addOption(QStringLiteral("--filter"), QStringLiteral("0..10"), QStringLiteral("resample filter"));
     parser.addOption(QStringLiteral("--aspect"), QStringLiteral("1..4"), QStringLiteral("aspect code"));
-    parser.addOption(QStringLiteral("--dvd-bitrate"), QStringLiteral("K"), QStringLiteral("DVD video bit rate (kb/s)"));
-    parser.addOption(QStringLiteral("--dvd-min"), QStringLiteral("K"), QStringLiteral("DVD minimum bit rate (kb/s)"));
-    parser.addOption(QStringLiteral("--dvd-max"), QStringLiteral("K"), QStringLiteral("DVD maximum bit rate (kb/s)"));
+    parser.addOption(QStringLiteral("--dvd-bitrate"), QStringLiteral("K"),
+                     QStringLiteral("DVD video bit rate (kb/s)"));
+    parser.addOption(QStringLiteral("--dvd-min"), QStringLiteral("K"),
+                     QStringLiteral("DVD minimum bit rate (kb/s)"));
+    parser.addOption(QStringLiteral("--dvd-max"), QStringLiteral("K"),
+                     QStringLiteral("DVD maximum bit rate (kb/s)"));
     parser.addOption(QStringLiteral("--no-fade"), QString(),
                      QStringLiteral("bring the first picture in from black, not from the previous one"));
     parser.addOption(QStringLiteral("--keep-audio"), QString(),
@@ -66,7 +72,10 @@ bool takeNumber(const CliParser &parser, const char *name, int low, int high, in
     const QString text = parser.value(option);
     const std::optional<int> value = DecimalText::toInt(text);
     if (!value || *value < low || *value > high) {
-        err(QStringLiteral("Invalid value for %1: %2 (expected %3..%4).").arg(option, text).arg(low).arg(high));
+        err(QStringLiteral("Invalid value for %1: %2 (expected %3..%4).")
+                .arg(option, text)
+                .arg(low)
+                .arg(high));
         return false;
     }
     *target = *value;
@@ -83,8 +92,9 @@ int convert(const CliParser &parser)
     }
     const QString projectPath = parser.value(QStringLiteral("--convert"));
     if (!parser.isSet(QStringLiteral("--output")) || !parser.positional().isEmpty()) {
-        err(parser.positional().isEmpty() ? QStringLiteral("--convert needs --output FILE.mpg.")
-                                          : QStringLiteral("Unexpected argument: ") + parser.positional().first());
+        err(parser.positional().isEmpty()
+                ? QStringLiteral("--convert needs --output FILE.mpg.")
+                : QStringLiteral("Unexpected argument: ") + parser.positional().first());
         return ExitCode::BadArguments;
     }
     settings.outputFile = parser.value(QStringLiteral("--output"));
@@ -136,7 +146,8 @@ int convert(const CliParser &parser)
     SlideshowJob job(show, settings);
     QTextStream stdoutStream(stdout);
     ProgressPrinter progress(stdoutStream, isatty(fileno(stdout)) != 0);
-    QObject::connect(&job, &Job::progress, [&progress](int percent) { progress.progress(QString(), percent); });
+    QObject::connect(&job, &Job::progress,
+                     [&progress](int percent) { progress.progress(QString(), percent); });
     QObject::connect(&job, &SlideshowJob::warning, [&progress](const QString &text) {
         progress.done();
         err(text);

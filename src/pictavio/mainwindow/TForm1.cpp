@@ -93,10 +93,14 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
         QAction *action;
         QStyle::StandardPixmap icon;
     } icons[] = {
-        {ui->tbNew, QStyle::SP_FileIcon},           {ui->tbOpen, QStyle::SP_DialogOpenButton},
-        {ui->tbSave, QStyle::SP_DialogSaveButton},  {ui->tbConvert, QStyle::SP_DialogApplyButton},
-        {ui->tbPreview, QStyle::SP_MediaPlay},      {ui->tbAuthoring, QStyle::SP_DriveDVDIcon},
-        {ui->tbCreate, QStyle::SP_FileDialogNewFolder}, {ui->tbStop, QStyle::SP_MediaStop},
+        {ui->tbNew, QStyle::SP_FileIcon},
+        {ui->tbOpen, QStyle::SP_DialogOpenButton},
+        {ui->tbSave, QStyle::SP_DialogSaveButton},
+        {ui->tbConvert, QStyle::SP_DialogApplyButton},
+        {ui->tbPreview, QStyle::SP_MediaPlay},
+        {ui->tbAuthoring, QStyle::SP_DriveDVDIcon},
+        {ui->tbCreate, QStyle::SP_FileDialogNewFolder},
+        {ui->tbStop, QStyle::SP_MediaStop},
         {ui->tbPlay, QStyle::SP_MediaVolume},
     };
     for (const auto &i : icons)

@@ -24,8 +24,11 @@ QString fromBytes(const QByteArray &bytes)
     const QString text = utf8(bytes);
     if (!utf8.hasError())
         return text;
-    struct stat st {};
-    if (bytes.isEmpty() || bytes.front() != '/' || ::stat(bytes.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    struct stat st
+    {
+    };
+    if (bytes.isEmpty() || bytes.front() != '/' || ::stat(bytes.constData(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
         return QString::fromLatin1(bytes);
     // The link keeps the extension, which picture readers go by.
     QByteArray extension;
@@ -36,9 +39,10 @@ QString fromBytes(const QByteArray &bytes)
             if (!QChar::isLetterOrNumber(uchar(c)) && c != '.')
                 extension.clear();
     }
-    const QString link = linkFolder() +
-                         QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()) +
-                         QString::fromLatin1(extension);
+    const QString link =
+        linkFolder() +
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()) +
+        QString::fromLatin1(extension);
     const QByteArray linkBytes = QFile::encodeName(link);
     char target[4096];
     const ssize_t length = ::readlink(linkBytes.constData(), target, sizeof target);

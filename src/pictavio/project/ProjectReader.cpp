@@ -35,7 +35,10 @@ public:
     }
     QString next() { return m_pos < m_raw.size() ? decodeLine(m_raw.at(m_pos++)) : (++m_pos, QString()); }
     /** A line that names a file: opened by its bytes on disk. */
-    QString nextFileName() { return m_pos < m_raw.size() ? DiskName::fromBytes(m_raw.at(m_pos++)) : (++m_pos, QString()); }
+    QString nextFileName()
+    {
+        return m_pos < m_raw.size() ? DiskName::fromBytes(m_raw.at(m_pos++)) : (++m_pos, QString());
+    }
     QByteArray nextRaw() { return m_pos < m_raw.size() ? m_raw.at(m_pos++) : (++m_pos, QByteArray()); }
     bool atEnd() const { return m_pos >= m_raw.size(); }
 

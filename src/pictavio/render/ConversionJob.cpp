@@ -50,11 +50,11 @@ public:
     bool create(QString *error)
     {
         const QFileInfo info(m_final);
-        const QString stem = info.absolutePath() + QLatin1String("/.") + info.fileName() +
-                             QLatin1Char('.') + QString::number(::getpid());
+        const QString stem = info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1Char('.') +
+                             QString::number(::getpid());
         for (int i = 0; i < 1000; ++i) {
-            const QString candidate = stem + (i ? QLatin1Char('-') + QString::number(i) : QString()) +
-                                      QLatin1String(".part");
+            const QString candidate =
+                stem + (i ? QLatin1Char('-') + QString::number(i) : QString()) + QLatin1String(".part");
             const int fd = ::open(QFile::encodeName(candidate).constData(),
                                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd >= 0) {
@@ -65,7 +65,8 @@ public:
             if (errno != EEXIST)
                 break;
         }
-        *error = QStringLiteral("Cannot write \"%1\": %2").arg(m_final, QString::fromLocal8Bit(std::strerror(errno)));
+        *error = QStringLiteral("Cannot write \"%1\": %2")
+                     .arg(m_final, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     const QString &temp() const { return m_temp; }
@@ -75,7 +76,8 @@ public:
     {
         // rename() replaces an earlier file of that name in one step.
         if (::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_final).constData()) != 0) {
-            *error = QStringLiteral("Cannot write \"%1\": %2").arg(m_final, QString::fromLocal8Bit(std::strerror(errno)));
+            *error = QStringLiteral("Cannot write \"%1\": %2")
+                         .arg(m_final, QString::fromLocal8Bit(std::strerror(errno)));
             return false;
         }
         m_temp.clear();
@@ -96,7 +98,9 @@ private:
 /** Device and inode of an existing file: the same file under any name or link. */
 std::optional<std::pair<dev_t, ino_t>> fileIdentity(const QString &name)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (name.isEmpty() || ::stat(QFile::encodeName(name).constData(), &st) != 0)
         return std::nullopt;
     return std::make_pair(st.st_dev, st.st_ino);
@@ -306,7 +310,8 @@ ConversionJob::Result ConversionJob::run()
     const int64_t listFrames = MclListGetFrameCount(videoList.get());
     const int64_t listSamples = MclListGetSampleCount(audio);
     const qint64 showSeconds = Totals::compute(m_show).pictureSeconds;
-    m_totalOutputFrames = listFrames > 0 ? listFrames : int64_t(std::llround(double(showSeconds) * kind.encoderFrameRate));
+    m_totalOutputFrames =
+        listFrames > 0 ? listFrames : int64_t(std::llround(double(showSeconds) * kind.encoderFrameRate));
     m_totalSamples = m_settings.stopWhenPicturesEnd ? 0 : listSamples;
     if (!m_settings.stopWhenPicturesEnd)
         m_totalOutputFrames = 0;

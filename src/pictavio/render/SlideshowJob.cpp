@@ -11,7 +11,8 @@ SlideshowJob::SlideshowJob(const Slideshow &show, const ConversionSettings &sett
         if (isCancelRequested())
             m_job.cancel();
         const auto remaining = qint64(std::ceil(m_job.remainingSeconds()));
-        reportProgress(percent, remaining > 0 ? QStringLiteral("Remaining ") + TimeText::hms(remaining) : QString());
+        reportProgress(percent,
+                       remaining > 0 ? QStringLiteral("Remaining ") + TimeText::hms(remaining) : QString());
     };
     m_job.onStatus = [this](const QString &text) { post([this, text] { emit status(text); }); };
     m_job.onWarning = [this](const QString &text) {

@@ -163,8 +163,8 @@ void ThumbnailView::mouseMoveEvent(QMouseEvent *event)
         return;
     }
     // Dragging a thumbnail moves it; it does not stretch the selection.
-    if (!m_moving && (event->position().toPoint() - m_pressPos).manhattanLength() >=
-                         QApplication::startDragDistance()) {
+    if (!m_moving &&
+        (event->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
         m_moving = true;
         viewport()->setCursor(Qt::DragMoveCursor);
     }
