@@ -2,12 +2,14 @@
 
 #include <QFileInfo>
 
-#include "lumevora/project/FfmpegOwners.h"
+#include "common/media/MediaImage.h"
+#include "common/media/MediaInput.h"
+#include "common/media/MediaOwners.h"
 
 struct VideoFrames::State
 {
-    Ff::Input input;
-    Ff::Codec codec;
+    media::InputFormatPtr input;
+    media::CodecContextPtr codec;
     int stream = -1;
 };
 
@@ -22,22 +24,17 @@ bool VideoFrames::open(const QString &videoFile)
         m_error = QStringLiteral("The file does not exist.");
         return false;
     }
-    // The "file:" protocol keeps a name that looks like a URL from reaching the network.
     auto state = std::make_unique<State>();
-    state->input = Ff::openInput(QStringLiteral("file:") + info.absoluteFilePath(), &m_error);
+    // An absolute path never reads as a protocol; FFmpeg opens local files only.
+    state->input = media::openLocalInput(info.absoluteFilePath(), &m_error);
     if (!state->input)
         return false;
     state->stream = av_find_best_stream(state->input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (state->stream >= 0) {
-        AVStream *stream = state->input->streams[state->stream];
-        const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
-        state->codec.reset(avcodec_alloc_context3(codec));
-        if (!codec || !state->codec ||
-            avcodec_parameters_to_context(state->codec.get(), stream->codecpar) < 0 ||
-            avcodec_open2(state->codec.get(), codec, nullptr) < 0) {
-            state->codec.reset();
+        QString why;
+        state->codec = media::openDecoder(state->input->streams[state->stream], 1, &why);
+        if (!state->codec)
             state->stream = -1;
-        }
     }
     m_state = std::move(state);
     return true;
@@ -73,19 +70,11 @@ bool VideoFrames::hasVideo() const
 
 namespace {
 
+// Through the media layer's padded buffer: the scaler may write past the
+// end of an image line that is not a multiple of its block.
 QImage toImage(const AVFrame *frame)
 {
-    if (frame->width <= 0 || frame->height <= 0)
-        return QImage();
-    QImage image(frame->width, frame->height, QImage::Format_RGB888);
-    Ff::Sws sws(sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-                               frame->height, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr));
-    if (!sws)
-        return QImage();
-    uint8_t *data[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int lines[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(sws.get(), frame->data, frame->linesize, 0, frame->height, data, lines);
-    return image;
+    return media::frameToImage(frame);
 }
 
 } // namespace
@@ -103,8 +92,8 @@ QImage VideoFrames::frameAt(qint64 timeUs)
     avcodec_flush_buffers(codec);
     const qint64 targetTs = av_rescale_q(target, AV_TIME_BASE_Q, stream->time_base);
 
-    Ff::Packet packet(av_packet_alloc());
-    Ff::Frame frame(av_frame_alloc());
+    media::PacketPtr packet(av_packet_alloc());
+    media::FramePtr frame(av_frame_alloc());
     QImage last;
     bool draining = false;
     for (;;) {
