@@ -9,8 +9,6 @@
 
 namespace MenuText {
 
-namespace {
-
 QFont screenFont(const MenuFont &font)
 {
     QFont f;
@@ -24,6 +22,8 @@ QFont screenFont(const MenuFont &font)
     f.setStrikeOut(font.strikeOut);
     return f;
 }
+
+namespace {
 
 // A paint device at 96 dpi, so that the measure does not depend on the
 // platform plugin's idea of the screen.

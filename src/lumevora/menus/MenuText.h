@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include <QFont>
 #include <QImage>
 #include <QPoint>
 #include <QSize>
@@ -19,6 +20,9 @@
  * an 80 pixel band from y 400 (NTSC) or 480 (PAL).
  */
 namespace MenuText {
+
+/** The screen font of a menu font: family, point size and the four styles. */
+QFont screenFont(const MenuFont &font);
 
 /** Single-line extent of @p text in @p font on a 96 dpi screen (0 x 0 when empty). */
 QSize measure(const QString &text, const MenuFont &font);

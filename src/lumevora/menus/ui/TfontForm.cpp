@@ -1,5 +1,7 @@
 #include "lumevora/menus/ui/TfontForm.h"
 
+#include "lumevora/menus/MenuText.h"
+
 #include <QColorDialog>
 #include <QFontDialog>
 
@@ -45,16 +47,7 @@ TfontForm::~TfontForm() = default;
 
 QFont TfontForm::toFont(const MenuFont &font)
 {
-    QFont f;
-    if (!font.name.isEmpty())
-        f.setFamily(font.name);
-    if (font.size > 0)
-        f.setPointSize(font.size);
-    f.setBold(font.bold);
-    f.setItalic(font.italic);
-    f.setUnderline(font.underline);
-    f.setStrikeOut(font.strikeOut);
-    return f;
+    return MenuText::screenFont(font);
 }
 
 MenuFont TfontForm::fromFont(const QFont &font, const MenuFont &base)
