@@ -139,8 +139,9 @@ TEST(PlayerCommandLine, LogQuotesBlanksAndWrapsAt72)
     EXPECT_EQ(lines, (QStringList{QString(50, QLatin1Char('a')), QString(30, QLatin1Char('b')), longWord,
                                   QStringLiteral("tail")}));
     for (const QString &line : lines) {
-        if (line != longWord)
+        if (line != longWord) {
             EXPECT_LE(line.size(), 72);
+        }
     }
     EXPECT_EQ(lines.join(QLatin1Char(' ')), text);
 }

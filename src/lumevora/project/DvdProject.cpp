@@ -231,9 +231,10 @@ std::optional<ProbedVideo> probeForEntry(const QString &videoFile, QString *erro
             *error = text;
         return std::nullopt;
     };
-    if (!QFileInfo(videoFile).isFile())
+    // An address is refused as such (by the open below), not as a missing file.
+    if (!media::isProtocolName(videoFile) && !QFileInfo(videoFile).isFile())
         return failed(videoFile + QStringLiteral(": no such file"));
-    if (QFileInfo(videoFile).size() == 0)
+    if (!media::isProtocolName(videoFile) && QFileInfo(videoFile).size() == 0)
         return failed(videoFile + QStringLiteral(": the file is empty"));
     media::InputFormatPtr input = media::openLocalInput(videoFile, &why);
     if (!input)
