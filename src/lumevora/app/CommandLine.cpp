@@ -119,7 +119,9 @@ QString CommandLine::usage()
         "  lumevora --burn [--device N | --iso FILE] [--volume-id TEXT] [--verify] [--test-write]\n"
         "      Writes the DVD folder of the last build to a disc, or to a disc image file.\n"
         "  lumevora --list-devices\n"
-        "      Lists the DVD writers.\n");
+        "      Lists the DVD writers.\n"
+        "  lumevora --play [-fs] [-compact] [-autoquit] FILE|FOLDER|URL ...\n"
+        "      Opens the preview player with those entries.\n");
 }
 
 QString CommandLine::help()
