@@ -36,6 +36,9 @@ protected:
     {
         recorder = std::make_shared<RecordingDialogService>();
         setDialogService(recorder);
+        // CTest runs these cases side by side: each gets a data folder of its own.
+        ASSERT_TRUE(data.isValid());
+        qputenv("XDG_DATA_HOME", data.path().toUtf8());
         // Each test starts with empty work folders.
         for (const QString &folder : {DvdProject::thumbnailFolder(), DvdProject::workFolder()}) {
             QDir(folder).removeRecursively();
@@ -45,6 +48,7 @@ protected:
     }
     void TearDown() override { setDialogService(nullptr); }
 
+    QTemporaryDir data;
     QTemporaryDir dir;
     std::shared_ptr<RecordingDialogService> recorder;
 };

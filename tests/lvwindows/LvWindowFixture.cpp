@@ -17,6 +17,10 @@ void ensureApplication()
 
 void LvWindowTest::SetUp()
 {
+    // CTest runs these cases side by side: each gets data and settings folders of its own.
+    ASSERT_TRUE(m_data.isValid());
+    qputenv("XDG_DATA_HOME", m_data.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", m_data.filePath(QStringLiteral("config")).toUtf8());
     ensureApplication();
     m_dialogs = std::make_shared<RecordingDialogService>();
     setDialogService(m_dialogs);

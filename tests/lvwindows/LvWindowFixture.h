@@ -38,6 +38,7 @@ protected:
     QStringList messages() const { return m_dialogs->messages(); }
 
     std::shared_ptr<RecordingDialogService> m_dialogs;
+    QTemporaryDir m_data;
     QTemporaryDir m_dir;
 };
 

@@ -278,25 +278,32 @@ std::optional<DvdVideoEntry> DvdProject::createEntry(const QString &videoFile, c
     const std::optional<ProbedVideo> probed = probeForEntry(videoFile, error);
     if (!probed)
         return std::nullopt;
-    // Claimed exclusively: another window or program may be filling the folder.
+    // Claimed exclusively: another window or program may be filling the
+    // folder, and when it took the proposed name the lowest free one is used.
     QFile file(thumbnail);
-    if (thumbnail.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    bool claimed = !thumbnail.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    for (int n = 0; !claimed && n < 100000; ++n) {
+        file.setFileName(thumbnailPath(n));
+        claimed = file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    }
+    if (!claimed) {
         if (error)
-            *error = QStringLiteral("Cannot make the thumbnail %1: the name is taken").arg(thumbnail);
+            *error = QStringLiteral("No free thumbnail name in %1").arg(thumbnailFolder());
         return std::nullopt;
     }
     const bool ok = probed->picture.save(&file, "BMP") && file.flush();
     const QString why = file.errorString();
+    const QString made = file.fileName();
     file.close();
     if (!ok) {
         file.remove();
         if (error)
             *error = QStringLiteral("Cannot write the thumbnail %1: %2")
-                         .arg(thumbnail, DiskSpace::writeErrorText(thumbnail, why));
+                         .arg(made, DiskSpace::writeErrorText(made, why));
         return std::nullopt;
     }
     DvdVideoEntry entry;
-    entry.thumbnailFile = thumbnail;
+    entry.thumbnailFile = made;
     entry.videoFile = videoFile;
     entry.sizeText = sizeTextFor(QFileInfo(videoFile).size());
     entry.durationText = durationTextFor(probed->duration);

@@ -93,10 +93,11 @@ public:
     QStringList newThumbnailPaths(int count, const QStringList &reserved = {}) const;
     /**
      * @brief The entry addVideo() would append, without touching any project:
-     * probes @p videoFile and writes its first frame to @p thumbnail, which
-     * must not exist yet (it is created exclusively). Safe to call from any
-     * thread. nullopt (with @p error) for a missing, empty or unreadable file,
-     * one without running time, or a thumbnail name already taken.
+     * probes @p videoFile and writes its first frame to @p thumbnail, created
+     * exclusively (when another program took that name meanwhile, the lowest
+     * free number is used instead). Safe to call from any thread. nullopt
+     * (with @p error) for a missing, empty or unreadable file or one without
+     * running time.
      */
     static std::optional<DvdVideoEntry> createEntry(const QString &videoFile, const QString &thumbnail,
                                                     QString *error = nullptr);
