@@ -310,11 +310,14 @@ ConversionJob::Result ConversionJob::run()
     const int64_t listFrames = MclListGetFrameCount(videoList.get());
     const int64_t listSamples = MclListGetSampleCount(audio);
     const qint64 showSeconds = Totals::compute(m_show).pictureSeconds;
-    m_totalOutputFrames =
-        listFrames > 0 ? listFrames : int64_t(std::llround(double(showSeconds) * kind.encoderFrameRate));
-    m_totalSamples = m_settings.stopWhenPicturesEnd ? 0 : listSamples;
-    if (!m_settings.stopWhenPicturesEnd)
+    if (m_settings.stopWhenPicturesEnd) {
+        m_totalOutputFrames =
+            listFrames > 0 ? listFrames : int64_t(std::llround(double(showSeconds) * kind.encoderFrameRate));
+        m_totalSamples = 0;
+    } else {
         m_totalOutputFrames = 0;
+        m_totalSamples = listSamples;
+    }
     MclSetOutputFile(handle, videoName, audioName);
 
     if (kind.mpeg2)
