@@ -1,6 +1,8 @@
 #include "CommandLine.h"
 
 #include "common/cli/CliParser.h"
+#include "common/platform/TimeText.h"
+#include "lumevora/authoring/DiscPlan.h"
 
 namespace {
 
@@ -25,6 +27,14 @@ CliParser makeParser()
     parser.addOption(QStringLiteral("--footer"), QStringLiteral("TEXT"), QStringLiteral("menu footer text"));
     parser.addOption(QStringLiteral("--background"), QStringLiteral("PICTURE"),
                      QStringLiteral("menu background picture"));
+    parser.addOption(QStringLiteral("--disc"), QStringLiteral("5|9"),
+                     QStringLiteral("disc size: DVD-5 (4.7 GB) or DVD-9 (8.5 GB); video rates are "
+                                    "lowered to fit it"));
+    parser.addOption(QStringLiteral("--chapters"), QStringLiteral("MINUTES"),
+                     QStringLiteral("a chapter every MINUTES minutes of a title (0 for none; default 5)"));
+    parser.addOption(
+        QStringLiteral("--dry-run"), QString(),
+        QStringLiteral("print the disc plan (titles, lengths, rates, size) and convert nothing"));
     return parser;
 }
 
@@ -75,6 +85,9 @@ std::optional<CommandLine> CommandLine::parse(const QStringList &arguments, QStr
             return bad(QStringLiteral("--project belongs to --build."));
         if (cl.videos.isEmpty())
             return bad(QStringLiteral("You have to add at least one video file."));
+        for (const char *buildOnly : {"--disc", "--chapters", "--dry-run"})
+            if (parser.isSet(QLatin1String(buildOnly)))
+                return bad(QLatin1String(buildOnly) + QStringLiteral(" belongs to --build."));
     } else if (parser.isSet(QStringLiteral("--project"))) {
         cl.project = parser.value(QStringLiteral("--project"));
     }
@@ -97,6 +110,22 @@ std::optional<CommandLine> CommandLine::parse(const QStringList &arguments, QStr
             return bad(QStringLiteral("--per-page takes 4, 6 or 8, not ") + value);
         cl.perPage = value.toInt();
     }
+    if (parser.isSet(QStringLiteral("--disc"))) {
+        const QString value = parser.value(QStringLiteral("--disc"));
+        if (value != QLatin1String("5") && value != QLatin1String("9"))
+            return bad(QStringLiteral("--disc takes 5 or 9, not ") + value);
+        cl.disc = value.toInt();
+    }
+    if (parser.isSet(QStringLiteral("--chapters"))) {
+        const QString value = parser.value(QStringLiteral("--chapters"));
+        const std::optional<int> minutes = DecimalText::toInt(value);
+        if (!minutes || *minutes < 0 || *minutes > DiscPlan::MaxChapterMinutes)
+            return bad(QStringLiteral("--chapters takes minutes from 0 (no chapters) to %1, not %2")
+                           .arg(DiscPlan::MaxChapterMinutes)
+                           .arg(value));
+        cl.chapterMinutes = *minutes;
+    }
+    cl.dryRun = parser.isSet(QStringLiteral("--dry-run"));
     if (parser.isSet(QStringLiteral("--header")))
         cl.header = parser.value(QStringLiteral("--header"));
     if (parser.isSet(QStringLiteral("--footer")))
@@ -113,7 +142,9 @@ QString CommandLine::usage()
         "      Opens the main window.\n"
         "  lumevora --build [--project FILE.lvp] [VIDEO ...] [--standard NTSC|PAL] [--aspect 4:3|16:9]\n"
         "                   [--per-page 4|6|8] [--header TEXT] [--footer TEXT] [--background PICTURE]\n"
+        "                   [--disc 5|9] [--chapters MINUTES] [--dry-run]\n"
         "      Converts the videos, makes the menus and authors a DVD folder; prints where it is.\n"
+        "      With --dry-run prints how the titles fill the disc and converts nothing.\n"
         "  lumevora --save-project FILE.lvp VIDEO ...\n"
         "      Makes the entries and thumbnails of the videos and saves them as a project.\n"
         "  lumevora --burn [--device N | --iso FILE] [--volume-id TEXT] [--verify] [--test-write]\n"

@@ -109,6 +109,9 @@ struct BuildPlan
 {
     DvdProject project;
     MenuBuilder::Input menus;
+    DvdConversionJob::Options convert;
+    DiscPlan::Plan disc;
+    int chapterMinutes = DiscPlan::DefaultChapterMinutes;
 };
 
 int planBuild(const CommandLine &cl, BuildPlan &plan, QTextStream &err)
@@ -184,6 +187,54 @@ int planBuild(const CommandLine &cl, BuildPlan &plan, QTextStream &err)
         err << problem << Qt::endl;
         return ExitCode::BadInput;
     }
+
+    // The disc is planned before anything is converted: a disc that cannot
+    // hold the titles is refused while the previous one is still there.
+    DvdConversionJob::Options &convert = plan.convert;
+    convert.videos = project.videoFiles();
+    convert.ntsc = project.isNtsc();
+    convert.aspectText = project.aspectText();
+    convert.outputFolder = workFolder() + QStringLiteral("mpeg/");
+    const std::optional<DiscPlan::Disc> storedDisc =
+        DiscPlan::discFromText(settings.value(QLatin1String(DiscPlan::DiscSetting), QStringLiteral("5")));
+    convert.disc = cl.disc ? *DiscPlan::discFromText(QString::number(*cl.disc))
+                           : storedDisc.value_or(DiscPlan::Disc::Dvd5);
+    const int storedMinutes =
+        settings.intValueOr(QLatin1String(DiscPlan::ChapterSetting), DiscPlan::DefaultChapterMinutes);
+    plan.chapterMinutes = cl.chapterMinutes.value_or(
+        storedMinutes >= 0 && storedMinutes <= DiscPlan::MaxChapterMinutes ? storedMinutes
+                                                                           : DiscPlan::DefaultChapterMinutes);
+    QString why;
+    const std::optional<DiscPlan::Plan> disc = DvdConversionJob::planDisc(convert, &why);
+    if (!disc) {
+        err << why << Qt::endl;
+        return ExitCode::BadInput;
+    }
+    plan.disc = *disc;
+    return ExitCode::Success;
+}
+
+/** --dry-run: the checks and the disc plan of a build, and nothing written. */
+int dryRun(const CommandLine &cl, QTextStream &out, QTextStream &err)
+{
+    BuildPlan plan;
+    struct Tidy
+    {
+        BuildPlan &plan;
+        ~Tidy() { plan.project.removeMadeThumbnails(); }
+    } tidy{plan};
+    if (const int code = planBuild(cl, plan, err); code != ExitCode::Success)
+        return code;
+    for (const QString &line : DiscPlan::describe(plan.disc))
+        out << line << Qt::endl;
+    if (plan.chapterMinutes > 0)
+        out << "Chapters: every " << plan.chapterMinutes << " minutes" << Qt::endl;
+    else
+        out << "Chapters: none" << Qt::endl;
+    if (!plan.disc.fits) {
+        err << plan.disc.refusal << Qt::endl;
+        return ExitCode::BadInput;
+    }
     return ExitCode::Success;
 }
 
@@ -208,6 +259,8 @@ int interrupted(ProgressPrinter &printer, QTextStream &err)
 
 int build(const CommandLine &cl, QTextStream &out, QTextStream &err, bool terminal)
 {
+    if (cl.dryRun)
+        return dryRun(cl, out, err);
     // One build per data folder: a second one would clear this one's disc.
     BuildLock lock(workFolder());
     if (!lock.tryLock()) {
@@ -230,18 +283,15 @@ int build(const CommandLine &cl, QTextStream &out, QTextStream &err, bool termin
     } tidy{plan};
     if (const int code = planBuild(cl, plan, err); code != ExitCode::Success)
         return code;
+    if (!plan.disc.fits) {
+        err << plan.disc.refusal << Qt::endl;
+        return ExitCode::BadInput;
+    }
     if (!prepareFolders(err))
         return ExitCode::Failed;
     tidy.started = true;
-    const DvdProject &project = plan.project;
-
     ProgressPrinter printer(out, terminal);
-    DvdConversionJob::Options convert;
-    convert.videos = project.videoFiles();
-    convert.ntsc = project.isNtsc();
-    convert.aspectText = project.aspectText();
-    convert.outputFolder = workFolder() + QStringLiteral("mpeg/");
-    DvdConversionJob conversion(convert);
+    DvdConversionJob conversion(plan.convert);
     QObject::connect(&conversion, &Job::logLine, [&](const QString &line) { printer.line(line); });
     QObject::connect(&conversion, &Job::progress,
                      [&](int percent) { printer.progress(QStringLiteral("Video Conversion:"), percent); });
@@ -260,6 +310,7 @@ int build(const CommandLine &cl, QTextStream &out, QTextStream &err, bool termin
     AuthoringRun::Options options;
     options.menus = plan.menus;
     options.menus.ready = conversion.readyList();
+    options.menus.chapters = DiscPlan::chapterLists(conversion.plan(), plan.chapterMinutes);
     AuthoringRun authoring(options);
     QObject::connect(&authoring, &Job::logLine, [&](const QString &line) { printer.line(line); });
     QObject::connect(&authoring, &AuthoringRun::menuProgress,

@@ -23,6 +23,50 @@ struct DvdConversionJob::Shared
     QThreadPool pool;
 };
 
+namespace {
+
+struct Probed
+{
+    QString video;
+    VideoProbe probe;
+    bool ready = false; ///< goes on the disc as it is
+};
+
+/** Every video probed, in order; nullopt with @p error for the first that cannot be opened. */
+std::optional<std::vector<Probed>> probeAll(const QStringList &videos, bool ntsc, const QString &aspectText,
+                                            QString *error)
+{
+    std::vector<Probed> all;
+    for (const QString &video : videos) {
+        Probed p;
+        p.video = video;
+        p.probe = probeVideo(video);
+        if (!p.probe.ok) {
+            *error = QStringLiteral("Cannot open the video \"%1\": %2").arg(video, p.probe.error);
+            return std::nullopt;
+        }
+        p.ready = isDvdCompliant(p.probe, ntsc, aspectText);
+        all.push_back(p);
+    }
+    return all;
+}
+
+DiscPlan::Plan planOf(const std::vector<Probed> &probed, const DvdConversionJob::Options &options)
+{
+    std::vector<DiscPlan::Title> titles;
+    for (const Probed &p : probed) {
+        DiscPlan::Title t;
+        t.name = p.video;
+        t.durationUs = p.probe.durationUs;
+        t.fileSize = p.probe.fileSize;
+        t.copied = p.ready;
+        titles.push_back(t);
+    }
+    return DiscPlan::make(titles, options.disc);
+}
+
+} // namespace
+
 DvdConversionJob::DvdConversionJob(Options options, QObject *parent)
     : Job(parent), m_options(std::move(options)), m_shared(std::make_shared<Shared>())
 {
@@ -44,6 +88,7 @@ void DvdConversionJob::begin()
     m_error.clear();
     m_readyList.clear();
     m_tasks.clear();
+    m_plan = DiscPlan::Plan();
     m_shared->cancel = false;
 
     QString folder = m_options.outputFolder;
@@ -69,17 +114,33 @@ void DvdConversionJob::begin()
         return;
     }
 
+    QString error;
+    const std::optional<std::vector<Probed>> probed =
+        probeAll(m_options.videos, m_options.ntsc, m_options.aspectText, &error);
+    if (!probed) {
+        reportLog(QString());
+        reportLog(QStringLiteral("***File load error: ") + error);
+        reportLog(QString());
+        endSoon(false, error);
+        return;
+    }
+    m_plan = planOf(*probed, m_options);
+    if (!m_plan.fits) {
+        reportLog(m_plan.refusal);
+        endSoon(false, m_plan.refusal);
+        return;
+    }
+    if (m_plan.lowered)
+        reportLog(QStringLiteral("The video rate is lowered to %1 kb/s so that the titles fit on a %2.")
+                      .arg(m_plan.videoKbps)
+                      .arg(DiscPlan::discName(m_options.disc)));
+
     QSet<QString> taken;
-    for (const QString &video : std::as_const(m_options.videos)) {
-        const VideoProbe probe = probeVideo(video);
-        if (!probe.ok) {
-            reportLog(QString());
-            reportLog(QStringLiteral("***File load error: ") + probe.error);
-            reportLog(QString());
-            endSoon(false, QStringLiteral("Cannot open the video \"%1\": %2").arg(video, probe.error));
-            return;
-        }
-        if (isDvdCompliant(probe, m_options.ntsc, m_options.aspectText)) {
+    for (int index = 0; index < int(probed->size()); ++index) {
+        const Probed &p = (*probed)[size_t(index)];
+        const QString &video = p.video;
+        const VideoProbe &probe = p.probe;
+        if (p.ready) {
             reportLog(QStringLiteral("DVD compliant, used as it is: ") + video);
             m_readyList << video;
             continue;
@@ -105,6 +166,7 @@ void DvdConversionJob::begin()
         task.output = output;
         task.totalSeconds = probe.durationUs / 1000000;
         task.inputSize = probe.fileSize;
+        task.videoKbps = m_plan.videoKbpsOf(index);
         m_tasks.push_back(task);
         m_readyList << output;
         reportLog(QStringLiteral("Converting %1 to %2").arg(video, output));
@@ -119,17 +181,19 @@ void DvdConversionJob::begin()
     const int parallel = m_options.parallelTasks > 0 ? m_options.parallelTasks : cores;
     m_shared->pool.setMaxThreadCount(parallel);
     m_remaining = int(m_tasks.size());
-    VideoConverter::Settings settings;
-    settings.ntsc = m_options.ntsc;
-    settings.wide = m_options.aspectText != QLatin1String("4:3");
+    VideoConverter::Settings common;
+    common.ntsc = m_options.ntsc;
+    common.wide = m_options.aspectText != QLatin1String("4:3");
     // Fewer videos than cores: let the codecs use the spare ones.
-    settings.threads = int(m_tasks.size()) >= cores ? 1 : 0;
+    common.threads = int(m_tasks.size()) >= cores ? 1 : 0;
 
     const std::shared_ptr<Shared> shared = m_shared;
     const QPointer<DvdConversionJob> self(this);
     for (int row = 0; row < int(m_tasks.size()); ++row) {
         const QString input = m_tasks[size_t(row)].input;
         const QString output = m_tasks[size_t(row)].output;
+        VideoConverter::Settings settings = common;
+        settings.videoKbps = m_tasks[size_t(row)].videoKbps;
         m_shared->pool.start([shared, self, row, input, output, settings] {
             auto progress = [&](qint64 current, qint64 total, double fps) {
                 QMetaObject::invokeMethod(
@@ -221,6 +285,19 @@ void DvdConversionJob::complete(bool ok, const QString &error)
         finish(Outcome::Succeeded);
     else
         finish(isCancelRequested() ? Outcome::Cancelled : Outcome::Failed, error);
+}
+
+std::optional<DiscPlan::Plan> DvdConversionJob::planDisc(const Options &options, QString *error)
+{
+    QString why;
+    const std::optional<std::vector<Probed>> probed =
+        probeAll(options.videos, options.ntsc, options.aspectText, &why);
+    if (!probed) {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    }
+    return planOf(*probed, options);
 }
 
 int DvdConversionJob::overallPercent() const

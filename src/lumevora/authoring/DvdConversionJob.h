@@ -2,12 +2,14 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QString>
 #include <QStringList>
 
 #include "common/platform/Job.h"
+#include "lumevora/authoring/DiscPlan.h"
 
 /**
  * @brief Turns a project's videos into the DVD-ready list.
@@ -16,6 +18,9 @@
  * one is converted to DVD MPEG-2 (mpeg2video + AC-3 in the "dvd" program
  * stream, the disc's frame size, rate and display aspect) into its own file
  * "<outputFolder>/<n>.mpg". Conversions run in parallel on a thread pool.
+ * Before any conversion starts the disc is planned (DiscPlan): every
+ * converted title gets the planned video rate, and a disc that cannot hold
+ * the titles ends the job as failed with the plan's reason.
  *
  * A Job: a window connects the signals, calls start() and cancel(); the
  * command line calls run(). Progress is weighted by input file size. After a
@@ -34,6 +39,7 @@ public:
         QString aspectText = QStringLiteral("4:3"); ///< "4:3"; anything else is 16:9
         QString outputFolder;                       ///< empty: data folder "lumevora/mpeg/"
         int parallelTasks = 0;                      ///< 0: one per core
+        DiscPlan::Disc disc = DiscPlan::Disc::Dvd5;
     };
 
     /** One conversion row: what the work window shows. */
@@ -45,6 +51,7 @@ public:
         qint64 inputSize = 0; ///< bytes
         QString progressText; ///< "", "<n>%", "Completed", "Cancelled", "Failed"
         double fps = 0;
+        int videoKbps = DiscPlan::DefaultVideoKbps; ///< the planned average video rate
     };
 
     explicit DvdConversionJob(Options options, QObject *parent = nullptr);
@@ -55,6 +62,14 @@ public:
     QStringList readyList() const { return m_readyList; }
     /** Conversion rows, in input order of the converted videos. */
     const std::vector<Task> &tasks() const { return m_tasks; }
+    /** The disc plan the conversions follow (valid once started). */
+    const DiscPlan::Plan &plan() const { return m_plan; }
+
+    /**
+     * @brief Probes the videos and plans the disc as a run would, converting
+     * nothing. nullopt with @p error set when a video cannot be opened.
+     */
+    static std::optional<DiscPlan::Plan> planDisc(const Options &options, QString *error);
 
 signals:
     /** Row @p row's own progress. */
@@ -73,6 +88,7 @@ private:
     int overallPercent() const;
 
     Options m_options;
+    DiscPlan::Plan m_plan;
     std::vector<Task> m_tasks;
     QStringList m_readyList;
     QString m_error;

@@ -1,5 +1,6 @@
 #include "lumevora/authoring/VideoConverter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <QElapsedTimer>
@@ -142,7 +143,9 @@ private:
         m_out->max_delay = media::dvd::MaxDelayUs;
         check(av_opt_set_int(m_out->priv_data, "muxrate", media::dvd::MuxRate, 0), "cannot set the mux rate");
 
-        const media::dvd::VideoSettings disc = media::dvd::discVideo(m_settings.ntsc, m_settings.wide);
+        media::dvd::VideoSettings disc = media::dvd::discVideo(m_settings.ntsc, m_settings.wide);
+        if (m_settings.videoKbps > 0)
+            disc.bitRate = std::min<int64_t>(int64_t(m_settings.videoKbps) * 1000, disc.maxRate);
         m_rate = disc.rate;
 
         // Video

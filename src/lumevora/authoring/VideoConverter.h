@@ -21,6 +21,9 @@ struct Settings
     bool ntsc = false;
     bool wide = false; ///< 16:9, else 4:3
     int threads = 0;   ///< codec threads; 0 lets the library choose
+    /** Average video rate in kb/s (the disc plan's); 0 keeps the disc's usual
+     *  rate. The maximum rate and the buffer stay the disc's. */
+    int videoKbps = 0;
 };
 
 /** Called about every half second: position and length in microseconds, frames per second. */

@@ -81,6 +81,7 @@ bool MenuBuilder::writeDvdDescription()
     dvd.destination = m_input.dvdFolder;
     dvd.workFolder = m_input.workFolder;
     dvd.ready = m_input.ready;
+    dvd.chapters = m_input.chapters;
     dvd.perPage = m_input.style.perPage;
     dvd.standard = m_input.standard;
     dvd.aspectCode = m_input.aspectCode;

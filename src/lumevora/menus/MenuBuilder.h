@@ -33,6 +33,7 @@ public:
     {
         QStringList thumbnails; ///< one per title, in disc order
         QStringList ready;      ///< the DVD-ready list, one file per title
+        QStringList chapters;   ///< chapter list per title (see MenuDocuments::DvdInput)
         VideoStandard standard = VideoStandard::Ntsc;
         int aspectCode = 2; ///< 2 = 4:3, 3 = 16:9, 1 other
         MenuStyle style;

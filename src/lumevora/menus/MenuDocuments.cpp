@@ -102,8 +102,11 @@ QString dvdXml(const DvdInput &input)
                                                   : QStringLiteral("<video format=\"pal\" ");
     text += aspectPart(input.aspectCode);
     for (int t = 1; t <= videos; ++t) {
+        const QString chapters = t <= input.chapters.size() && !input.chapters.at(t - 1).isEmpty()
+                                     ? input.chapters.at(t - 1)
+                                     : QStringLiteral("00:00:00.00");
         text += QStringLiteral("<pgc><vob file=\"") + XmlText::attribute(input.ready.at(t - 1)) +
-                QStringLiteral("\" chapters=\"00:00:00.00\" />");
+                QStringLiteral("\" chapters=\"") + XmlText::attribute(chapters) + QStringLiteral("\" />");
         text += t < videos ? QStringLiteral("<post>jump title ") + QString::number(t + 1)
                            : QStringLiteral("<post>call menu");
         text += QStringLiteral(";</post></pgc>");

@@ -34,6 +34,9 @@ struct DvdInput
     QString destination; ///< the DVD folder dvdauthor writes
     QString workFolder;  ///< holds the muxed menu videos "mm<k>.mpg"
     QStringList ready;   ///< one file per title, in disc order
+    /** dvdauthor's chapter list per title ("00:00:00.00,00:05:00.00"); a
+     *  title without one is a single chapter. */
+    QStringList chapters;
     int perPage = 4;
     VideoStandard standard = VideoStandard::Ntsc;
     int aspectCode = 2; ///< 1 "1:1", 2 "4:3", 3 "16:9", 4 "2.21:1"

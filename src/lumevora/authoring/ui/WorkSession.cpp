@@ -123,6 +123,7 @@ void WorkSession::startAuthoring()
     setPhase(Phase::Authoring);
     AuthoringRun::Options options = m_options.authoring;
     options.menus.ready = m_readyList;
+    options.menus.chapters = DiscPlan::chapterLists(m_conversion->plan(), m_options.chapterMinutes);
     m_authoring = std::make_unique<AuthoringRun>(options);
     AuthoringRun *run = m_authoring.get();
     connect(run, &Job::logLine, this, &WorkSession::line);

@@ -27,7 +27,8 @@ public:
     struct Options
     {
         DvdConversionJob::Options conversion;
-        AuthoringRun::Options authoring; ///< its ready list is filled from the conversion
+        AuthoringRun::Options authoring; ///< its ready list and chapters are filled from the conversion
+        int chapterMinutes = DiscPlan::DefaultChapterMinutes; ///< 0: one chapter per title
     };
 
     /** One row of the conversion table. */

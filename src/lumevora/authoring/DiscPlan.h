@@ -1,0 +1,109 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+/**
+ * @brief How the titles fill the disc, worked out before anything is
+ * converted, and where their chapters start.
+ *
+ * A title that is DVD-ready goes on the disc as it is and takes its file
+ * size. A converted title takes its running time at its video rate plus the
+ * AC-3 sound, with the program stream's packing on top. Part of the disc
+ * stays free for the menus, the disc's tables and the encoder overshooting
+ * its average rate. When the converted titles would not fit at the usual
+ * video rate, all of them get one lower rate (the same picture quality for
+ * every title), never below the lowest rate that still looks acceptable;
+ * below that the plan refuses the disc.
+ *
+ * Plain arithmetic on what probing found: the build, the dry run and the
+ * main window's capacity gauge all come here, so they always agree.
+ */
+namespace DiscPlan {
+
+enum class Disc { Dvd5, Dvd9 };
+
+constexpr qint64 Dvd5Bytes = 4700000000;
+constexpr qint64 Dvd9Bytes = 8500000000;
+constexpr int DefaultVideoKbps = 6000;
+/** Below this the pictures of a converted title are too blocky to offer. */
+constexpr int LowestVideoKbps = 2000;
+constexpr int AudioKbps = 448;
+/** Share of the disc kept for menus, tables and rate overshoot, in percent. */
+constexpr int ReservePercent = 3;
+/** Pack and packet headers around a converted title's streams, in percent. */
+constexpr int MuxOverheadPercent = 2;
+constexpr int DefaultChapterMinutes = 5;
+/** The longest chapter interval the settings accept. */
+constexpr int MaxChapterMinutes = 999;
+/** Names of the two values in the settings store ("5"/"9", minutes). */
+constexpr const char *DiscSetting = "DiscSize";
+constexpr const char *ChapterSetting = "ChapterMinutes";
+
+qint64 capacity(Disc disc);
+/** "DVD-5 (4.7 GB)" or "DVD-9 (8.5 GB)". */
+QString discName(Disc disc);
+/** "5" or "9" (as the command line and the settings write it); nullopt for anything else. */
+std::optional<Disc> discFromText(const QString &text);
+QString discText(Disc disc);
+
+struct Title
+{
+    QString name;          ///< how the printed plan names it (the video file)
+    qint64 durationUs = 0; ///< running time; 0 when unknown
+    qint64 fileSize = 0;   ///< bytes; what a DVD-ready title takes
+    bool copied = false;   ///< DVD-ready: goes on the disc as it is
+};
+
+struct PlannedTitle
+{
+    Title title;
+    int videoKbps = 0; ///< the converted title's average video rate; 0 for a copied one
+    qint64 estimatedBytes = 0;
+};
+
+struct Plan
+{
+    Disc disc = Disc::Dvd5;
+    qint64 capacityBytes = Dvd5Bytes;
+    qint64 usableBytes = 0; ///< capacity less the reserve
+    std::vector<PlannedTitle> titles;
+    qint64 totalUs = 0;
+    qint64 estimatedBytes = 0;
+    int videoKbps = DefaultVideoKbps; ///< of every converted title
+    bool lowered = false;             ///< below the usual rate so that the titles fit
+    bool fits = true;
+    QString refusal; ///< why the disc cannot be made (when it does not fit)
+
+    /** The video rate title @p index (disc order) is converted at; 0 for a copied title. */
+    int videoKbpsOf(int index) const;
+};
+
+/** Plans @p titles (disc order) onto @p disc. */
+Plan make(const std::vector<Title> &titles, Disc disc);
+
+/** Bytes a converted title of @p durationUs takes at @p videoKbps, sound and packing included. */
+qint64 convertedBytes(qint64 durationUs, int videoKbps);
+
+/** The plan for a person: the disc, one line per title, the total against the disc. */
+QStringList describe(const Plan &plan);
+
+/** "4.56 GB": @p bytes in decimal gigabytes, two decimals. */
+QString gigabytes(qint64 bytes);
+
+/**
+ * @brief Where the chapters of a title of @p durationUs start, in seconds:
+ * 0 and every @p minutes after it while at least a second of the title is
+ * left. @p minutes 0 (or less) gives the start alone.
+ */
+QList<qint64> chapterStarts(qint64 durationUs, int minutes);
+/** The chapter list dvdauthor takes: "00:00:00.00,00:05:00.00,...". */
+QString chapterList(qint64 durationUs, int minutes);
+/** One chapter list per title of @p plan, in disc order. */
+QStringList chapterLists(const Plan &plan, int minutes);
+
+} // namespace DiscPlan
