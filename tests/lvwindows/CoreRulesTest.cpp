@@ -8,6 +8,7 @@
 
 #include "LvWindowFixture.h"
 #include "lumevora/authoring/ui/SliderScale.h"
+#include "lumevora/project/DvdProject.h"
 #include "lumevora/wizard/CapacityGauge.h"
 #include "lumevora/wizard/DvdTypeRules.h"
 #include "lumevora/wizard/StartupChecks.h"
@@ -15,27 +16,72 @@
 
 namespace {
 
-TEST(CapacityGaugeTest, BarValueTextAndColourAtTheEdges)
+DiscPlan::Title gaugeTitle(qint64 seconds, qint64 copiedBytes = -1)
+{
+    DiscPlan::Title t;
+    t.durationUs = seconds * 1000000;
+    t.copied = copiedBytes >= 0;
+    t.fileSize = copiedBytes;
+    return t;
+}
+
+// The gauge shows the plan's estimate against the disc: the value cut (not
+// rounded), red when the titles do not fit, orange when they fit only at a
+// lower video rate.
+TEST(CapacityGaugeTest, BarValueTextAndColourFollowThePlan)
 {
     struct Case
     {
-        qint64 seconds;
+        const char *what;
+        std::vector<DiscPlan::Title> titles;
+        DiscPlan::Disc disc;
         int bar;
         const char *text;
         bool over;
+        bool lowered;
     };
+    const DiscPlan::Disc five = DiscPlan::Disc::Dvd5;
     const Case cases[] = {
-        {0, 0, "0G", false},        {1000, 12, "0.6G", false},
-        {2, 0, "0.00G", false},     {7833, 99, "4.69G", false}, // 4.6998 is cut, not rounded
-        {7834, 100, "4.70G", true},                             // 4.7004: just above 4.7
-        {7900, 100, "4.74G", true}, {20000, 100, "12G", true},
+        {"nothing", {}, five, 0, "0G", false, false},
+        {"DVD-ready 0.6 GB", {gaugeTitle(600, 600000000)}, five, 12, "0.6G", false, false},
+        {"DVD-ready 4.5 GB", {gaugeTitle(6000, 4500000000)}, five, 95, "4.5G", false, false},
+        // 4.6998 GB is cut to 4.69 and is more than the disc keeps for titles.
+        {"DVD-ready 4.6998 GB", {gaugeTitle(6000, 4699800000)}, five, 99, "4.69G", true, false},
+        // 1000 s at 6000 + 448 kb/s with 2 % packing: 822 120 000 bytes.
+        {"16 minutes converted", {gaugeTitle(1000)}, five, 17, "0.82G", false, false},
+        {"3 hours converted", {gaugeTitle(3 * 3600)}, five, 96, "4.55G", false, true},
+        // The same running time on the larger disc keeps the usual rate.
+        {"2 hours on a DVD-9", {gaugeTitle(2 * 3600)}, DiscPlan::Disc::Dvd9, 69, "5.91G", false, false},
+        {"20 hours", {gaugeTitle(20 * 3600)}, five, 100, "22.47G", true, false},
     };
     for (const Case &c : cases) {
-        const CapacityGauge g = CapacityGauge::forSeconds(c.seconds);
-        EXPECT_EQ(g.bar, c.bar) << c.seconds;
-        EXPECT_EQ(g.text, QString::fromLatin1(c.text)) << c.seconds;
-        EXPECT_EQ(g.over, c.over) << c.seconds;
+        const CapacityGauge g = CapacityGauge::forPlan(DiscPlan::make(c.titles, c.disc));
+        EXPECT_EQ(g.bar, c.bar) << c.what;
+        EXPECT_EQ(g.text, QString::fromLatin1(c.text)) << c.what;
+        EXPECT_EQ(g.over, c.over) << c.what;
+        EXPECT_EQ(g.lowered, c.lowered) << c.what;
+        EXPECT_FALSE(g.note.isEmpty()) << c.what;
+        ASSERT_EQ(g.scale.size(), 5) << c.what;
+        EXPECT_EQ(g.scale.last(), c.disc == five ? QStringLiteral("4.7G") : QStringLiteral("8.5G")) << c.what;
     }
+}
+
+TEST(CapacityGaugeTest, TitlesComeFromTheEntriesInOrder)
+{
+    DvdProject project;
+    project.append({QStringLiteral("/t/0.bmp"), QStringLiteral("/v/ready.mpg"), QStringLiteral("52340k"),
+                    QStringLiteral("01:02:03")});
+    project.append({QStringLiteral("/t/1.bmp"), QStringLiteral("/v/phone.mp4"), QStringLiteral("10k"),
+                    QStringLiteral("00:00:30")});
+    const std::vector<DiscPlan::Title> titles = CapacityGauge::titles(
+        project, [](const QString &video) { return video.endsWith(QStringLiteral(".mpg")); });
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_EQ(titles[0].name, QStringLiteral("/v/ready.mpg"));
+    EXPECT_EQ(titles[0].durationUs, 3723LL * 1000000);
+    EXPECT_EQ(titles[0].fileSize, 52340LL * 1024);
+    EXPECT_TRUE(titles[0].copied);
+    EXPECT_EQ(titles[1].durationUs, 30LL * 1000000);
+    EXPECT_FALSE(titles[1].copied);
 }
 
 TEST(DvdTypeRulesTest, CountriesDecideTheStandard)

@@ -96,6 +96,10 @@ Plan make(const std::vector<Title> &titles, Disc disc)
         rate = int(std::min<qint64>(fitting, DefaultVideoKbps));
         plan.lowered = true;
     }
+    // A refused disc shows what it would take at the lowest rate.
+    const bool tooLong = plan.lowered && rate < LowestVideoKbps;
+    if (tooLong)
+        rate = LowestVideoKbps;
     plan.videoKbps = rate;
 
     for (const Title &t : titles) {
@@ -113,7 +117,7 @@ Plan make(const std::vector<Title> &titles, Disc disc)
         plan.refusal = QStringLiteral("The titles last %1 in all and do not fit on a %2: the DVD-ready "
                                       "titles alone take %3 of the %4 left beside the menus.")
                            .arg(total, discName(disc), gigabytes(copiedBytes), gigabytes(plan.usableBytes));
-    } else if (plan.lowered && rate < LowestVideoKbps) {
+    } else if (tooLong) {
         plan.fits = false;
         const qint64 fits = copiedUs + fittingUs(plan.usableBytes - copiedBytes, LowestVideoKbps);
         plan.refusal = QStringLiteral("The titles last %1 in all and do not fit on a %2: even at the lowest "

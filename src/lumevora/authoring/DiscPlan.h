@@ -74,7 +74,7 @@ struct Plan
     std::vector<PlannedTitle> titles;
     qint64 totalUs = 0;
     qint64 estimatedBytes = 0;
-    int videoKbps = DefaultVideoKbps; ///< of every converted title
+    int videoKbps = DefaultVideoKbps; ///< of every converted title (the lowest rate when refused)
     bool lowered = false;             ///< below the usual rate so that the titles fit
     bool fits = true;
     QString refusal; ///< why the disc cannot be made (when it does not fit)

@@ -1,16 +1,32 @@
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include <QString>
+#include <QStringList>
+
+#include "lumevora/authoring/DiscPlan.h"
+
+class DvdProject;
 
 /**
- * @brief The "DVD Capacity:" gauge: six units (0.6 MB) of disc per second of
- * video; the full bar (100) is 4.7 G.
+ * @brief The "DVD Capacity:" gauge: what the disc plan estimates the titles
+ * take, against the chosen disc (the full bar is the whole disc).
  */
 struct CapacityGauge
 {
-    int bar = 0;       ///< progress bar position 0..100
-    QString text;      ///< "4.69G": the value cut (not rounded) to two decimals
-    bool over = false; ///< above 4.7 G: the value panel turns red
+    int bar = 0;          ///< progress bar position 0..100
+    QString text;         ///< "4.69G": the estimate cut (not rounded) to two decimals
+    bool over = false;    ///< the titles do not fit: the value panel turns red
+    bool lowered = false; ///< they fit at a lower video rate: the panel turns orange
+    QString note;         ///< the plan in a sentence, for the gauge's tool tip
+    QStringList scale;    ///< the five scale labels under the bar
 
-    static CapacityGauge forSeconds(qint64 totalSeconds);
+    static CapacityGauge forPlan(const DiscPlan::Plan &plan);
+
+    /** The plan's titles for @p project's entries in disc order: running
+     *  time and file size from the entries, DVD-ready where @p isReady says. */
+    static std::vector<DiscPlan::Title> titles(const DvdProject &project,
+                                               const std::function<bool(const QString &video)> &isReady);
 };

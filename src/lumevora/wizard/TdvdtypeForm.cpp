@@ -45,3 +45,23 @@ bool TdvdtypeForm::chooseCountry(const QString &country)
     emit ui->ComboCountry->textActivated(country);
     return true;
 }
+
+int TdvdtypeForm::discSize() const
+{
+    return ui->ComboDisc->currentIndex() == 1 ? 9 : 5;
+}
+
+void TdvdtypeForm::setDiscSize(int size)
+{
+    ui->ComboDisc->setCurrentIndex(size == 9 ? 1 : 0);
+}
+
+int TdvdtypeForm::chapterMinutes() const
+{
+    return ui->SpinChapters->value();
+}
+
+void TdvdtypeForm::setChapterMinutes(int minutes)
+{
+    ui->SpinChapters->setValue(minutes);
+}

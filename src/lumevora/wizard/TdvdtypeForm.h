@@ -8,7 +8,8 @@ namespace Ui {
 class TdvdtypeForm;
 }
 
-/** @brief "DVD Type": the disc's standard (helped by the country list) and aspect. */
+/** @brief "DVD Type": the disc's standard (helped by the country list),
+ *  aspect, size (DVD-5 or DVD-9) and chapter interval. */
 class TdvdtypeForm : public QDialog
 {
     Q_OBJECT
@@ -19,6 +20,12 @@ public:
     QString standard() const;
     QString aspectText() const;
     int aspectCode() const;
+    /** 5 (DVD-5) or 9 (DVD-9). */
+    int discSize() const;
+    void setDiscSize(int size);
+    /** Minutes between chapters; 0 for none. */
+    int chapterMinutes() const;
+    void setChapterMinutes(int minutes);
     /** Chooses @p country in the country box as a person would; false when the box has no such entry. */
     bool chooseCountry(const QString &country);
 

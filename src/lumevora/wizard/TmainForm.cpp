@@ -24,6 +24,8 @@
 #include "common/platform/ConsoleRunner.h"
 #include "common/platform/DialogService.h"
 #include "common/platform/SettingsStore.h"
+#include "lumevora/authoring/DiscPlan.h"
+#include "lumevora/authoring/DvdProbe.h"
 #include "lumevora/authoring/ui/TfrmOption.h"
 #include "lumevora/authoring/ui/TworkForm.h"
 #include "lumevora/menus/MenuBuilder.h"
@@ -214,6 +216,15 @@ void TmainForm::readSettings()
     const int aspect = read(QStringLiteral("AspectRate"), QStringLiteral("2")).toInt(&ok);
     m_project.setAspectCode(ok ? aspect : 2);
     m_burnerUsed = read(QStringLiteral("RunnedDVDBurner"), QStringLiteral("N"));
+    const std::optional<DiscPlan::Disc> disc =
+        DiscPlan::discFromText(read(QLatin1String(DiscPlan::DiscSetting), QStringLiteral("5")));
+    m_discSize = disc == DiscPlan::Disc::Dvd9 ? 9 : 5;
+    const int minutes =
+        read(QLatin1String(DiscPlan::ChapterSetting), QString::number(DiscPlan::DefaultChapterMinutes))
+            .toInt(&ok);
+    m_chapterMinutes = ok && minutes >= 0 && minutes <= DiscPlan::MaxChapterMinutes
+                           ? minutes
+                           : DiscPlan::DefaultChapterMinutes;
     m_settings->sync();
 }
 
@@ -222,6 +233,8 @@ void TmainForm::SaveSettings()
     m_settings->setValue(QStringLiteral("VideoOutputMode"), m_project.standard());
     m_settings->setValue(QStringLiteral("AspectRate"), QString::number(m_project.aspectCode()));
     m_settings->setValue(QStringLiteral("RunnedDVDBurner"), m_burnerUsed);
+    m_settings->setValue(QLatin1String(DiscPlan::DiscSetting), QString::number(m_discSize));
+    m_settings->setValue(QLatin1String(DiscPlan::ChapterSetting), QString::number(m_chapterMinutes));
     m_settings->sync();
 }
 
@@ -261,11 +274,36 @@ void TmainForm::Refresh()
 
 void TmainForm::updateGauge()
 {
-    const CapacityGauge g = CapacityGauge::forSeconds(m_project.recomputeTotal());
+    m_project.recomputeTotal();
+    const DiscPlan::Plan plan = DiscPlan::make(
+        CapacityGauge::titles(m_project, [this](const QString &video) { return isDvdReady(video); }),
+        m_discSize == 9 ? DiscPlan::Disc::Dvd9 : DiscPlan::Disc::Dvd5);
+    const CapacityGauge g = CapacityGauge::forPlan(plan);
     ui->ProgressBar1->setValue(g.bar);
     ui->Panel4->setText(g.text);
     ui->Panel4->setStyleSheet(g.over ? QStringLiteral("background-color: rgb(255, 0, 0); color: white;")
-                                     : QStringLiteral("background-color: rgb(0, 128, 0); color: white;"));
+                              : g.lowered
+                                  ? QStringLiteral("background-color: rgb(255, 140, 0); color: white;")
+                                  : QStringLiteral("background-color: rgb(0, 128, 0); color: white;"));
+    ui->Panel4->setToolTip(g.note);
+    ui->ProgressBar1->setToolTip(g.note);
+    QLabel *const scale[] = {ui->labelScale1, ui->labelScale2, ui->labelScale3, ui->labelScale4,
+                             ui->labelScale5};
+    for (int i = 0; i < 5 && i < g.scale.size(); ++i)
+        scale[i]->setText(g.scale.at(i));
+}
+
+bool TmainForm::isDvdReady(const QString &video)
+{
+    const QString key =
+        m_project.standard() + QLatin1Char('|') + m_project.aspectText() + QLatin1Char('|') + video;
+    const auto known = m_readyVideos.constFind(key);
+    if (known != m_readyVideos.constEnd())
+        return *known;
+    const VideoProbe probe = probeVideo(video);
+    const bool ready = probe.ok && isDvdCompliant(probe, m_project.isNtsc(), m_project.aspectText());
+    m_readyVideos.insert(key, ready);
+    return ready;
 }
 
 // --- the video list ---------------------------------------------------------
@@ -508,13 +546,18 @@ void TmainForm::btnSaveClick()
 void TmainForm::btnDvdTypeClick()
 {
     TdvdtypeForm dialog(m_project.standard(), m_project.aspectCode(), this);
+    dialog.setDiscSize(m_discSize);
+    dialog.setChapterMinutes(m_chapterMinutes);
     if (runDialog(dialog) == QDialog::Accepted) {
         m_project.setStandard(dialog.standard());
         m_project.setAspectText(dialog.aspectText());
+        m_discSize = dialog.discSize();
+        m_chapterMinutes = dialog.chapterMinutes();
         SaveSettings();
         m_style.dirty = true;
     }
     Refresh();
+    updateGauge();
 }
 
 void TmainForm::btnHelpClick()
@@ -742,6 +785,24 @@ void TmainForm::btnBuildClick()
     }
     const QString lumevora = m_dataFolder + QStringLiteral("/lumevora");
     const QString mpeg = lumevora + QStringLiteral("/mpeg");
+    WorkSession::Options options;
+    options.conversion.videos = m_project.videoFiles();
+    options.conversion.ntsc = m_project.isNtsc();
+    options.conversion.aspectText =
+        m_project.aspectCode() == 2 ? QStringLiteral("4:3") : QStringLiteral("16:9");
+    options.conversion.outputFolder = mpeg + QLatin1Char('/');
+    options.conversion.disc = m_discSize == 9 ? DiscPlan::Disc::Dvd9 : DiscPlan::Disc::Dvd5;
+    options.chapterMinutes = m_chapterMinutes;
+    // A disc that cannot hold the titles is refused while the old one is still
+    // there; a video that cannot be opened is the work window's to report.
+    {
+        BusyCursor busy;
+        const std::optional<DiscPlan::Plan> plan = DvdConversionJob::planDisc(options.conversion, nullptr);
+        if (plan && !plan->fits) {
+            dialogs().message(plan->refusal);
+            return;
+        }
+    }
     QDir(m_dvdFolder + QStringLiteral("/VIDEO_TS")).removeRecursively();
     QDir(mpeg).removeRecursively();
     for (const QString &folder : {mpeg, m_dvdFolder}) {
@@ -754,12 +815,6 @@ void TmainForm::btnBuildClick()
     m_destination = ui->Edit1->text();
     projectFromStyle();
 
-    WorkSession::Options options;
-    options.conversion.videos = m_project.videoFiles();
-    options.conversion.ntsc = m_project.isNtsc();
-    options.conversion.aspectText =
-        m_project.aspectCode() == 2 ? QStringLiteral("4:3") : QStringLiteral("16:9");
-    options.conversion.outputFolder = mpeg + QLatin1Char('/');
     MenuBuilder::Input &menus = options.authoring.menus;
     for (const DvdVideoEntry &e : m_project.entries())
         menus.thumbnails << e.thumbnailFile;

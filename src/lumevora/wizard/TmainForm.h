@@ -110,6 +110,8 @@ private:
     void applyButtons(const WizardButtons &buttons);
     bool removeMissingFiles();
     void updateGauge();
+    /** True when @p video goes on the disc as it is (probed once per disc kind). */
+    bool isDvdReady(const QString &video);
     void rebuildList();
     void appendItem(const DvdVideoEntry &entry);
     QIcon thumbnailIcon(const QString &file, bool reload = false);
@@ -129,6 +131,9 @@ private:
     QString m_dataFolder;
     QString m_dvdFolder;
     QString m_burnerUsed = QStringLiteral("N");
+    int m_discSize = 5;                 ///< 5 (DVD-5) or 9 (DVD-9)
+    int m_chapterMinutes = 5;           ///< 0: one chapter per title
+    QHash<QString, bool> m_readyVideos; ///< isDvdReady() answers, by disc kind and file
     QString m_destination;
     QString m_startupError;
     bool m_built = false;
