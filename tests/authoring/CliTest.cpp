@@ -46,6 +46,27 @@ TEST(CommandLine, ParsesBothModes)
     EXPECT_EQ(cl->videos, QStringList{QStringLiteral("a.mpg")});
     EXPECT_FALSE(cl->standard);
     EXPECT_EQ(CommandLine::parse({}, &error)->mode, CommandLine::Mode::Usage);
+
+    // The disc plan's options: unset by default, so that the settings decide.
+    EXPECT_FALSE(cl->disc);
+    EXPECT_FALSE(cl->chapterMinutes);
+    EXPECT_FALSE(cl->dryRun);
+    cl = CommandLine::parse({QStringLiteral("--build"), QStringLiteral("a.mpg"), QStringLiteral("--disc"),
+                             QStringLiteral("9"), QStringLiteral("--chapters"), QStringLiteral("0"),
+                             QStringLiteral("--dry-run")},
+                            &error);
+    ASSERT_TRUE(cl) << error.toStdString();
+    EXPECT_EQ(cl->disc, 9);
+    EXPECT_EQ(cl->chapterMinutes, 0);
+    EXPECT_TRUE(cl->dryRun);
+    cl = CommandLine::parse({QStringLiteral("--build"), QStringLiteral("--chapters"), QStringLiteral("12"),
+                             QStringLiteral("a.mpg")},
+                            &error);
+    ASSERT_TRUE(cl) << error.toStdString();
+    EXPECT_EQ(cl->chapterMinutes, 12);
+    EXPECT_EQ(cl->videos, QStringList{QStringLiteral("a.mpg")});
+    for (const char *option : {"--disc 5|9", "--chapters MINUTES", "--dry-run"})
+        EXPECT_TRUE(CommandLine::help().contains(QLatin1String(option))) << option;
 }
 
 TEST(CommandLine, RefusesWhatMakesNoSense)
@@ -61,6 +82,16 @@ TEST(CommandLine, RefusesWhatMakesNoSense)
         {QStringLiteral("--build"), QStringLiteral("--colour"), QStringLiteral("red")},
         {QStringLiteral("--save-project")},
         {QStringLiteral("--save-project"), QStringLiteral("p.lvp")},
+        {QStringLiteral("--build"), QStringLiteral("--disc"), QStringLiteral("7")},
+        {QStringLiteral("--build"), QStringLiteral("--disc"), QStringLiteral("4.7")},
+        {QStringLiteral("--build"), QStringLiteral("--chapters"), QStringLiteral("-1")},
+        {QStringLiteral("--build"), QStringLiteral("--chapters"), QStringLiteral("abc")},
+        {QStringLiteral("--build"), QStringLiteral("--chapters"), QStringLiteral("1000")},
+        {QStringLiteral("--build"), QStringLiteral("--chapters")},
+        {QStringLiteral("--save-project"), QStringLiteral("p.lvp"), QStringLiteral("a.mpg"),
+         QStringLiteral("--dry-run")},
+        {QStringLiteral("--save-project"), QStringLiteral("p.lvp"), QStringLiteral("a.mpg"),
+         QStringLiteral("--disc"), QStringLiteral("9")},
     };
     for (const QStringList &args : cases) {
         QString error;
@@ -107,6 +138,18 @@ TEST(LumevoraCli, BadInputIsRefusedBeforeTheOldDiscIsTouched)
          QStringLiteral("Unknown option: --standrad"),
          2},
         {{QStringLiteral("--save-project"), dir.filePath(QStringLiteral("p.lvp")), notVideo},
+         QStringLiteral("is not a video"),
+         3},
+        {{QStringLiteral("--build"), notVideo, QStringLiteral("--disc"), QStringLiteral("7")},
+         QStringLiteral("--disc takes 5 or 9"),
+         2},
+        {{QStringLiteral("--build"), notVideo, QStringLiteral("--chapters"), QStringLiteral("-1")},
+         QStringLiteral("--chapters takes minutes"),
+         2},
+        {{QStringLiteral("--build"), notVideo, QStringLiteral("--chapters"), QStringLiteral("abc")},
+         QStringLiteral("--chapters takes minutes"),
+         2},
+        {{QStringLiteral("--build"), QStringLiteral("--dry-run"), notVideo},
          QStringLiteral("is not a video"),
          3},
     };

@@ -305,6 +305,111 @@ TEST_F(DvdBuild, SavedProjectBuildsLikeItsVideos)
         << listing.out.toStdString();
 }
 
+// Long clips cost little when they are tiny and still: the plan reads only
+// their running time.
+TEST_F(DvdBuild, DryRunPrintsThePlanAndALongBuildIsRefusedBeforeTheOldDiscIsTouched)
+{
+    const QString threeHours = clips + QStringLiteral("three hours.avi");
+    const Result made =
+        runTool(debianTool(QStringLiteral("ffmpeg")),
+                {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                 QStringLiteral("color=c=blue:s=32x32:r=1:d=10800"), QStringLiteral("-c:v"),
+                 QStringLiteral("mpeg4"), QStringLiteral("-g"), QStringLiteral("600"), threeHours});
+    ASSERT_EQ(made.code, 0) << made.err.toStdString();
+    const QString work = dir.path() + QStringLiteral("/data/Tollavan/lumevora/");
+    const QString dryRun = QStringLiteral("--dry-run");
+    const QString build = QStringLiteral("--build");
+
+    // Three hours fit a DVD-5 at a lower video rate; nothing is converted or made.
+    const Result plan = lumevora({build, dryRun, threeHours});
+    ASSERT_EQ(plan.code, 0) << plan.out.toStdString() << plan.err.toStdString();
+    EXPECT_TRUE(plan.out.contains(QStringLiteral("Disc: DVD-5 (4.7 GB)"))) << plan.out.toStdString();
+    static const QRegularExpression title(QStringLiteral("Title 1: 03:00:0\\d  video (\\d+) kb/s"));
+    const QRegularExpressionMatch m = title.match(plan.out);
+    ASSERT_TRUE(m.hasMatch()) << plan.out.toStdString();
+    EXPECT_GE(m.captured(1).toInt(), 2000);
+    EXPECT_LT(m.captured(1).toInt(), 6000);
+    EXPECT_TRUE(plan.out.contains(QStringLiteral("of 4.70 GB"))) << plan.out.toStdString();
+    EXPECT_FALSE(plan.out.contains(QStringLiteral("Converting"))) << plan.out.toStdString();
+    for (const char *folder : {"dvd", "mpeg"})
+        EXPECT_FALSE(QFileInfo::exists(work + QLatin1String(folder))) << folder;
+
+    // Six hours: too long for a DVD-5 even at the lowest rate, not for a DVD-9.
+    const QStringList six{threeHours, threeHours};
+    const Result five =
+        lumevora(QStringList{build, dryRun, QStringLiteral("--disc"), QStringLiteral("5")} + six);
+    EXPECT_EQ(five.code, 3) << five.out.toStdString();
+    EXPECT_TRUE(five.err.contains(QStringLiteral("06:00:0"))) << five.err.toStdString();
+    EXPECT_TRUE(five.err.contains(QStringLiteral("2000 kb/s"))) << five.err.toStdString();
+    const Result nine =
+        lumevora(QStringList{build, dryRun, QStringLiteral("--disc"), QStringLiteral("9")} + six);
+    EXPECT_EQ(nine.code, 0) << nine.out.toStdString() << nine.err.toStdString();
+    EXPECT_TRUE(nine.out.contains(QStringLiteral("DVD-9 (8.5 GB)"))) << nine.out.toStdString();
+
+    // A real build of the same is refused before the previous disc goes.
+    ASSERT_TRUE(QDir().mkpath(work + QStringLiteral("dvd/VIDEO_TS")));
+    QFile old(work + QStringLiteral("dvd/VIDEO_TS/VIDEO_TS.IFO"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    const Result refused = lumevora(QStringList{build} + six);
+    EXPECT_EQ(refused.code, 3) << refused.out.toStdString();
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("do not fit on a DVD-5"))) << refused.err.toStdString();
+    EXPECT_FALSE(refused.out.contains(QStringLiteral("Converting"))) << refused.out.toStdString();
+    EXPECT_TRUE(QFile::exists(old.fileName()));
+}
+
+// A 12-minute DVD-ready title made by copying one short GOP-aligned piece:
+// no conversion, so the disc is authored in seconds.
+TEST_F(DvdBuild, ChaptersEveryFewMinutesInsideTheTitle)
+{
+    const QString piece = clips + QStringLiteral("piece.mpg");
+    makeClip(piece,
+             {QStringLiteral("-target"), QStringLiteral("pal-dvd"), QStringLiteral("-b:v"),
+              QStringLiteral("500k"), QStringLiteral("-aspect"), QStringLiteral("4:3"),
+              QStringLiteral("-c:a"), QStringLiteral("ac3"), QStringLiteral("-b:a"), QStringLiteral("128k")},
+             QStringLiteral("720x576"), 10);
+    if (HasFatalFailure())
+        return;
+    const QString twelve = clips + QStringLiteral("twelve.mpg");
+    const Result looped = runTool(debianTool(QStringLiteral("ffmpeg")),
+                                  {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                                   QStringLiteral("-stream_loop"), QStringLiteral("71"), QStringLiteral("-i"),
+                                   piece, QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"),
+                                   QStringLiteral("dvd"), twelve});
+    ASSERT_EQ(looped.code, 0) << looped.err.toStdString();
+
+    struct Case
+    {
+        QStringList options;
+        int chapters;
+    };
+    const Case cases[] = {
+        {{}, 3}, // 0, 5:00 and 10:00
+        {{QStringLiteral("--chapters"), QStringLiteral("0")}, 1},
+        {{QStringLiteral("--chapters"), QStringLiteral("3")}, 4},
+        {{QStringLiteral("--chapters"), QStringLiteral("12")}, 1}, // none at the very end
+    };
+    for (const Case &c : cases) {
+        const QString what = c.options.join(QLatin1Char(' '));
+        const Result build =
+            lumevora(QStringList{QStringLiteral("--build"), twelve, QStringLiteral("--standard"),
+                                 QStringLiteral("PAL"), QStringLiteral("--aspect"), QStringLiteral("4:3")} +
+                     c.options);
+        ASSERT_EQ(build.code, 0) << what.toStdString() << build.out.toStdString() << build.err.toStdString();
+        EXPECT_TRUE(build.out.contains(QStringLiteral("DVD compliant, used as it is")))
+            << build.out.toStdString();
+        const QString dvd = build.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last();
+        const Result listing = runTool(debianTool(QStringLiteral("lsdvd")), {QStringLiteral("-c"), dvd});
+        ASSERT_EQ(listing.code, 0) << listing.err.toStdString();
+        static const QRegularExpression title(
+            QStringLiteral("Title: 01, Length: 00:1[12]:\\d\\d\\.\\d+ Chapters: (\\d+)"));
+        const QRegularExpressionMatch m = title.match(listing.out);
+        ASSERT_TRUE(m.hasMatch()) << listing.out.toStdString();
+        EXPECT_EQ(m.captured(1).toInt(), c.chapters) << what.toStdString() << listing.out.toStdString();
+    }
+}
+
 // SIGINT or SIGTERM in the middle of a build: the tasks and tools stop, no
 // disc or converted title is left behind, and the exit code says so.
 TEST_F(DvdBuild, InterruptedBuildLeavesNothingThatLooksFinished)
