@@ -1,12 +1,14 @@
 // The main window: wizard buttons, page refusal, the video list commands,
 // missing files, output path, project files.
 #include <QComboBox>
+#include <QSpinBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -146,6 +148,48 @@ TEST_F(MainWindowTest, ButtonRulesForEveryPageLeft)
     button("btnFinish")->click();
     check({"finish", 0, true, true, true, true, false, true, false, false});
     EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(MainWindowTest, ADiscTooLongIsShownRedAndItsBuildRefusedBeforeTheOldDiscGoes)
+{
+    // Three hours of a tiny still picture: long for the plan, cheap to make.
+    const QString clip = m_dir.filePath(QStringLiteral("three hours.avi"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                  QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("color=c=blue:s=32x32:r=1:d=10800"), QStringLiteral("-c:v"),
+                  QStringLiteral("mpeg4"), QStringLiteral("-g"), QStringLiteral("600"), clip});
+    ASSERT_TRUE(ffmpeg.waitForFinished(120000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+
+    add({clip});
+    // Three hours fit at a lower rate: orange, with the rate in the tool tip.
+    auto *value = child<QLabel>("Panel4");
+    EXPECT_TRUE(value->styleSheet().contains(QStringLiteral("255, 140, 0")))
+        << value->styleSheet().toStdString();
+    EXPECT_TRUE(value->toolTip().contains(QStringLiteral("kb/s"))) << value->toolTip().toStdString();
+    add({clip});
+    EXPECT_TRUE(value->styleSheet().contains(QStringLiteral("255, 0, 0")))
+        << value->styleSheet().toStdString();
+    EXPECT_EQ(child<QProgressBar>("ProgressBar1")->value(), 100);
+
+    const QString oldDisc = m_window->dvdFolder() + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(oldDisc).path()));
+    QFile old(oldDisc);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    button("btnNext")->click();
+    button("btnNext")->click();
+    const int shownBefore = m_dialogsShown;
+    button("btnBuild")->click();
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages().first().contains(QStringLiteral("06:00:0"))) << messages().first().toStdString();
+    EXPECT_TRUE(messages().first().contains(QStringLiteral("DVD-5"))) << messages().first().toStdString();
+    EXPECT_EQ(m_dialogsShown, shownBefore) << "no work window";
+    EXPECT_FALSE(m_window->built());
+    EXPECT_EQ(m_window->page(), 2);
+    EXPECT_TRUE(QFile::exists(oldDisc));
 }
 
 TEST_F(MainWindowTest, ClickingAPageIsRefusedAndThePageStays)
@@ -323,11 +367,23 @@ TEST_F(MainWindowTest, DvdTypeDialogSetsStandardAspectAndSettings)
         EXPECT_NE(type, nullptr);
         EXPECT_TRUE(type->chooseCountry(QStringLiteral("Spain")));
         type->findChild<QComboBox *>(QStringLiteral("ComboAspect"))->setCurrentText(QStringLiteral("16:9"));
+        // Opens with the stored disc size and chapter interval.
+        EXPECT_EQ(type->discSize(), 5);
+        EXPECT_EQ(type->chapterMinutes(), 5);
+        type->findChild<QComboBox *>(QStringLiteral("ComboDisc"))->setCurrentIndex(1);
+        type->findChild<QSpinBox *>(QStringLiteral("SpinChapters"))->setValue(0);
         return int(QDialog::Accepted);
     };
     button("btnDvdType")->click();
     EXPECT_EQ(m_window->project().standard(), QStringLiteral("PAL"));
     EXPECT_EQ(m_window->project().aspectCode(), 3);
+    {
+        SettingsStore stored;
+        EXPECT_EQ(stored.value(QStringLiteral("DiscSize"), QString()), QStringLiteral("9"));
+        EXPECT_EQ(stored.value(QStringLiteral("ChapterMinutes"), QString()), QStringLiteral("0"));
+    }
+    // The gauge measures against the larger disc.
+    EXPECT_EQ(child<QLabel>("labelScale5")->text(), QStringLiteral("8.5G"));
     EXPECT_EQ(child<QLabel>("StatusPanel1")->text(), QStringLiteral("DVD Type: PAL"));
     EXPECT_EQ(child<QLabel>("StatusPanel2")->text(), QStringLiteral("Aspect Rate: 16:9"));
     SettingsStore settings;
@@ -339,11 +395,16 @@ TEST_F(MainWindowTest, DvdTypeDialogSetsStandardAspectAndSettings)
         auto *type = qobject_cast<TdvdtypeForm *>(&dialog);
         type->chooseCountry(QStringLiteral("Japan"));
         type->findChild<QComboBox *>(QStringLiteral("ComboAspect"))->setCurrentText(QStringLiteral("4:3"));
+        EXPECT_EQ(type->discSize(), 9);
+        EXPECT_EQ(type->chapterMinutes(), 0);
+        type->setDiscSize(5);
+        type->setChapterMinutes(5);
         return int(QDialog::Accepted);
     };
     button("btnDvdType")->click();
     EXPECT_EQ(m_window->project().standard(), QStringLiteral("NTSC"));
     EXPECT_EQ(m_window->project().aspectCode(), 2);
+    EXPECT_EQ(child<QLabel>("labelScale5")->text(), QStringLiteral("4.7G"));
 }
 
 TEST_F(MainWindowTest, PlayRefusesAVideoThatIsGone)

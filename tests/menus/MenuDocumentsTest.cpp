@@ -126,6 +126,23 @@ TEST(DvdXml, OneVideo)
                   "</titles></titleset></dvdauthor>\r\n"));
 }
 
+TEST(DvdXml, EachTitleGetsItsChapterList)
+{
+    MenuDocuments::DvdInput input = dvdInput(3);
+    // The second title has none: it stays one chapter; the third has no entry at all.
+    input.chapters = {QStringLiteral("00:00:00.00,00:05:00.00,00:10:00.00"), QString()};
+    const QString xml = MenuDocuments::dvdXml(input);
+    EXPECT_TRUE(xml.contains(QStringLiteral(
+        "<vob file=\"/v/t1.mpg\" chapters=\"00:00:00.00,00:05:00.00,00:10:00.00\" /><post>jump title 2;")))
+        << xml.toStdString();
+    EXPECT_TRUE(xml.contains(
+        QStringLiteral("<vob file=\"/v/t2.mpg\" chapters=\"00:00:00.00\" /><post>jump title 3;")))
+        << xml.toStdString();
+    EXPECT_TRUE(
+        xml.contains(QStringLiteral("<vob file=\"/v/t3.mpg\" chapters=\"00:00:00.00\" /><post>call menu;")))
+        << xml.toStdString();
+}
+
 TEST(DvdXml, FiveAndThirteenVideos)
 {
     EXPECT_EQ(MenuDocuments::dvdXml(dvdInput(5)), DvdHead + menu(1, titleButtons(1, 4) + menuJump(2)) +
