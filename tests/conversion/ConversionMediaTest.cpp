@@ -14,6 +14,7 @@
 #include "common/platform/DialogService.h"
 #include "lumevora/authoring/DvdConversionJob.h"
 #include "lumevora/authoring/DvdProbe.h"
+#include "lumevora/authoring/VideoConverter.h"
 #include "lumevora/project/DvdProject.h"
 #include "common/media/MediaInput.h"
 
@@ -79,6 +80,13 @@ public:
                     {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-itsoffset", "0.5",
                      "-f", "lavfi", "-i", "sine=frequency=440:duration=1.5", "-c:v", "mpeg4", "-c:a",
                      "libmp3lame"});
+    }
+    // A grainy picture: detailed enough that the encoder spends what it is given.
+    static QString grainy()
+    {
+        return make(QStringLiteral("grainy.mkv"),
+                    {"-f", "lavfi", "-i", "testsrc2=size=352x288:rate=25:duration=3,noise=alls=12:allf=t",
+                     "-c:v", "mpeg4", "-q:v", "2"});
     }
     // A phone-sized picture of one colour.
     static QString plain(const QSize &size)
@@ -257,6 +265,31 @@ TEST_F(ConversionTest, ConvertsOthersAndKeepsCompliantVideosInProjectOrder)
         EXPECT_TRUE(isDvdCompliant(probeVideo(file), false, QStringLiteral("16:9")));
         EXPECT_EQ(job.tasks().at(i / 2).progressText, QStringLiteral("Completed"));
     }
+}
+
+// The planned rate reaches the encoder: at a lower rate the same pictures
+// take proportionally less room; the default stays the disc's usual rate.
+TEST_F(ConversionTest, ConvertedTitlesKeepToThePlannedVideoRate)
+{
+    const QString clip = Clips::grainy();
+    std::atomic<bool> cancel{false};
+    qint64 sizes[2] = {};
+    const int rates[2] = {0, 2000};
+    for (int i = 0; i < 2; ++i) {
+        VideoConverter::Settings settings;
+        settings.videoKbps = rates[i];
+        const QString output = out.filePath(QStringLiteral("rate%1.mpg").arg(rates[i]));
+        QString error;
+        ASSERT_TRUE(VideoConverter::convert(clip, output, settings, cancel, {}, &error)) << qPrintable(error);
+        sizes[i] = QFileInfo(output).size();
+    }
+    // Three seconds: 6000 + 448 kb/s is about 2.4 MB, 2000 + 448 kb/s about 0.9 MB
+    // (a short clip overshoots a little while the encoder's buffer fills).
+    EXPECT_GT(sizes[0], 2000000) << sizes[0];
+    EXPECT_LT(sizes[0], 3000000) << sizes[0];
+    EXPECT_GT(sizes[1], 600000) << sizes[1];
+    EXPECT_LT(sizes[1], 1400000) << sizes[1];
+    EXPECT_LT(double(sizes[1]) / double(sizes[0]), 0.55);
 }
 
 TEST_F(ConversionTest, NtscWithoutSoundGetsSilentAc3)
