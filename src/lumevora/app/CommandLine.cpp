@@ -29,7 +29,7 @@ CliParser makeParser()
                      QStringLiteral("menu background picture"));
     parser.addOption(QStringLiteral("--disc"), QStringLiteral("5|9"),
                      QStringLiteral("disc size: DVD-5 (4.7 GB) or DVD-9 (8.5 GB); video rates are "
-                                    "lowered to fit it"));
+                                    "lowered to fit it down to 2000 kb/s, below that exit code 3"));
     parser.addOption(QStringLiteral("--chapters"), QStringLiteral("MINUTES"),
                      QStringLiteral("a chapter every MINUTES minutes of a title (0 for none; default 5)"));
     parser.addOption(
