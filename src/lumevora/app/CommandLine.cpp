@@ -29,7 +29,8 @@ CliParser makeParser()
                      QStringLiteral("menu background picture"));
     parser.addOption(QStringLiteral("--disc"), QStringLiteral("5|9"),
                      QStringLiteral("disc size: DVD-5 (4.7 GB) or DVD-9 (8.5 GB); video rates are "
-                                    "lowered to fit it down to 2000 kb/s, below that exit code 3"));
+                                    "lowered to fit it down to %1 kb/s, below that exit code 3")
+                         .arg(DiscPlan::LowestVideoKbps));
     parser.addOption(QStringLiteral("--chapters"), QStringLiteral("MINUTES"),
                      QStringLiteral("a chapter every MINUTES minutes of a title (0 for none; default 5)"));
     parser.addOption(
