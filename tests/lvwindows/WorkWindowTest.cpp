@@ -17,6 +17,7 @@
 #include "LvWindowFixture.h"
 #include "common/platform/AppFolders.h"
 #include "lumevora/authoring/ui/TworkForm.h"
+#include "lumevora/wizard/TdvdtypeForm.h"
 #include "lumevora/wizard/TmainForm.h"
 
 namespace {
@@ -142,6 +143,68 @@ TEST_F(WorkWindowTest, BuildEndsCompletedWithADiscLsdvdReads)
                   QRegularExpression(QStringLiteral("^Title: \\d+"), QRegularExpression::MultilineOption)),
               3)
         << listing.toStdString();
+}
+
+// The chapter interval of the DVD Type dialog reaches the disc. The title is
+// a 12-minute DVD-ready copy of one short piece, so nothing is converted.
+TEST_F(WorkWindowTest, ChapterIntervalFromTheDvdTypeDialogReachesTheDisc)
+{
+    const QString piece = m_dir.filePath(QStringLiteral("piece.mpg"));
+    const QString twelve = m_dir.filePath(QStringLiteral("twelve.mpg"));
+    auto ffmpeg = [](const QStringList &args) {
+        QProcess p;
+        p.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                                                      QStringLiteral("error"), QStringLiteral("-y")} +
+                                              args);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    };
+    ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("testsrc2=size=720x480:rate=30000/1001:duration=10"), QStringLiteral("-f"),
+            QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("sine=sample_rate=48000:duration=10"), QStringLiteral("-target"),
+            QStringLiteral("ntsc-dvd"), QStringLiteral("-b:v"), QStringLiteral("500k"),
+            QStringLiteral("-aspect"), QStringLiteral("4:3"), QStringLiteral("-c:a"), QStringLiteral("ac3"),
+            QStringLiteral("-shortest"), piece});
+    ffmpeg({QStringLiteral("-stream_loop"), QStringLiteral("71"), QStringLiteral("-i"), piece,
+            QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("dvd"),
+            twelve});
+    if (HasFailure())
+        return;
+
+    m_window->runDialog = [](QDialog &dialog) {
+        auto *type = qobject_cast<TdvdtypeForm *>(&dialog);
+        EXPECT_NE(type, nullptr);
+        if (type)
+            type->setChapterMinutes(3);
+        return int(QDialog::Accepted);
+    };
+    m_window->findChild<QPushButton *>(QStringLiteral("btnDvdType"))->click();
+    addAndGoToStepThree({twelve});
+    bool ended = false;
+    m_window->runDialog = [&](QDialog &dialog) {
+        auto *work = qobject_cast<TworkForm *>(&dialog);
+        if (!work)
+            return int(QDialog::Rejected);
+        work->show();
+        ended = waitUntil([&] { return work->session()->hasEnded(); }, 120000);
+        QTest::qWait(50);
+        work->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+        return dialog.result();
+    };
+    m_window->openBurner = [] {};
+    m_window->findChild<QPushButton *>(QStringLiteral("btnBuild"))->click();
+    ASSERT_TRUE(ended);
+
+    QProcess lsdvd;
+    lsdvd.start(QStringLiteral("lsdvd"), {QStringLiteral("-c"), m_window->dvdFolder()});
+    ASSERT_TRUE(lsdvd.waitForFinished(60000));
+    const QString listing = QString::fromLocal8Bit(lsdvd.readAllStandardOutput());
+    // 0:00, 3:00, 6:00 and 9:00.
+    static const QRegularExpression title(QStringLiteral("Title: 01, Length: 00:1[12]:.* Chapters: (\\d+)"));
+    const QRegularExpressionMatch m = title.match(listing);
+    ASSERT_TRUE(m.hasMatch()) << listing.toStdString();
+    EXPECT_EQ(m.captured(1).toInt(), 4) << listing.toStdString();
 }
 
 TEST_F(WorkWindowTest, CancelDuringConversionStopsEveryTaskAndLeavesNoDisc)
