@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QColor>
+#include <QCryptographicHash>
 #include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
@@ -66,6 +67,15 @@ public:
         return make(QStringLiteral("ready.mpg"),
                     {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1", "-f", "lavfi", "-i",
                      "sine=duration=1", "-target", "pal-dvd", "-aspect", "16:9"});
+    }
+    // DVD MPEG-2 pictures with sound a player need not play: MP2 as the
+    // slideshow program writes it, AC-3 at 44.1 kHz, or none.
+    static QString dvdWithSound(const char *name, const QStringList &sound)
+    {
+        return make(QString::fromLatin1(name),
+                    QStringList{"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25:duration=2", "-f", "lavfi", "-i",
+                                "sine=duration=2", "-target", "pal-dvd", "-aspect", "16:9"} +
+                        sound);
     }
     static QString soundOnly()
     {
@@ -257,6 +267,59 @@ TEST_F(ConversionTest, ConvertsOthersAndKeepsCompliantVideosInProjectOrder)
         EXPECT_TRUE(isDvdCompliant(probeVideo(file), false, QStringLiteral("16:9")));
         EXPECT_EQ(job.tasks().at(i / 2).progressText, QStringLiteral("Completed"));
     }
+}
+
+// The picture's bytes, read as the demuxer hands them out.
+QByteArray pictureStreamHash(const QString &file)
+{
+    QString error;
+    media::InputFormatPtr in = media::openLocalInput(file, &error);
+    if (!in)
+        return {};
+    const int v = av_find_best_stream(in.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    media::PacketPtr packet(av_packet_alloc());
+    while (av_read_frame(in.get(), packet.get()) >= 0) {
+        if (packet->stream_index == v)
+            hash.addData(QByteArrayView(reinterpret_cast<const char *>(packet->data), packet->size));
+        av_packet_unref(packet.get());
+    }
+    return hash.result();
+}
+
+TEST_F(ConversionTest, DvdPictureWithOtherSoundIsCopiedAndGetsAc3)
+{
+    const QStringList videos{Clips::dvdWithSound("mp2.mpg", {"-c:a", "mp2", "-b:a", "224k"}),
+                             Clips::dvdWithSound("ac3 44k.mpg", {"-ar", "44100"}),
+                             Clips::dvdWithSound("no sound.mpg", {"-an"})};
+    DvdConversionJob job(options(videos, false, "16:9"));
+    QSignalSpy lines(&job, &Job::logLine);
+    ASSERT_EQ(job.run(), Job::Outcome::Succeeded) << qPrintable(job.errorText());
+    ASSERT_EQ(job.tasks().size(), 3u);
+    QStringList log;
+    for (const QList<QVariant> &line : lines)
+        log << line.at(0).toString();
+    for (int i = 0; i < 3; ++i) {
+        const DvdConversionJob::Task &task = job.tasks().at(size_t(i));
+        EXPECT_TRUE(task.pictureCopied) << qPrintable(task.input);
+        EXPECT_EQ(task.progressText, DvdConversionJob::soundConvertedText());
+        EXPECT_TRUE(log.contains(QStringLiteral("Converting the sound of %1 to %2, the picture is copied")
+                                     .arg(task.input, task.output)))
+            << qPrintable(log.join(QLatin1Char('\n')));
+        const StreamFacts f = facts(task.output);
+        EXPECT_EQ(f.videoCodec, QStringLiteral("mpeg2video"));
+        EXPECT_EQ(f.audioCodec, QStringLiteral("ac3")) << qPrintable(task.input);
+        EXPECT_EQ(f.sampleRate, 48000) << qPrintable(task.input);
+        EXPECT_EQ(f.channels, 2);
+        EXPECT_NEAR(f.seconds, 2.0, 0.3) << qPrintable(task.input);
+        EXPECT_EQ(QFileInfo(task.output).size() % 2048, 0) << "whole 2048-byte packs";
+        const QByteArray original = pictureStreamHash(task.input);
+        EXPECT_FALSE(original.isEmpty());
+        EXPECT_EQ(pictureStreamHash(task.output), original) << qPrintable(task.input);
+        // The result is DVD-ready as it is.
+        EXPECT_TRUE(isDvdCompliant(probeVideo(task.output), false, QStringLiteral("16:9")));
+    }
+    EXPECT_EQ(job.percent(), 100);
 }
 
 TEST_F(ConversionTest, NtscWithoutSoundGetsSilentAc3)
