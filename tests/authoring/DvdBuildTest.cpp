@@ -206,11 +206,12 @@ QStringList pictureHashes(const QString &file)
 /** "codec rate" of every sound stream of @p file. */
 QStringList sounds(const QString &file)
 {
-    const Result r = runTool(debianTool(QStringLiteral("ffprobe")),
-                             {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                              QStringLiteral("a"), QStringLiteral("-show_entries"),
-                              QStringLiteral("stream=codec_name,sample_rate"), QStringLiteral("-of"),
-                              QStringLiteral("csv=p=0"), file});
+    const Result r =
+        runTool(debianTool(QStringLiteral("ffprobe")),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                 QStringLiteral("a"), QStringLiteral("-show_entries"),
+                 QStringLiteral("stream=codec_name,sample_rate"), QStringLiteral("-of"),
+                 QStringLiteral("csv=p=0"), file});
     QStringList list;
     for (const QString &line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         list << line.trimmed().replace(QLatin1Char(','), QLatin1Char(' '));
@@ -260,36 +261,37 @@ TEST_F(DvdBuild, DiscPlaysOnStandalonePlayers)
         const QString portrait = folder + QStringLiteral("portrait.mp4");
         makeClip(slideshow,
                  {QStringLiteral("-target"), QLatin1String(standard.target), QStringLiteral("-aspect"),
-                  QStringLiteral("4:3"), QStringLiteral("-c:a"), QStringLiteral("mp2"), QStringLiteral("-b:a"),
-                  QStringLiteral("224k")},
+                  QStringLiteral("4:3"), QStringLiteral("-c:a"), QStringLiteral("mp2"),
+                  QStringLiteral("-b:a"), QStringLiteral("224k")},
                  QStringLiteral("720x%1").arg(standard.height), 2);
         makeClip(phone,
                  {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-                  QStringLiteral("ultrafast"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-ar"),
-                  QStringLiteral("44100")},
+                  QStringLiteral("ultrafast"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                  QStringLiteral("-ar"), QStringLiteral("44100")},
                  QStringLiteral("640x360"), 2);
         // Stored 320 x 240 with a white circle of radius 60 at (100, 120) on grey.
-        const Result drawn = runTool(
-            debianTool(QStringLiteral("ffmpeg")),
-            {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-             QStringLiteral("lavfi"), QStringLiteral("-i"),
-             QStringLiteral("color=c=gray:size=320x240:rate=25:duration=2"), QStringLiteral("-vf"),
-             QStringLiteral("geq=lum='if(lt(hypot(X-100,Y-120),60),235,128)':cb=128:cr=128"),
-             QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-             QStringLiteral("ultrafast"), portrait});
+        const Result drawn =
+            runTool(debianTool(QStringLiteral("ffmpeg")),
+                    {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("color=c=gray:size=320x240:rate=25:duration=2"), QStringLiteral("-vf"),
+                     QStringLiteral("geq=lum='if(lt(hypot(X-100,Y-120),60),235,128)':cb=128:cr=128"),
+                     QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                     QStringLiteral("ultrafast"), portrait});
         ASSERT_EQ(drawn.code, 0) << drawn.err.toStdString();
         turnClockwise(portrait);
         if (HasFatalFailure())
             return;
 
         env.insert(QStringLiteral("XDG_DATA_HOME"), dir.path() + QStringLiteral("/data-") + name);
-        const Result build = lumevora({QStringLiteral("--build"), slideshow, phone, portrait,
-                                       QStringLiteral("--standard"), name, QStringLiteral("--aspect"),
-                                       QStringLiteral("4:3")});
+        const Result build =
+            lumevora({QStringLiteral("--build"), slideshow, phone, portrait, QStringLiteral("--standard"),
+                      name, QStringLiteral("--aspect"), QStringLiteral("4:3")});
         ASSERT_EQ(build.code, 0) << build.out.toStdString() << build.err.toStdString();
         EXPECT_TRUE(build.out.contains(QStringLiteral("Converting the sound of %1 to ").arg(slideshow)))
             << build.out.toStdString();
-        EXPECT_TRUE(build.out.contains(QStringLiteral("Sound converted, picture copied: "))) << build.out.toStdString();
+        EXPECT_TRUE(build.out.contains(QStringLiteral("Sound converted, picture copied: ")))
+            << build.out.toStdString();
         const QString dvd = build.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last();
 
         const QString back = dir.path() + QStringLiteral("/back-") + name;
@@ -332,7 +334,8 @@ TEST_F(DvdBuild, DiscPlaysOnStandalonePlayers)
         const int left = (720 - 720 * 9 / 16) / 2;
         int darkEdges = 0, litMiddle = 0;
         for (int y = 0; y < standard.height; ++y) {
-            darkEdges += at(left - 8, y) < 24 && at(719 - left + 8, y) < 24 && at(4, y) < 24 && at(715, y) < 24;
+            darkEdges +=
+                at(left - 8, y) < 24 && at(719 - left + 8, y) < 24 && at(4, y) < 24 && at(715, y) < 24;
             litMiddle += at(left + 8, y) > 100 && at(719 - left - 8, y) > 100;
         }
         EXPECT_EQ(darkEdges, standard.height) << name.toStdString();
@@ -348,7 +351,8 @@ TEST_F(DvdBuild, DiscPlaysOnStandalonePlayers)
                 }
         ASSERT_GT(x1, x0);
         const double shownWidth = (x1 - x0 + 1) * standard.pixelShape;
-        EXPECT_NEAR(shownWidth / (y1 - y0 + 1), 1.0, 0.05) << name.toStdString() << ": the circle is distorted";
+        EXPECT_NEAR(shownWidth / (y1 - y0 + 1), 1.0, 0.05)
+            << name.toStdString() << ": the circle is distorted";
         // Turned clockwise: the circle's centre, left of the stored picture's
         // middle, is now above the shown picture's middle.
         EXPECT_NEAR((y0 + y1) / 2.0 / standard.height, 100.0 / 320.0, 0.03) << name.toStdString();
@@ -358,13 +362,15 @@ TEST_F(DvdBuild, DiscPlaysOnStandalonePlayers)
         QFile authored(back + QStringLiteral("/dvdauthor.xml"));
         ASSERT_TRUE(authored.open(QIODevice::ReadOnly));
         const QString structure = QString::fromUtf8(authored.readAll());
-        const QString menus = structure.section(QStringLiteral("<menus"), 1).section(QStringLiteral("</menus>"), 0, 0);
+        const QString menus =
+            structure.section(QStringLiteral("<menus"), 1).section(QStringLiteral("</menus>"), 0, 0);
         ASSERT_FALSE(menus.isEmpty()) << structure.toStdString();
         EXPECT_FALSE(menus.contains(QStringLiteral("exit"))) << menus.toStdString();
         static const QRegularExpression cell(QStringLiteral("<cell [^>]*>"));
         int cells = 0;
         for (auto it = cell.globalMatch(menus); it.hasNext(); ++cells)
-            EXPECT_TRUE(it.next().captured(0).contains(QStringLiteral("pause=\"inf\""))) << menus.toStdString();
+            EXPECT_TRUE(it.next().captured(0).contains(QStringLiteral("pause=\"inf\"")))
+                << menus.toStdString();
         EXPECT_EQ(cells, 1) << menus.toStdString();
     }
 }

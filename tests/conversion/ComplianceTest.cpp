@@ -82,8 +82,10 @@ TEST(Compliance, DecidesOnTheInformationText)
 // What a video needs: nothing, its sound only (its picture is copied), or both.
 TEST(Compliance, PictureReadyVideosNeedOnlyTheirSoundConverted)
 {
-    const QString ac3Line = QStringLiteral("\n  Stream #0:2[0x80]: Audio: ac3, 48000 Hz, stereo, fltp, 448 kb/s");
-    const QString mp2Line = QStringLiteral("\n  Stream #0:3[0x1c0]: Audio: mp2, 48000 Hz, stereo, s16p, 224 kb/s");
+    const QString ac3Line =
+        QStringLiteral("\n  Stream #0:2[0x80]: Audio: ac3, 48000 Hz, stereo, fltp, 448 kb/s");
+    const QString mp2Line =
+        QStringLiteral("\n  Stream #0:3[0x1c0]: Audio: mp2, 48000 Hz, stereo, s16p, 224 kb/s");
     const QString silent = QString::fromLatin1(PalWide).section(QLatin1Char('\n'), 0, 3);
     struct ReadinessCase
     {
@@ -111,8 +113,8 @@ TEST(Compliance, PictureReadyVideosNeedOnlyTheirSoundConverted)
                                    QString::fromLatin1(c.aspect))),
                   int(c.expected))
             << c.what;
-    EXPECT_EQ(int(dvdReadiness(QStringLiteral("mpegts"), QString::fromLatin1(Today), QString::fromLatin1(PalMp2),
-                               false, QStringLiteral("4:3"))),
+    EXPECT_EQ(int(dvdReadiness(QStringLiteral("mpegts"), QString::fromLatin1(Today),
+                               QString::fromLatin1(PalMp2), false, QStringLiteral("4:3"))),
               int(DvdReadiness::Convert));
     EXPECT_EQ(int(dvdReadiness(VideoProbe{}, false, QStringLiteral("4:3"))), int(DvdReadiness::Convert));
 }

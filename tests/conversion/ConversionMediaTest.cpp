@@ -73,8 +73,8 @@ public:
     static QString dvdWithSound(const char *name, const QStringList &sound)
     {
         return make(QString::fromLatin1(name),
-                    QStringList{"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25:duration=2", "-f", "lavfi", "-i",
-                                "sine=duration=2", "-target", "pal-dvd", "-aspect", "16:9"} +
+                    QStringList{"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25:duration=2", "-f", "lavfi",
+                                "-i", "sine=duration=2", "-target", "pal-dvd", "-aspect", "16:9"} +
                         sound);
     }
     static QString soundOnly()

@@ -117,14 +117,14 @@ QString menuJump(int k)
 
 TEST(DvdXml, OneVideo)
 {
-    EXPECT_EQ(MenuDocuments::dvdXml(dvdInput(1)),
-              QStringLiteral(
-                  "<dvdauthor dest=\"/d/lumevora/dvd\"><vmgm></vmgm><titleset>\r\n<menus>"
-                  "<pgc><vob file=\"/d/lumevora/mm1.mpg\" pause=\"inf\"/><button>jump title 1; </button>"
-                  "<post>jump cell 1;</post></pgc>"
-                  "</menus><titles><video format=\"ntsc\" aspect=\"4:3\"/>"
-                  "<pgc><vob file=\"/v/t1.mpg\" chapters=\"00:00:00.00\" /><post>call menu;</post></pgc>"
-                  "</titles></titleset></dvdauthor>\r\n"));
+    EXPECT_EQ(
+        MenuDocuments::dvdXml(dvdInput(1)),
+        QStringLiteral("<dvdauthor dest=\"/d/lumevora/dvd\"><vmgm></vmgm><titleset>\r\n<menus>"
+                       "<pgc><vob file=\"/d/lumevora/mm1.mpg\" pause=\"inf\"/><button>jump title 1; </button>"
+                       "<post>jump cell 1;</post></pgc>"
+                       "</menus><titles><video format=\"ntsc\" aspect=\"4:3\"/>"
+                       "<pgc><vob file=\"/v/t1.mpg\" chapters=\"00:00:00.00\" /><post>call menu;</post></pgc>"
+                       "</titles></titleset></dvdauthor>\r\n"));
 }
 
 TEST(DvdXml, FiveAndThirteenVideos)

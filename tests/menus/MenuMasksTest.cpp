@@ -135,9 +135,11 @@ TEST(MenuMasks, EveryOutlineLiesInsideItsButton)
                             continue;
                         ++marked;
                         // The button's right and bottom edges belong to it.
-                        const bool inside = std::any_of(buttons.begin(), buttons.end(), [x, y](const QRect &b) {
-                            return x >= b.x() && x <= b.x() + b.width() && y >= b.y() && y <= b.y() + b.height();
-                        });
+                        const bool inside =
+                            std::any_of(buttons.begin(), buttons.end(), [x, y](const QRect &b) {
+                                return x >= b.x() && x <= b.x() + b.width() && y >= b.y() &&
+                                       y <= b.y() + b.height();
+                            });
                         ASSERT_TRUE(inside) << perPage << " per page, mask " << mask << ": " << x << "," << y;
                     }
                 }

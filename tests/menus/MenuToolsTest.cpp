@@ -51,7 +51,9 @@ VideoPackets readPackets(const QString &file)
             r.width = par->width;
             r.height = par->height;
         } else if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
-            r.sounds << QStringLiteral("%1 %2").arg(QString::fromUtf8(avcodec_get_name(par->codec_id))).arg(par->sample_rate);
+            r.sounds << QStringLiteral("%1 %2")
+                            .arg(QString::fromUtf8(avcodec_get_name(par->codec_id)))
+                            .arg(par->sample_rate);
         }
     }
     media::PacketPtr packet(av_packet_alloc());
@@ -124,15 +126,16 @@ TEST(MenuVideo, UnwritableOutputFailsAndLeavesNothing)
 // multiplexer without a warning: buttons on even rows, highlights inside them.
 TEST(MenuTools, SubpictureMultiplexerTakesEveryLayoutWithoutWarnings)
 {
-    const QString spumux = QStandardPaths::findExecutable(QStringLiteral("spumux"), {QStringLiteral("/usr/bin")});
+    const QString spumux =
+        QStandardPaths::findExecutable(QStringLiteral("spumux"), {QStringLiteral("/usr/bin")});
     if (spumux.isEmpty())
         GTEST_SKIP() << "spumux is not installed";
     for (const VideoStandard standard : {VideoStandard::Ntsc, VideoStandard::Pal}) {
         for (const int perPage : {4, 6, 8}) {
-            const QString layout = QStringLiteral("%1 at %2 per page")
-                                       .arg(standard == VideoStandard::Ntsc ? QStringLiteral("NTSC")
-                                                                            : QStringLiteral("PAL"))
-                                       .arg(perPage);
+            const QString layout =
+                QStringLiteral("%1 at %2 per page")
+                    .arg(standard == VideoStandard::Ntsc ? QStringLiteral("NTSC") : QStringLiteral("PAL"))
+                    .arg(perPage);
             QTemporaryDir dir;
             ASSERT_TRUE(dir.isValid());
             MenuBuilder::Input in;
@@ -164,11 +167,17 @@ TEST(MenuTools, SubpictureMultiplexerTakesEveryLayoutWithoutWarnings)
                 mux.start(spumux, {MenuDocuments::subpictureFile(in.workFolder, page)});
                 ASSERT_TRUE(mux.waitForFinished(60000));
                 const QString said = QString::fromLocal8Bit(mux.readAllStandardError());
-                EXPECT_EQ(mux.exitCode(), 0) << layout.toStdString() << " page " << page << "\n" << said.toStdString();
-                EXPECT_FALSE(said.contains(QLatin1String("WARN"))) << layout.toStdString() << " page " << page << "\n" << said.toStdString();
-                EXPECT_FALSE(said.contains(QLatin1String("ERR"))) << layout.toStdString() << " page " << page << "\n" << said.toStdString();
+                EXPECT_EQ(mux.exitCode(), 0) << layout.toStdString() << " page " << page << "\n"
+                                             << said.toStdString();
+                EXPECT_FALSE(said.contains(QLatin1String("WARN")))
+                    << layout.toStdString() << " page " << page << "\n"
+                    << said.toStdString();
+                EXPECT_FALSE(said.contains(QLatin1String("ERR")))
+                    << layout.toStdString() << " page " << page << "\n"
+                    << said.toStdString();
                 EXPECT_TRUE(said.contains(QLatin1String("1 subtitles added, 0 subtitles skipped")))
-                    << layout.toStdString() << " page " << page << "\n" << said.toStdString();
+                    << layout.toStdString() << " page " << page << "\n"
+                    << said.toStdString();
             }
         }
     }

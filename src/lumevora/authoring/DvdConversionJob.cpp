@@ -110,7 +110,8 @@ void DvdConversionJob::begin()
         m_tasks.push_back(task);
         m_readyList << output;
         if (task.pictureCopied)
-            reportLog(QStringLiteral("Converting the sound of %1 to %2, the picture is copied").arg(video, output));
+            reportLog(
+                QStringLiteral("Converting the sound of %1 to %2, the picture is copied").arg(video, output));
         else
             reportLog(QStringLiteral("Converting %1 to %2").arg(video, output));
     }

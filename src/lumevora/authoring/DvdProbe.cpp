@@ -127,7 +127,8 @@ DvdReadiness dvdReadiness(const QString &formatName, const QString &formatLongNa
             continue;
         ++sounds;
         // "liba52" was the older name of the AC-3 decoder; today it is "ac3".
-        const bool ac3 = line.contains(QLatin1String("Audio: ac3")) || line.contains(QLatin1String("Audio: liba52"));
+        const bool ac3 =
+            line.contains(QLatin1String("Audio: ac3")) || line.contains(QLatin1String("Audio: liba52"));
         if (!ac3 || !line.contains(QLatin1String(", 48000 Hz")))
             return DvdReadiness::ConvertSound;
     }

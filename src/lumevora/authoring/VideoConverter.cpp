@@ -197,8 +197,9 @@ private:
         m_videoStream->codecpar->codec_tag = 0;
         m_videoStream->time_base = in->time_base;
         m_videoStream->sample_aspect_ratio = in->sample_aspect_ratio;
-        void *data = need(av_stream_new_side_data(m_videoStream, AV_PKT_DATA_CPB_PROPERTIES, sizeof(AVCPBProperties)),
-                          "out of memory");
+        void *data =
+            need(av_stream_new_side_data(m_videoStream, AV_PKT_DATA_CPB_PROPERTIES, sizeof(AVCPBProperties)),
+                 "out of memory");
         AVCPBProperties cpb{};
         cpb.max_bitrate = media::dvd::discVideo(m_settings.ntsc, m_settings.wide).maxRate;
         cpb.buffer_size = media::dvd::VbvBufferBits;
@@ -276,21 +277,18 @@ private:
                                          AVPixelFormat(frame->format), scaledW, scaledH, AV_PIX_FMT_YUV420P,
                                          SWS_BICUBIC, nullptr, nullptr, nullptr));
         need(m_sws.get(), "unsupported picture format");
-        if (place.size() != QSize(m_scaled->width, m_scaled->height)) {
-            const ptrdiff_t linesizes[4] = {m_scaled->linesize[0], m_scaled->linesize[1], m_scaled->linesize[2], 0};
-            check(av_image_fill_black(m_scaled->data, linesizes, AV_PIX_FMT_YUV420P, AVCOL_RANGE_MPEG,
-                                      m_scaled->width, m_scaled->height),
-                  "cannot fill the frame");
-        }
-        if (m_rotation == 0) {
-            uint8_t *target[4] = {
-                m_scaled->data[0] + place.y() * m_scaled->linesize[0] + place.x(),
-                m_scaled->data[1] + place.y() / 2 * m_scaled->linesize[1] + place.x() / 2,
-                m_scaled->data[2] + place.y() / 2 * m_scaled->linesize[2] + place.x() / 2, nullptr};
-            sws_scale(m_sws.get(), frame->data, frame->linesize, 0, frame->height, target,
+        if (m_rotation == 0 && place.size() == QSize(m_scaled->width, m_scaled->height)) {
+            sws_scale(m_sws.get(), frame->data, frame->linesize, 0, frame->height, m_scaled->data,
                       m_scaled->linesize);
             return;
         }
+        // The scaler may write past the end of its lines: it gets a frame of
+        // its own, and the bars stay black.
+        const ptrdiff_t linesizes[4] = {m_scaled->linesize[0], m_scaled->linesize[1], m_scaled->linesize[2],
+                                        0};
+        check(av_image_fill_black(m_scaled->data, linesizes, AV_PIX_FMT_YUV420P, AVCOL_RANGE_MPEG,
+                                  m_scaled->width, m_scaled->height),
+              "cannot fill the frame");
         if (!m_upright || m_upright->width != scaledW || m_upright->height != scaledH) {
             m_upright.reset(need(av_frame_alloc(), "out of memory"));
             m_upright->format = AV_PIX_FMT_YUV420P;
@@ -313,6 +311,11 @@ private:
     static void turnPlane(const uint8_t *from, int fromStride, int w, int h, uint8_t *to, int toStride,
                           int rotation)
     {
+        if (rotation == 0) {
+            for (int y = 0; y < h; ++y)
+                std::memcpy(to + y * toStride, from + y * fromStride, size_t(w));
+            return;
+        }
         for (int y = 0; y < h; ++y) {
             const uint8_t *row = from + y * fromStride;
             for (int x = 0; x < w; ++x) {
@@ -341,8 +344,8 @@ private:
         if (packet->pts != AV_NOPTS_VALUE) {
             m_positionUs = av_rescale_q(packet->pts - m_videoStart, in->time_base, AV_TIME_BASE_Q);
             // The sound made for a silent video keeps level with the last picture.
-            m_nextPts = qMax(m_nextPts,
-                             av_rescale_q(packet->pts - m_videoStart + duration, in->time_base, av_inv_q(m_rate)));
+            m_nextPts = qMax(m_nextPts, av_rescale_q(packet->pts - m_videoStart + duration, in->time_base,
+                                                     av_inv_q(m_rate)));
         }
         for (int64_t *ts : {&packet->pts, &packet->dts})
             if (*ts != AV_NOPTS_VALUE)

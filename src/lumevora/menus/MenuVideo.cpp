@@ -50,8 +50,8 @@ QImage pageFrame(const Request &request)
     if (!request.page.isNull()) {
         const QImage page = request.page.convertToFormat(QImage::Format_RGB32);
         for (int y = 0; y < qMin(page.height(), frame.height()); ++y)
-            std::copy_n(reinterpret_cast<const QRgb *>(page.constScanLine(y)), qMin(page.width(), frame.width()),
-                        reinterpret_cast<QRgb *>(frame.scanLine(y)));
+            std::copy_n(reinterpret_cast<const QRgb *>(page.constScanLine(y)),
+                        qMin(page.width(), frame.width()), reinterpret_cast<QRgb *>(frame.scanLine(y)));
     }
     MenuText::draw(&frame, request.style, request.standard);
     return frame;
@@ -86,11 +86,13 @@ public:
         for (int i = 0; i < gop; ++i) {
             check(av_frame_make_writable(picture.get()), "out of memory");
             picture->pts = i;
-            check(media::encodeFrame(m_video.get(), picture.get(), packet.get(), keep), "cannot encode the menu");
+            check(media::encodeFrame(m_video.get(), picture.get(), packet.get(), keep),
+                  "cannot encode the menu");
         }
         check(media::encodeFrame(m_video.get(), nullptr, packet.get(), keep), "cannot encode the menu");
         if (encoded.size() != size_t(gop))
-            throw EncodeError{QStringLiteral("the encoder gave %1 pictures for %2").arg(encoded.size()).arg(gop)};
+            throw EncodeError{
+                QStringLiteral("the encoder gave %1 pictures for %2").arg(encoded.size()).arg(gop)};
 
         // The rest of the page: copies of that GOP, its sound beside it.
         for (int64_t g = 0; g < gops; ++g) {
@@ -104,7 +106,8 @@ public:
                     mcl::patchGopTimecode(copy->data, copy->size, first, m_rate);
                 write(copy.get(), m_video.get(), m_videoStream);
             }
-            writeSilenceUntil(av_rescale_q(first + gop, av_inv_q(m_rate), AVRational{1, media::dvd::SampleRate}));
+            writeSilenceUntil(
+                av_rescale_q(first + gop, av_inv_q(m_rate), AVRational{1, media::dvd::SampleRate}));
         }
         check(media::encodeFrame(m_audio.get(), nullptr, packet.get(),
                                  [this](AVPacket *p) { return writeRaw(p, m_audio.get(), m_audioStream); }),
@@ -118,7 +121,8 @@ private:
     {
         const QByteArray path = m_request.output.toUtf8();
         AVFormatContext *raw = nullptr;
-        check(avformat_alloc_output_context2(&raw, nullptr, "dvd", path.constData()), "cannot set up the menu video");
+        check(avformat_alloc_output_context2(&raw, nullptr, "dvd", path.constData()),
+              "cannot set up the menu video");
         m_out.reset(raw);
         m_out->packet_size = media::dvd::PacketSize;
         m_out->max_delay = media::dvd::MaxDelayUs;
@@ -170,10 +174,10 @@ private:
         frame->height = disc.height;
         check(av_frame_get_buffer(frame.get(), 0), "out of memory");
         // RGB32 is B, G, R, A in memory on the machines the program runs on.
-        media::SwsPtr sws(need(sws_getContext(image.width(), image.height(), AV_PIX_FMT_BGRA, disc.width,
-                                              disc.height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr,
-                                              nullptr),
-                               "cannot convert the menu picture"));
+        media::SwsPtr sws(
+            need(sws_getContext(image.width(), image.height(), AV_PIX_FMT_BGRA, disc.width, disc.height,
+                                AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr),
+                 "cannot convert the menu picture"));
         const uint8_t *const planes[4] = {image.constBits(), nullptr, nullptr, nullptr};
         const int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
         sws_scale(sws.get(), planes, strides, 0, image.height(), frame->data, frame->linesize);
@@ -196,9 +200,10 @@ private:
             m_samples += frame->nb_samples;
             if (!m_audioPacket)
                 m_audioPacket.reset(need(av_packet_alloc(), "out of memory"));
-            check(media::encodeFrame(a, frame.get(), m_audioPacket.get(),
-                                     [this](AVPacket *p) { return writeRaw(p, m_audio.get(), m_audioStream); }),
-                  "cannot encode the menu sound");
+            check(
+                media::encodeFrame(a, frame.get(), m_audioPacket.get(),
+                                   [this](AVPacket *p) { return writeRaw(p, m_audio.get(), m_audioStream); }),
+                "cannot encode the menu sound");
         }
     }
 
