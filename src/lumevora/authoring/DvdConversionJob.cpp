@@ -128,8 +128,9 @@ void DvdConversionJob::begin()
     VideoConverter::Settings settings;
     settings.ntsc = m_options.ntsc;
     settings.wide = m_options.aspectText != QLatin1String("4:3");
-    // Fewer videos than cores: let the codecs use the spare ones.
-    settings.threads = int(m_tasks.size()) >= cores ? 1 : 0;
+    // The codecs may use every core: conversions end at different times, and
+    // the last ones would otherwise run alone on one core while the rest idle.
+    settings.threads = 0;
 
     const std::shared_ptr<Shared> shared = m_shared;
     const QPointer<DvdConversionJob> self(this);
