@@ -173,9 +173,9 @@ private:
         frame->width = disc.width;
         frame->height = disc.height;
         check(av_frame_get_buffer(frame.get(), 0), "out of memory");
-        // RGB32 is B, G, R, A in memory on the machines the program runs on.
+        // Both name the same native-endian 0xffRRGGBB words.
         media::SwsPtr sws(
-            need(sws_getContext(image.width(), image.height(), AV_PIX_FMT_BGRA, disc.width, disc.height,
+            need(sws_getContext(image.width(), image.height(), AV_PIX_FMT_RGB32, disc.width, disc.height,
                                 AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr),
                  "cannot convert the menu picture"));
         const uint8_t *const planes[4] = {image.constBits(), nullptr, nullptr, nullptr};
