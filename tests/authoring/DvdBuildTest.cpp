@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include "Mp4Rotation.h"
 #include "QStringPrinter.h"
 
 #include <QDir>
@@ -218,25 +219,6 @@ QStringList sounds(const QString &file)
     return list;
 }
 
-// Gives the H.264 clip of @p file a display matrix turning it 90 degrees
-// clockwise, as a phone does for a video held upright.
-void turnClockwise(const QString &file)
-{
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    QByteArray data = f.readAll();
-    const qsizetype box = data.indexOf("tkhd");
-    ASSERT_GT(box, 0);
-    const int version = data.at(box + 4);
-    const qsizetype matrix = box + 4 + 4 + (version == 1 ? 32 : 20) + 8 + 8;
-    const qint32 values[9] = {0, 1 << 16, 0, -(1 << 16), 0, 0, 0, 0, 1 << 30};
-    for (int i = 0; i < 9; ++i)
-        for (int b = 0; b < 4; ++b)
-            data[matrix + 4 * i + b] = char(quint32(values[i]) >> (24 - 8 * b));
-    f.seek(0);
-    ASSERT_EQ(f.write(data), data.size());
-}
-
 // A slideshow's DVD MPEG (MPEG-2 with MP2 sound), a phone's H.264 clip with
 // 44.1 kHz AAC and a portrait clip without sound, on NTSC and on PAL discs:
 // every title and menu plays AC-3 48 kHz, the slideshow's pictures are the
@@ -279,7 +261,7 @@ TEST_F(DvdBuild, DiscPlaysOnStandalonePlayers)
                      QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
                      QStringLiteral("ultrafast"), portrait});
         ASSERT_EQ(drawn.code, 0) << drawn.err.toStdString();
-        turnClockwise(portrait);
+        ASSERT_TRUE(turnMp4Clockwise(portrait));
         if (HasFatalFailure())
             return;
 

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "Mp4Rotation.h"
 #include "common/platform/DialogService.h"
 #include "lumevora/authoring/DvdConversionJob.h"
 #include "lumevora/authoring/DvdProbe.h"
@@ -89,6 +90,21 @@ public:
                     {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-itsoffset", "0.5",
                      "-f", "lavfi", "-i", "sine=frequency=440:duration=1.5", "-c:v", "mpeg4", "-c:a",
                      "libmp3lame"});
+    }
+    // Stored 320 x 240, white on the left half and grey on the right, with a
+    // display matrix that turns it clockwise: shown upright, white on top.
+    static QString turned()
+    {
+        const QString file = folder() + QStringLiteral("turned.mp4");
+        if (QFileInfo::exists(file))
+            return file;
+        const QString made =
+            make(QStringLiteral("unturned.mp4"),
+                 {"-f", "lavfi", "-i", "color=c=gray:size=320x240:rate=25:duration=0.6", "-vf",
+                  "drawbox=x=0:y=0:w=160:h=240:color=white:t=fill", "-c:v", "mpeg4", "-q:v", "2"});
+        EXPECT_TRUE(QFile::copy(made, file));
+        EXPECT_TRUE(turnMp4Clockwise(file));
+        return file;
     }
     // A phone-sized picture of one colour.
     static QString plain(const QSize &size)
@@ -463,6 +479,53 @@ TEST_F(ConversionTest, PhoneSizedVideosMakeThumbnailsAndConvert)
         const StreamFacts f = facts(job.readyList().value(0));
         EXPECT_EQ(QSize(f.width, f.height), QSize(720, 576));
     }
+}
+
+// The first picture of @p file as grey levels, 720 per row.
+QByteArray firstPictureGrey(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/ffmpeg"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), file,
+             QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-pix_fmt"),
+             QStringLiteral("gray"), QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput();
+}
+
+// A video a phone recorded upright is shown upright, in its own proportions,
+// between black columns; a wide one in a narrow frame gets black rows.
+TEST_F(ConversionTest, PicturesKeepTheirProportionsAndTurn)
+{
+    DvdConversionJob job(options({Clips::turned(), Clips::plain(QSize(640, 480))}, false, "4:3"));
+    ASSERT_EQ(job.run(), Job::Outcome::Succeeded) << qPrintable(job.errorText());
+
+    const QByteArray upright = firstPictureGrey(job.readyList().value(0));
+    ASSERT_EQ(upright.size(), 720 * 576);
+    const auto grey = [](const QByteArray &picture, int x, int y) {
+        return int(uchar(picture.at(y * 720 + x)));
+    };
+    // Shown 3:4 on a 4:3 screen: the middle 9/16 of the width, 405 of 720 pixels.
+    struct Probe
+    {
+        int x, y, low, high;
+    };
+    const Probe probes[] = {
+        {10, 288, 0, 24},     {150, 288, 0, 24},    {570, 288, 0, 24}, {710, 288, 0, 24}, // black columns
+        {360, 100, 200, 255}, {200, 200, 200, 255},                                       // white on top
+        {360, 480, 100, 150}, {520, 400, 100, 150},                                       // grey below
+    };
+    for (const Probe &p : probes) {
+        const int v = grey(upright, p.x, p.y);
+        EXPECT_GE(v, p.low) << p.x << "," << p.y;
+        EXPECT_LE(v, p.high) << p.x << "," << p.y;
+    }
+
+    // 4:3 pictures on a 4:3 screen fill it, to the edges.
+    const QByteArray whole = firstPictureGrey(job.readyList().value(1));
+    ASSERT_EQ(whole.size(), 720 * 576);
+    EXPECT_GT(grey(whole, 360, 4), 24);
+    EXPECT_GT(grey(whole, 4, 288), 24);
 }
 
 TEST_F(ConversionTest, VideoThatEndsEarlyIsNamedInTheWorkLog)
