@@ -29,7 +29,7 @@ struct Probed
 {
     QString video;
     VideoProbe probe;
-    bool ready = false; ///< goes on the disc as it is
+    DvdReadiness readiness = DvdReadiness::Convert;
 };
 
 /** Every video probed, in order; nullopt with @p error for the first that cannot be opened. */
@@ -45,7 +45,7 @@ std::optional<std::vector<Probed>> probeAll(const QStringList &videos, bool ntsc
             *error = QStringLiteral("Cannot open the video \"%1\": %2").arg(video, p.probe.error);
             return std::nullopt;
         }
-        p.ready = isDvdCompliant(p.probe, ntsc, aspectText);
+        p.readiness = dvdReadiness(p.probe, ntsc, aspectText);
         all.push_back(p);
     }
     return all;
@@ -59,7 +59,8 @@ DiscPlan::Plan planOf(const std::vector<Probed> &probed, const DvdConversionJob:
         t.name = p.video;
         t.durationUs = p.probe.durationUs;
         t.fileSize = p.probe.fileSize;
-        t.copied = p.ready;
+        // A copied picture keeps the title at about its file size.
+        t.copied = p.readiness != DvdReadiness::Convert;
         titles.push_back(t);
     }
     return DiscPlan::make(titles, options.disc);
@@ -140,7 +141,7 @@ void DvdConversionJob::begin()
         const Probed &p = (*probed)[size_t(index)];
         const QString &video = p.video;
         const VideoProbe &probe = p.probe;
-        if (p.ready) {
+        if (p.readiness == DvdReadiness::Ready) {
             reportLog(QStringLiteral("DVD compliant, used as it is: ") + video);
             m_readyList << video;
             continue;
@@ -167,9 +168,14 @@ void DvdConversionJob::begin()
         task.totalSeconds = probe.durationUs / 1000000;
         task.inputSize = probe.fileSize;
         task.videoKbps = m_plan.videoKbpsOf(index);
+        task.pictureCopied = p.readiness == DvdReadiness::ConvertSound;
         m_tasks.push_back(task);
         m_readyList << output;
-        reportLog(QStringLiteral("Converting %1 to %2").arg(video, output));
+        if (task.pictureCopied)
+            reportLog(
+                QStringLiteral("Converting the sound of %1 to %2, the picture is copied").arg(video, output));
+        else
+            reportLog(QStringLiteral("Converting %1 to %2").arg(video, output));
     }
 
     if (m_tasks.empty()) {
@@ -181,20 +187,22 @@ void DvdConversionJob::begin()
     const int parallel = m_options.parallelTasks > 0 ? m_options.parallelTasks : cores;
     m_shared->pool.setMaxThreadCount(parallel);
     m_remaining = int(m_tasks.size());
-    VideoConverter::Settings common;
-    common.ntsc = m_options.ntsc;
-    common.wide = m_options.aspectText != QLatin1String("4:3");
-    // Fewer videos than cores: let the codecs use the spare ones.
-    common.threads = int(m_tasks.size()) >= cores ? 1 : 0;
+    VideoConverter::Settings settings;
+    settings.ntsc = m_options.ntsc;
+    settings.wide = m_options.aspectText != QLatin1String("4:3");
+    // The codecs may use every core: conversions end at different times, and
+    // the last ones would otherwise run alone on one core while the rest idle.
+    settings.threads = 0;
 
     const std::shared_ptr<Shared> shared = m_shared;
     const QPointer<DvdConversionJob> self(this);
     for (int row = 0; row < int(m_tasks.size()); ++row) {
         const QString input = m_tasks[size_t(row)].input;
         const QString output = m_tasks[size_t(row)].output;
-        VideoConverter::Settings settings = common;
-        settings.videoKbps = m_tasks[size_t(row)].videoKbps;
-        m_shared->pool.start([shared, self, row, input, output, settings] {
+        VideoConverter::Settings taskSettings = settings;
+        taskSettings.copyPicture = m_tasks[size_t(row)].pictureCopied;
+        taskSettings.videoKbps = m_tasks[size_t(row)].videoKbps;
+        m_shared->pool.start([shared, self, row, input, output, settings = taskSettings] {
             auto progress = [&](qint64 current, qint64 total, double fps) {
                 QMetaObject::invokeMethod(
                     self,
@@ -218,6 +226,11 @@ void DvdConversionJob::begin()
                 Qt::QueuedConnection);
         });
     }
+}
+
+QString DvdConversionJob::soundConvertedText()
+{
+    return QStringLiteral("Sound converted, picture copied");
 }
 
 void DvdConversionJob::onCancelRequested()
@@ -250,8 +263,9 @@ void DvdConversionJob::onTaskEnded(int row, bool ok, const QString &error, const
     if (!note.isEmpty())
         reportLog(note);
     if (ok) {
-        t.progressText = QStringLiteral("Completed");
-        reportLog(QStringLiteral("Converted: ") + t.output);
+        t.progressText = t.pictureCopied ? soundConvertedText() : QStringLiteral("Completed");
+        reportLog(t.pictureCopied ? QStringLiteral("Sound converted, picture copied: ") + t.output
+                                  : QStringLiteral("Converted: ") + t.output);
     } else if (m_shared->cancel && m_error == QLatin1String("Cancelled")) {
         t.progressText = QStringLiteral("Cancelled");
     } else if (error == QLatin1String("Cancelled")) {
@@ -306,7 +320,8 @@ int DvdConversionJob::overallPercent() const
     qint64 done = 0;
     for (const Task &t : m_tasks) {
         total += t.inputSize;
-        if (t.progressText == QLatin1String("Cancelled") || t.progressText == QLatin1String("Completed"))
+        if (t.progressText == QLatin1String("Cancelled") || t.progressText == QLatin1String("Completed") ||
+            t.progressText == soundConvertedText())
             done += t.inputSize;
         else if (t.progressText.endsWith(QLatin1Char('%')))
             done += (t.inputSize / 100) * t.progressText.chopped(1).toLongLong();
