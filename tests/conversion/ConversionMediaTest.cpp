@@ -367,6 +367,11 @@ TEST_F(ConversionTest, DvdPictureWithOtherSoundIsCopiedAndGetsAc3)
         EXPECT_EQ(pictureStreamHash(task.output), original) << qPrintable(task.input);
         // The result is DVD-ready as it is.
         EXPECT_TRUE(isDvdCompliant(probeVideo(task.output), false, QStringLiteral("16:9")));
+        // The disc plan counts a copied picture at its file size, at no video rate.
+        ASSERT_EQ(job.plan().titles.size(), 3u);
+        EXPECT_TRUE(job.plan().titles[size_t(i)].title.copied) << qPrintable(task.input);
+        EXPECT_EQ(job.plan().titles[size_t(i)].estimatedBytes, QFileInfo(task.input).size());
+        EXPECT_EQ(job.plan().videoKbpsOf(i), 0);
     }
     EXPECT_EQ(job.percent(), 100);
 }
