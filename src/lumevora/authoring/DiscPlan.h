@@ -11,14 +11,12 @@
  * @brief How the titles fill the disc, worked out before anything is
  * converted, and where their chapters start.
  *
- * A title that is DVD-ready goes on the disc as it is and takes its file
- * size. A converted title takes its running time at its video rate plus the
- * AC-3 sound, with the program stream's packing on top. Part of the disc
- * stays free for the menus, the disc's tables and the encoder overshooting
- * its average rate. When the converted titles would not fit at the usual
- * video rate, all of them get one lower rate (the same picture quality for
- * every title), never below the lowest rate that still looks acceptable;
- * below that the plan refuses the disc.
+ * A title that is DVD-ready goes on the disc as it is (or keeps its picture
+ * and only gets its sound converted) and takes its file size. A converted title takes its running time at its
+ * video rate plus the AC-3 sound, with the program stream's packing on top. Part of the disc stays free for
+ * the menus, the disc's tables and the encoder overshooting its average rate. When the converted titles would
+ * not fit at the usual video rate, all of them get one lower rate (the same picture quality for every title),
+ * never below the lowest rate that still looks acceptable; below that the plan refuses the disc.
  *
  * Plain arithmetic on what probing found: the build, the dry run and the
  * main window's capacity gauge all come here, so they always agree.
@@ -56,7 +54,7 @@ struct Title
     QString name;          ///< how the printed plan names it (the video file)
     qint64 durationUs = 0; ///< running time; 0 when unknown
     qint64 fileSize = 0;   ///< bytes; what a DVD-ready title takes
-    bool copied = false;   ///< DVD-ready: goes on the disc as it is
+    bool copied = false;   ///< its picture is not encoded again (DVD-ready, or only the sound converted)
 };
 
 struct PlannedTitle
