@@ -302,3 +302,82 @@ TEST(PicturePreprocess, LargePictureRules)
     EXPECT_EQ(PicturePreprocess::reducedCopyName(QStringLiteral("/a/\"b\"*<x>|\x01.png")),
               QStringLiteral("-a--b---x---.png"));
 }
+
+TEST(ConversionSettings, Mp4KindsAndTheirFrameRate)
+{
+    struct Case
+    {
+        int kind;
+        int mp4Rate; // the stored choice, 0: none
+        int discKind;
+        int width, height, fps;
+        double captionScale;
+    };
+    const Case cases[] = {
+        {7, 0, 4, 1920, 1080, 25, 1080.0 / 576}, // follows a PAL kind
+        {7, 0, 3, 1920, 1080, 30, 1080.0 / 480}, // follows an NTSC kind
+        {8, 0, 5, 1280, 720, 25, 720.0 / 576},
+        {8, 30, 6, 1280, 720, 30, 720.0 / 480}, // a choice beats the MPEG kind
+        {7, 25, 1, 1920, 1080, 25, 1080.0 / 576},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind * 1000 + c.mp4Rate * 10 + c.discKind);
+        ConversionSettings s;
+        s.kind = c.kind;
+        s.mp4FramesPerSecond = c.mp4Rate;
+        s.discKind = c.discKind;
+        s.dvdBitRate = 5000;
+        const OutputKind k = s.outputKind();
+        EXPECT_TRUE(k.mp4);
+        EXPECT_EQ(k.kind, c.kind);
+        EXPECT_EQ(QSize(k.width, k.height), QSize(c.width, c.height));
+        EXPECT_EQ(k.framesPerSecond, c.fps);
+        EXPECT_DOUBLE_EQ(k.encoderFrameRate, c.fps);
+        EXPECT_EQ(k.audioSampleRate, 48000);
+        EXPECT_EQ(k.audioBitRate, 192);
+        EXPECT_EQ(k.bitRate[0], 0); // no DVD bit rate
+        EXPECT_DOUBLE_EQ(k.captionScale(), c.captionScale);
+    }
+    EXPECT_EQ(QString::fromLatin1(OutputKind::mp4Kind(7, 25)->caption),
+              QStringLiteral("HD 1080p MP4 (1920*1080)"));
+    EXPECT_EQ(QString::fromLatin1(OutputKind::mp4Kind(8, 30)->caption),
+              QStringLiteral("HD 720p MP4 (1280*720)"));
+    EXPECT_FALSE(OutputKind::mp4Kind(7, 24));
+    EXPECT_FALSE(OutputKind::mp4Kind(4, 25));
+    // The MPEG kinds stay as they were.
+    ConversionSettings dvd;
+    dvd.kind = 4;
+    EXPECT_FALSE(dvd.outputKind().mp4);
+    EXPECT_EQ(dvd.outputKind().audioBitRate, 224);
+    EXPECT_DOUBLE_EQ(dvd.outputKind().captionScale(), 1.0);
+}
+
+TEST(ConversionSettings, Mp4OutputNames)
+{
+    const QString mp4Extension =
+        QStringLiteral("You have to type the .mp4 extension after the file name that you want to save after "
+                       "the conversion. Such as abc.mp4");
+    const QString mpegExtension = QStringLiteral(
+        "You have to type the .mpeg extension after the file name that you want to save after the "
+        "conversion. Such as abc.mpg or abc.mpeg");
+    struct Case
+    {
+        const char *name;
+        int kind;
+        QString message;
+    };
+    const Case cases[] = {
+        {"show.mp4", 7, {}},
+        {" /tmp/show.MP4 ", 8, {}},
+        {"show.mpg", 7, mp4Extension},
+        {"show.mp4.txt", 8, mp4Extension},
+        {"abc", 7, QStringLiteral("Output file name error.")},
+        {"show.mp4", 4, mpegExtension},
+        {"show.mpg", 4, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ConversionSettings::checkOutputName(QString::fromUtf8(c.name), c.kind), c.message)
+            << c.name << " " << c.kind;
+    EXPECT_EQ(ConversionSettings::defaultExtension(8), QStringLiteral(".mp4"));
+    EXPECT_EQ(ConversionSettings::defaultExtension(1), QStringLiteral(".mpg"));
+}
