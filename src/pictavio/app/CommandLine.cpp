@@ -46,8 +46,8 @@ CliParser makeParser()
     parser.addOption(QStringLiteral("--kind"), QStringLiteral("1..8"),
                      QStringLiteral("output kind (see below)"));
     parser.addOption(QStringLiteral("--fps"), QStringLiteral("25|30"),
-                     QStringLiteral("frames per second of kinds 7 and 8 (default: 30 after an NTSC "
-                                    "kind was chosen last, else 25)"));
+                     QStringLiteral("frames per second of kinds 7 and 8 (default: 25 when the "
+                                    "stored kind is a PAL kind, else 30)"));
     parser.addOption(QStringLiteral("--separate-streams"), QString(),
                      QStringLiteral("write a .m2v video and a .mp2 audio stream"));
     parser.addOption(QStringLiteral("--filter"), QStringLiteral("0..10"), QStringLiteral("resample filter"));
