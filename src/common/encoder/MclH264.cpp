@@ -247,7 +247,9 @@ bool RepeatWriter::setUp(const uint8_t *extradata, int size)
             const int widthMbs = r.ue() + 1;
             const int heightMaps = r.ue() + 1;
             const int frameMbsOnly = r.bit();
-            bad = bad || !frameMbsOnly || !r.ok() || m_log2MaxFrameNum > 16 || m_log2MaxPocLsb > 16;
+            bad = bad || !frameMbsOnly || !r.ok() || m_log2MaxFrameNum < 4 || m_log2MaxFrameNum > 16 ||
+                  m_log2MaxPocLsb < 4 || m_log2MaxPocLsb > 16 || widthMbs < 1 || widthMbs > 1024 ||
+                  heightMaps < 1 || heightMaps > 1024;
             m_macroblocks = widthMbs * heightMaps;
             haveSps = true;
         } else if (type == NalPps && x264Pps < 0) {
