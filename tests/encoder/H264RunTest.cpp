@@ -47,7 +47,7 @@ struct Frame
 
 /** Runs one H.264 conversion with the calls the slideshow makes; the error text, empty on success. */
 QString convertMp4(const QString &output, QSize size, double fps, const std::vector<Frame> &frames,
-                   const QStringList &audio)
+                   const QStringList &audio, const QString &audioOutput = QString())
 {
     MclHandle h = MclCreate();
     size_t next = 0;
@@ -78,7 +78,7 @@ QString convertMp4(const QString &output, QSize size, double fps, const std::vec
     MclSetBitRate(h, 18, 192, 0, 0, -1);
     MclSetAudioFormat(h, 48000, 2, 16);
     MclMpegSetAspectRatio(h, 1);
-    MclSetOutputFile(h, output, output);
+    MclSetOutputFile(h, output, audioOutput.isEmpty() ? output : audioOutput);
     const int result = MclConvert(h);
     const QString error = result != 0 ? MclGetErrorStr(h) + QLatin1String(" ") : QString();
     MclListFree(list);
@@ -220,4 +220,15 @@ TEST_F(H264Run, AHeldStillCostsAFewBytesAFrame)
     const int64_t longStill = run(QStringLiteral("long.mp4"), 11.0);
     ASSERT_GT(shortStill, 0);
     EXPECT_LT(longStill - shortStill, 250 * 20) << shortStill << " " << longStill;
+}
+
+TEST_F(H264Run, SeparateStreamsAreRefusedAndNothingIsLeft)
+{
+    const QSize size(320, 240);
+    const QString video = path(QStringLiteral("show.mp4"));
+    const QString audio = path(QStringLiteral("show.aac"));
+    const QString error = convertMp4(video, size, 25.0, {{picture(1, size), 1.0}}, {}, audio);
+    EXPECT_TRUE(error.contains(QStringLiteral("one file"))) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(video));
+    EXPECT_FALSE(QFile::exists(audio));
 }

@@ -491,6 +491,9 @@ bool Conversion::setUp()
     const bool single = m_enc.audioName.isEmpty() || m_enc.audioName == m_enc.videoName;
     if (m_enc.videoName.isEmpty())
         return fail(AVERROR(EINVAL), QStringLiteral("No output file name"));
+    if (m_h264 && !single)
+        return fail(AVERROR(EINVAL),
+                    QStringLiteral("An MP4 output is one file: give the same name for video and audio"));
     m_muxers.resize(single ? 1 : 2);
     if (single) {
         if (!openMuxer(m_muxers[0], m_enc.videoName, m_params.muxer))
