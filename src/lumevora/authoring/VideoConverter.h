@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "common/media/DvdVideo.h"
+
 /**
  * @brief Converts one video into a DVD MPEG-2 program stream.
  *
@@ -12,7 +14,9 @@
  * (max 9000k, min 0, buffer 1835008 bits, GOP 15 PAL / 18 NTSC) at 720x576
  * 25 fps or 720x480 30000/1001 fps with the disc's display aspect, AC-3
  * 448k 48 kHz stereo (silence for a video without sound); subtitles and
- * other streams are dropped. The picture is scaled to the frame.
+ * other streams are dropped. The picture is scaled to the frame. The
+ * encoder's options follow the quality (media::dvd::addEncoderOptions, with
+ * two B pictures).
  */
 namespace VideoConverter {
 
@@ -21,6 +25,8 @@ struct Settings
     bool ntsc = false;
     bool wide = false; ///< 16:9, else 4:3
     int threads = 0;   ///< codec threads; 0 lets the library choose
+    /** Best reads the video twice: the first pass measures, the second encodes. */
+    media::dvd::Quality quality = media::dvd::Quality::Fast;
 };
 
 /** Called about every half second: position and length in microseconds, frames per second. */
