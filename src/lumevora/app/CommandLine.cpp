@@ -26,8 +26,8 @@ CliParser makeParser()
     parser.addOption(QStringLiteral("--background"), QStringLiteral("PICTURE"),
                      QStringLiteral("menu background picture"));
     parser.addOption(QStringLiteral("--quality"), QStringLiteral("fast|best"),
-                     QStringLiteral("video conversion: fast, or best (reads each video twice, for the "
-                                    "sharpest picture at the disc's rate); the default is the window's choice"));
+                     QStringLiteral("conversion quality; best takes two passes, about twice as long "
+                                    "(default: the DVD Type window's choice)"));
     return parser;
 }
 
