@@ -291,6 +291,7 @@ TEST_F(ConversionTest, QualityChoicesReachTheEncodedStream)
         EXPECT_EQ(h.longestBRun, 2);
         EXPECT_GE(h.bPictures, 25);
         EXPECT_LE(h.longestGop, 15);
+        EXPECT_EQ(h.openGops, 0);
         EXPECT_EQ(h.codingExtensions, h.pictures);
         EXPECT_EQ(h.intraVlc, h.pictures);
         EXPECT_EQ(h.nonLinearQuant, 0);

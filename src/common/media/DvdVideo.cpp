@@ -76,8 +76,13 @@ void addEncoderOptions(AVDictionary **options, Quality quality, bool bPictures)
     // The default floor (quantiser 2) leaves easy pictures short of their bits.
     av_dict_set(options, "qmin", "1", 0);
     av_dict_set(options, "lmin", "118", 0); // quantiser 1 in lambda units
-    if (bPictures)
+    if (bPictures) {
         av_dict_set(options, "bf", "2", 0);
+        // Closed GOPs: a chapter or a jump starts cleanly at any GOP. They cost
+        // under 0.1 dB, but rule out scene-change I pictures.
+        av_dict_set(options, "flags", "+cgop", 0);
+        av_dict_set(options, "sc_threshold", "1000000000", 0);
+    }
     if (quality == Quality::Best) {
         av_dict_set(options, "mbd", "rd", 0);
         av_dict_set(options, "cmp", "satd", 0);

@@ -75,8 +75,9 @@ std::optional<Quality> qualityFromName(const QString &name);
  * intra VLC table and a lower lambda floor, so that rate control may spend
  * the bits it is given on easy pictures; rate-distortion macroblock decisions
  * and SATD motion comparisons for Best. The quantiser stays linear.
- * @p bPictures adds two B pictures between reference pictures (stream order
- * then differs from display order, so callers that copy GOPs leave it off).
+ * @p bPictures adds two B pictures between reference pictures in closed GOPs
+ * (stream order then differs from display order, so callers that copy GOPs
+ * leave it off).
  */
 void addEncoderOptions(AVDictionary **options, Quality quality, bool bPictures);
 
