@@ -1,5 +1,5 @@
 // The library's quick calls: text, images, lists, time text, file facts,
-// GOP time codes, and the shipped resources.
+// GOP time codes, repeated pictures, and the shipped resources.
 
 #include <cstring>
 
@@ -12,7 +12,9 @@
 
 #include "QtAppEnvironment.h"
 #include "common/encoder/Mcl.h"
+#include "common/encoder/MpegRepeat.h"
 #include "common/encoder/MpegTimecode.h"
+#include "common/media/MediaOwners.h"
 #include "common/encoder/YuvConvert.h"
 
 namespace {
@@ -224,6 +226,98 @@ TEST(GopTimecode, RewritesOnlyTheTimeCode)
         EXPECT_EQ(packet[4], 0x12);         // bytes outside the header untouched
         EXPECT_EQ(packet[16], 0x00);
     }
+}
+
+// ---- repeated pictures ------------------------------------------------------------------
+
+TEST(RepeatPicture, DecodesToExactlyThePictureBefore)
+{
+    struct Case
+    {
+        const char *name;
+        AVCodecID codec;
+        int width, height;
+        int flags;
+    };
+    for (const Case &c : {Case{"MPEG-2 DVD", AV_CODEC_ID_MPEG2VIDEO, 720, 576, 0},
+                          Case{"MPEG-2 interlaced", AV_CODEC_ID_MPEG2VIDEO, 720, 480,
+                               AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME},
+                          Case{"MPEG-1 VCD", AV_CODEC_ID_MPEG1VIDEO, 352, 288, 0}}) {
+        SCOPED_TRACE(c.name);
+        // One I picture of a busy pattern from the real encoder.
+        media::CodecContextPtr enc(avcodec_alloc_context3(avcodec_find_encoder(c.codec)));
+        ASSERT_TRUE(enc);
+        enc->width = c.width;
+        enc->height = c.height;
+        enc->pix_fmt = AV_PIX_FMT_YUV420P;
+        enc->time_base = {1, 25};
+        enc->bit_rate = 4000000;
+        enc->gop_size = 15;
+        enc->flags |= c.flags;
+        ASSERT_GE(avcodec_open2(enc.get(), enc->codec, nullptr), 0);
+        media::FramePtr frame(av_frame_alloc());
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = c.width;
+        frame->height = c.height;
+        ASSERT_GE(av_frame_get_buffer(frame.get(), 0), 0);
+        for (int plane = 0; plane < 3; ++plane) {
+            const int h = plane ? c.height / 2 : c.height;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < frame->linesize[plane]; ++x)
+                    frame->data[plane][y * frame->linesize[plane] + x] =
+                        uint8_t((x * 7 + y * 13 + plane * 50) ^ (x * y));
+        }
+        frame->pts = 0;
+        media::PacketPtr intra(av_packet_alloc());
+        ASSERT_GE(avcodec_send_frame(enc.get(), frame.get()), 0);
+        ASSERT_GE(avcodec_send_frame(enc.get(), nullptr), 0);
+        ASSERT_GE(avcodec_receive_packet(enc.get(), intra.get()), 0);
+
+        std::vector<uint8_t> repeat = mcl::repeatPicture(intra->data, intra->size, c.width, c.height, 1);
+        ASSERT_FALSE(repeat.empty());
+        EXPECT_EQ(mcl::readTemporalReference(repeat.data(), int(repeat.size())), 1);
+        // Far smaller than a coded picture.
+        EXPECT_LT(repeat.size(), size_t(intra->size) / 4);
+
+        media::CodecContextPtr dec(avcodec_alloc_context3(avcodec_find_decoder(c.codec)));
+        dec->err_recognition = AV_EF_EXPLODE | AV_EF_BITSTREAM;
+        ASSERT_GE(avcodec_open2(dec.get(), dec->codec, nullptr), 0);
+        media::PacketPtr second(av_packet_alloc());
+        ASSERT_GE(av_new_packet(second.get(), int(repeat.size())), 0);
+        std::memcpy(second->data, repeat.data(), repeat.size());
+        std::vector<std::vector<uint8_t>> pictures;
+        media::FramePtr out(av_frame_alloc());
+        auto receive = [&] {
+            while (avcodec_receive_frame(dec.get(), out.get()) >= 0) {
+                EXPECT_EQ(out->decode_error_flags, 0);
+                std::vector<uint8_t> bytes;
+                for (int plane = 0; plane < 3; ++plane) {
+                    const int w = plane ? c.width / 2 : c.width;
+                    const int h = plane ? c.height / 2 : c.height;
+                    for (int y = 0; y < h; ++y)
+                        bytes.insert(bytes.end(), out->data[plane] + y * out->linesize[plane],
+                                     out->data[plane] + y * out->linesize[plane] + w);
+                }
+                pictures.push_back(std::move(bytes));
+                av_frame_unref(out.get());
+            }
+        };
+        ASSERT_GE(avcodec_send_packet(dec.get(), intra.get()), 0);
+        receive();
+        ASSERT_GE(avcodec_send_packet(dec.get(), second.get()), 0);
+        receive();
+        avcodec_send_packet(dec.get(), nullptr);
+        receive();
+        ASSERT_EQ(pictures.size(), 2u);
+        EXPECT_TRUE(pictures[0] == pictures[1]);
+    }
+}
+
+TEST(RepeatPicture, NothingWithoutAPictureToFollow)
+{
+    const uint8_t sequenceOnly[] = {0x00, 0x00, 0x01, 0xB3, 0x16, 0x00, 0xF0, 0x13};
+    EXPECT_TRUE(mcl::repeatPicture(sequenceOnly, int(sizeof sequenceOnly), 720, 576, 1).empty());
+    EXPECT_TRUE(mcl::repeatPicture(nullptr, 0, 720, 576, 1).empty());
 }
 
 // ---- colour conversion ------------------------------------------------------------------

@@ -411,6 +411,73 @@ TEST_F(EncoderRun, HeldStillKeepsLengthWhenNotWholeGops)
     EXPECT_EQ(p.gopTimecodes.size(), 12u);
 }
 
+TEST_F(EncoderRun, StillOpensItsOwnGopAndRepeatsItsPicture)
+{
+    struct Case
+    {
+        const char *name;
+        QSize size;
+        double fps;
+        int gop;
+        std::function<void(MclHandle)> setUp;
+    };
+    auto kind = [](QSize size, double fps, int codec, std::vector<int> rates) {
+        return [=](MclHandle h) {
+            if (codec != 1)
+                MclEnableMPEG2(h, 1);
+            MclSetFrameRate(h, fps);
+            MclSetResolution(h, size.width(), size.height());
+            MclSetCodec(h, 11, codec);
+            MclSetBitRate(h, 11, rates[0], rates[1], rates[2], rates[3]);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"PAL DVD", QSize(720, 576), 25.0, 15, [](MclHandle h) { MclSetFormatPreset(h, 2, 0); }},
+        {"NTSC DVD", QSize(720, 480), NtscRate, 18, [](MclHandle h) { MclSetFormatPreset(h, 2, 1); }},
+        {"PAL SVCD", QSize(480, 576), 25.0, 15, kind(QSize(480, 576), 25.0, 3, {2375, 2420, 1982, 0})},
+        {"PAL VCD", QSize(352, 288), 25.0, 15, kind(QSize(352, 288), 25.0, 1, {1150, 1151, 0, -1})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // 20 changing frames, a still of 70 frames starting inside a GOP, 10 changing frames.
+        Conversion run;
+        run.videoName = path(QStringLiteral("still.mpg"));
+        run.setUp = c.setUp;
+        for (int i = 0; i < 20; ++i)
+            run.frames.push_back({pattern(i, c.size), c.fps});
+        const QImage still = pattern(40, c.size);
+        run.frames.push_back({still, c.fps / 70});
+        for (int i = 0; i < 10; ++i)
+            run.frames.push_back({pattern(50 + i, c.size), c.fps});
+        run.convert();
+        ASSERT_EQ(run.result, 0) << run.errorText.toStdString();
+
+        const MediaProbe p = probeMedia(run.videoName, true);
+        ASSERT_EQ(p.videoFrames, 100);
+        EXPECT_EQ(p.decodeErrors, 0);
+        EXPECT_EQ(p.gopTimecodes, p.gopPacketFrames);
+        // The still and the frame after it each open a GOP; no GOP is longer than the disc allows.
+        EXPECT_NE(std::find(p.intraFrames.begin(), p.intraFrames.end(), 20), p.intraFrames.end());
+        EXPECT_NE(std::find(p.intraFrames.begin(), p.intraFrames.end(), 90), p.intraFrames.end());
+        for (size_t i = 1; i < p.intraFrames.size(); ++i)
+            EXPECT_LE(p.intraFrames[i] - p.intraFrames[i - 1], c.gop);
+        EXPECT_LE(p.videoFrames - p.intraFrames.back(), c.gop);
+        // Built repeats show their reference exactly: within each GOP of the
+        // still, the frames from the third on are the same picture.
+        for (int n = 20; n < 90; ++n) {
+            const int64_t opened =
+                *std::prev(std::upper_bound(p.intraFrames.begin(), p.intraFrames.end(), n));
+            if (n - opened >= 3) {
+                EXPECT_EQ(p.frames[size_t(n)], p.frames[size_t(n - 1)]) << "frame " << n;
+            }
+            EXPECT_LT(meanAbsDiff(p.frames[size_t(n)], still), 3.0) << "frame " << n;
+        }
+        for (int n : {0, 19, 90, 99})
+            EXPECT_LT(meanAbsDiff(p.frames[size_t(n)], pattern(n < 20 ? n : 50 + n - 90, c.size)), 3.0)
+                << "frame " << n;
+    }
+}
+
 // ---- streams, abort, errors ---------------------------------------------------------
 
 TEST_F(EncoderRun, DifferentNamesGiveSeparateStreams)

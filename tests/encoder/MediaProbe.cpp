@@ -86,6 +86,8 @@ MediaProbe probeMedia(const QString &fileName, bool keepFrames, const FrameVisit
     auto drain = [&](AVCodecContext *dec, bool video) {
         while (avcodec_receive_frame(dec, frame.get()) >= 0) {
             if (video) {
+                if (frame->pict_type == AV_PICTURE_TYPE_I)
+                    probe.intraFrames.push_back(probe.videoFrames);
                 if (keepFrames || visit) {
                     const QImage image =
                         media::frameToImage(frame.get(), nullptr, QImage::Format_RGB32, SWS_BILINEAR);

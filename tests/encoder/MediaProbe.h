@@ -29,6 +29,7 @@ struct MediaProbe
     std::vector<QImage> frames;           ///< RGB32 frames when asked for
     std::vector<int64_t> gopTimecodes;    ///< frame numbers named by GOP headers, in packet order
     std::vector<int64_t> gopPacketFrames; ///< output frame numbers of those packets
+    std::vector<int64_t> intraFrames;     ///< numbers of the frames decoded from I pictures
     double videoSeconds() const { return frameRate > 0 ? videoFrames / frameRate : 0.0; }
     double audioSeconds() const { return sampleRate > 0 ? double(audioSamples) / sampleRate : 0.0; }
 };

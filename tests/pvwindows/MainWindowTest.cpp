@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <QTreeWidgetItemIterator>
 #include <QAction>
 #include <QDialog>
@@ -9,6 +10,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QTest>
+#include <QProgressBar>
 #include <QTimer>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -356,8 +358,11 @@ namespace {
 TEST_F(MainWindowTest, ConversionReportsFailureAndStopsBetweenFrames)
 {
     addThroughDialog(makePictures(2));
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 2; ++i) {
+        // A real effect: its frames change, so they are encoded, not repeated.
+        show().pictures.setEffect(i, QStringLiteral("118"));
         show().pictures.setTransition(i, QStringLiteral("4"));
+    }
     show().audio = {AudioTrack::probe(TForm1::noSoundPath())};
     ConversionSettings settings;
     settings.kind = 6; // PAL VCD: the smallest frames
@@ -374,10 +379,21 @@ TEST_F(MainWindowTest, ConversionReportsFailureAndStopsBetweenFrames)
     settings.outputFile = m_dir.filePath(QStringLiteral("show.mpg"));
     m_dialogs->calls.clear();
     bool stopWasEnabled = false;
-    QTimer::singleShot(50, m_window.get(), [this, &stopWasEnabled] {
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, m_window.get(), [this, &stopWasEnabled, &poll] {
+        // Once the first frames are made (a bar moves), well before the last picture.
+        const QList<QProgressBar *> bars = m_window->findChildren<QProgressBar *>();
+        const bool started = std::any_of(bars.begin(), bars.end(), [](const QProgressBar *bar) {
+            return bar->value() > bar->minimum() && bar->value() < bar->maximum();
+        });
+        if (!m_window->converting() || !started)
+            return;
+        poll.stop();
         stopWasEnabled = action("actStop")->isEnabled() && !action("actNew")->isEnabled();
         action("actStop")->trigger();
     });
+    poll.start();
     result = m_window->runConversion(settings);
     EXPECT_TRUE(stopWasEnabled);
     EXPECT_EQ(result.outcome, ConversionJob::Outcome::Stopped);

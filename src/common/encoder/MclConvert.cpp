@@ -18,6 +18,7 @@
 #include "common/media/MediaError.h"
 #include "common/media/MediaInput.h"
 #include "common/media/MediaOwners.h"
+#include "common/encoder/MpegRepeat.h"
 #include "common/encoder/MpegTimecode.h"
 #include "common/encoder/YuvConvert.h"
 
@@ -116,11 +117,13 @@ struct Muxer
  * muxer never buffers much; output frames come from the source callback,
  * resampled by time onto the output's constant rate.
  *
- * Held stills: with closed I/P-only GOPs of fixed length every GOP decodes on
- * its own. Once a whole GOP made only of one picture has been encoded, every
- * further whole GOP of that same picture is written as a copy of those packets
- * with shifted time stamps (and rewritten GOP time codes) instead of being
- * encoded again.
+ * Held stills: with closed I/P-only GOPs every GOP decodes on its own. A run
+ * of identical frames (a still) starts a GOP of its own: its first frame is
+ * encoded and the rest of that GOP are pictures that repeat it (built, not
+ * encoded). Every further whole GOP of the same picture is a copy of that
+ * GOP's packets with shifted time stamps (and rewritten GOP time codes), and
+ * a shorter end of the still is the copy's beginning. The frame after a still
+ * opens a new GOP.
  *
  * Threads: callbacks, audio and the decisions run on the caller's thread; the
  * colour conversion, the video encoder and its packets run on one video
@@ -145,10 +148,11 @@ private:
     using StillCachePtr = std::shared_ptr<const StillCache>;
     struct VideoTask
     {
-        enum class Kind { Encode, Copy, Flush } kind = Kind::Encode;
+        enum class Kind { Encode, Repeat, Copy, Flush } kind = Kind::Encode;
         QImage image;
         int64_t pts = 0;
-        StillCachePtr cache;
+        bool gopStart = false; ///< Encode: the frame opens a GOP
+        int count = 0;         ///< Copy: frames to copy
     };
 
     bool report(int code, const QString &text);
@@ -162,7 +166,6 @@ private:
      *  false when the video thread has failed (the error is then reported). */
     bool pushVideoTask(VideoTask task);
     bool videoThreadFailed();
-    StillCachePtr currentCache();
 
     bool setUp();
     bool openMuxer(Muxer &muxer, const QString &path, const char *formatName);
@@ -178,10 +181,19 @@ private:
     bool pullSource();
     bool videoStep();
     bool submitFrame(const QImage &image, int64_t pts);
+    /** Hands on the held run's frames whose GOP placement is known; all of
+     *  them when the run has ended. */
+    bool releaseRun(bool runEnded);
+    bool submitEncode(const QImage &image, int64_t pts);
+    void advanceGop(const QImage &image);
     bool flushPendingStill();
-    bool encodeFrame(const QImage &image, int64_t pts);
+    bool encodeFrame(const QImage &image, int64_t pts, bool gopStart);
     bool sendVideo(const AVFrame *frame);
-    bool emitCopiedGop(const StillCache &cache, int64_t firstPts);
+    bool emitCopiedGop(const QImage &image, int64_t firstPts, int count);
+    bool emitRepeat(const QImage &image, int64_t pts);
+    /** Drains the encoder so every packet of what it was given is out; a fresh
+     *  one takes the next frame, which opens a GOP. */
+    bool drainEncoder();
     bool writeVideoPacket(AVPacket *packet);
 
     // audio
@@ -249,14 +261,31 @@ private:
     std::deque<int64_t> m_sentPts; ///< frames inside the encoder, in order
     int64_t m_encoded = 0;         ///< frames handed to the video encoder
     std::deque<GopRecord> m_openGops;
-    int64_t m_submitted = 0; ///< frames queued for encoding (caller's thread)
-    int m_pendingStill = 0;
-    int64_t m_pendingStart = 0;
-    StillCachePtr m_pendingCache;
+    StillCachePtr m_cache;            ///< the latest whole GOP of one still (video thread)
+    bool m_canRepeat = false;         ///< the codec's pictures can be repeated by building them
+    std::vector<uint8_t> m_lastIntra; ///< the latest I picture's packet (video thread)
+    int64_t m_lastIntraPts = -1;
+    int64_t m_gopStartPts = -1;  ///< first frame of the GOP being encoded (video thread)
+    int64_t m_lastFramePts = -1; ///< the frame a repeat would show again (video thread)
+    QImage m_gopStartImage;
 
-    // shared between the threads
-    std::mutex m_cacheMutex;
-    StillCachePtr m_cache;
+    // GOP placement, decided on the caller's thread
+    /** Frames of a still must repeat this often before the still gets a GOP of
+     *  its own: a source that merely doubles frames must not cut GOPs short. */
+    static constexpr int StillRun = 3;
+    /** A still's GOP encodes this many frames before repeating the last: the
+     *  P pictures after its I picture refine it (about 2 dB), then gain nothing. */
+    static constexpr int StillEncoded = 3;
+    QImage m_run;              ///< the picture of the current run of identical frames
+    int64_t m_runStart = 0;    ///< pts of the run's first frame
+    int64_t m_runCount = 0;    ///< frames seen in the run
+    int64_t m_runReleased = 0; ///< frames of the run handed on
+    int m_gopPos = 0;          ///< frames already in the current GOP
+    bool m_gopOneRun = false;  ///< the current GOP holds frames of one run only
+    bool m_gopBuilt = false;   ///< the current GOP has repeated or copied frames: it ends with its run
+    QImage m_stillGop;         ///< picture of the last whole GOP of one still, if the last GOP was one
+    int m_pendingStill = 0;    ///< frames collected for a copied GOP
+    int64_t m_pendingStart = 0;
     std::mutex m_muxMutex; ///< audio and video packets go to the same muxer
     std::mutex m_taskMutex;
     std::condition_variable m_taskAdded;
@@ -335,10 +364,13 @@ void Conversion::videoThreadLoop()
         bool ok = true;
         switch (task.kind) {
         case VideoTask::Kind::Encode:
-            ok = encodeFrame(task.image, task.pts);
+            ok = encodeFrame(task.image, task.pts, task.gopStart);
+            break;
+        case VideoTask::Kind::Repeat:
+            ok = emitRepeat(task.image, task.pts);
             break;
         case VideoTask::Kind::Copy:
-            ok = emitCopiedGop(*task.cache, task.pts);
+            ok = emitCopiedGop(task.image, task.pts, task.count);
             break;
         case VideoTask::Kind::Flush:
             ok = sendVideo(nullptr);
@@ -385,12 +417,6 @@ bool Conversion::pushVideoTask(VideoTask task)
     }
     m_taskAdded.notify_all();
     return !videoThreadFailed();
-}
-
-Conversion::StillCachePtr Conversion::currentCache()
-{
-    std::lock_guard<std::mutex> lock(m_cacheMutex);
-    return m_cache;
 }
 
 bool Conversion::report(int code, const QString &text)
@@ -455,6 +481,7 @@ bool Conversion::setUp()
     m_height = m_settings.height & ~1;
     // DVD and (S)VCD use 15-frame GOPs at 25 fps and 18 at 30000/1001.
     m_gop = media::dvd::gopSize(m_rate);
+    m_canRepeat = m_params.codec == AV_CODEC_ID_MPEG1VIDEO || m_params.codec == AV_CODEC_ID_MPEG2VIDEO;
     m_sampleRate = m_settings.sampleRate > 0 ? m_settings.sampleRate : m_params.defaultSampleRate;
     m_source.targetSize = QSize(m_width, m_height);
     m_sourceRate = av_q2d(m_rate); // until the source says otherwise
@@ -639,7 +666,7 @@ bool Conversion::finish()
 {
     VideoTask flush;
     flush.kind = VideoTask::Kind::Flush;
-    if (!flushPendingStill() || !pushVideoTask(std::move(flush)))
+    if (!releaseRun(true) || !flushPendingStill() || !pushVideoTask(std::move(flush)))
         return false;
     if (m_videoThread.joinable())
         m_videoThread.join(); // ends after the flush
@@ -753,56 +780,119 @@ bool Conversion::videoStep()
 
 bool Conversion::submitFrame(const QImage &image, int64_t pts)
 {
-    const bool atGopStart = m_submitted % m_gop == 0;
-    const StillCachePtr cache = m_pendingStill > 0 ? m_pendingCache : atGopStart ? currentCache() : nullptr;
-    if (cache && sameImage(image, cache->image)) {
-        if (m_pendingStill == 0) {
-            m_pendingStart = pts;
-            m_pendingCache = cache;
-        }
-        if (++m_pendingStill == m_gop) {
-            m_pendingStill = 0;
-            m_pendingCache.reset();
-            VideoTask copy;
-            copy.kind = VideoTask::Kind::Copy;
-            copy.pts = m_pendingStart;
-            copy.cache = cache;
-            return pushVideoTask(std::move(copy));
-        }
-        return true;
+    if (m_runCount > 0 && sameImage(image, m_run)) {
+        ++m_runCount;
+        return releaseRun(false);
     }
-    if (!flushPendingStill())
+    if (!releaseRun(true))
         return false;
-    ++m_submitted;
+    m_run = image;
+    m_runStart = pts;
+    m_runCount = 1;
+    m_runReleased = 0;
+    return releaseRun(false);
+}
+
+bool Conversion::releaseRun(bool runEnded)
+{
+    if (m_runCount == 0)
+        return true;
+    if (m_runReleased == 0) {
+        // Wait until the run is known to be a still (or has ended).
+        if (!runEnded && m_runCount < StillRun)
+            return true;
+        if (m_gopPos != 0 && (m_runCount >= StillRun || m_gopBuilt))
+            m_gopPos = 0; // the still opens a GOP of its own
+    }
+    const bool still = m_runCount >= StillRun;
+    for (; m_runReleased < m_runCount; ++m_runReleased) {
+        const int64_t pts = m_runStart + m_runReleased;
+        if (m_pendingStill > 0 || (m_gopPos == 0 && !m_stillGop.isNull() && sameImage(m_run, m_stillGop))) {
+            // A whole GOP more of the still just encoded or copied: a copy.
+            if (m_pendingStill++ == 0)
+                m_pendingStart = pts;
+            if (m_pendingStill == m_gop && !flushPendingStill())
+                return false;
+            continue;
+        }
+        if (still && m_canRepeat && m_gopPos >= StillEncoded && m_gopOneRun &&
+            m_runReleased >= StillEncoded) {
+            VideoTask repeat;
+            repeat.kind = VideoTask::Kind::Repeat;
+            repeat.image = m_run;
+            repeat.pts = pts;
+            m_gopBuilt = true;
+            advanceGop(m_run);
+            if (!pushVideoTask(std::move(repeat)))
+                return false;
+            continue;
+        }
+        if (!submitEncode(m_run, pts))
+            return false;
+    }
+    if (runEnded) {
+        if (!flushPendingStill())
+            return false;
+        if (m_gopBuilt)
+            m_gopPos = 0; // the next picture opens a GOP: the encoder did not see the built frames
+        m_runCount = 0;
+        m_run = QImage();
+    }
+    return true;
+}
+
+void Conversion::advanceGop(const QImage &image)
+{
+    if (++m_gopPos == m_gop) {
+        m_gopPos = 0;
+        m_stillGop = m_gopOneRun ? image : QImage();
+    }
+}
+
+bool Conversion::submitEncode(const QImage &image, int64_t pts)
+{
     VideoTask encode;
     encode.image = image;
     encode.pts = pts;
+    encode.gopStart = m_gopPos == 0;
+    if (encode.gopStart) {
+        m_gopOneRun = true;
+        m_gopBuilt = false;
+    } else if (m_runReleased == 0) {
+        m_gopOneRun = false; // a new run inside this GOP
+    }
+    advanceGop(image);
     return pushVideoTask(std::move(encode));
 }
 
 bool Conversion::flushPendingStill()
 {
+    // Whole GOPs are copies; a shorter end of the run is the copy's beginning.
     const int count = m_pendingStill;
-    const StillCachePtr cache = std::move(m_pendingCache);
+    if (count == 0)
+        return true;
     m_pendingStill = 0;
-    for (int i = 0; i < count; ++i) {
-        ++m_submitted;
-        VideoTask encode;
-        encode.image = cache->image;
-        encode.pts = m_pendingStart + i;
-        if (!pushVideoTask(std::move(encode)))
-            return false;
+    VideoTask copy;
+    copy.kind = VideoTask::Kind::Copy;
+    copy.image = m_run;
+    copy.pts = m_pendingStart;
+    copy.count = count;
+    if (count < m_gop) {
+        m_gopPos = 0; // the next frame opens a GOP
+        m_gopBuilt = false;
     }
-    return true;
+    return pushVideoTask(std::move(copy));
 }
 
-bool Conversion::encodeFrame(const QImage &image, int64_t pts)
+bool Conversion::encodeFrame(const QImage &image, int64_t pts, bool gopStart)
 {
-    if (m_encoded % m_gop == 0) {
+    if (gopStart) {
         GopRecord record;
         record.start = pts;
         record.image = image;
         m_openGops.push_back(std::move(record));
+        m_gopStartPts = pts;
+        m_gopStartImage = image;
     } else if (!m_openGops.empty() && m_openGops.back().same) {
         m_openGops.back().same = sameImage(image, m_openGops.back().image);
     }
@@ -812,6 +902,9 @@ bool Conversion::encodeFrame(const QImage &image, int64_t pts)
     rgb32ToYuv420(image.constBits(), int(image.bytesPerLine()), m_width, m_height, yuv->data[0],
                   yuv->linesize[0], yuv->data[1], yuv->linesize[1], yuv->data[2], yuv->linesize[2]);
     yuv->pts = pts;
+    m_lastFramePts = pts;
+    // GOPs are placed here, not by the encoder: a forced I-frame also restarts its count.
+    yuv->pict_type = gopStart ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     m_sentPts.push_back(pts);
     if (!sendVideo(yuv))
         return false;
@@ -838,8 +931,11 @@ AVFrame *Conversion::freeVideoFrame()
 
 void Conversion::collectGopPacket(const AVPacket *packet)
 {
-    while (!m_openGops.empty() && packet->pts >= m_openGops.front().start + m_gop)
-        m_openGops.pop_front(); // a GOP whose packets did not all come back is never copied
+    // A GOP whose packets did not all come back is never copied; GOPs cut short
+    // by a still end where the next one starts.
+    while (!m_openGops.empty() && (packet->pts >= m_openGops.front().start + m_gop ||
+                                   (m_openGops.size() > 1 && packet->pts >= m_openGops[1].start)))
+        m_openGops.pop_front();
     if (m_openGops.empty() || packet->pts < m_openGops.front().start)
         return;
     GopRecord &record = m_openGops.front();
@@ -858,7 +954,6 @@ void Conversion::collectGopPacket(const AVPacket *packet)
         cache->image = record.image;
         cache->start = record.start;
         m_openGops.pop_front();
-        std::lock_guard<std::mutex> lock(m_cacheMutex);
         m_cache = std::move(cache);
     }
 }
@@ -873,6 +968,10 @@ bool Conversion::sendVideo(const AVFrame *frame)
                     encoded->dts != AV_NOPTS_VALUE ? std::max<int64_t>(0, encoded->pts - encoded->dts) : 0;
             // Copied GOPs interleave with encoded ones; one fixed lag keeps dts rising.
             encoded->dts = encoded->pts - m_dtsLag;
+            if (m_canRepeat && (encoded->flags & AV_PKT_FLAG_KEY)) {
+                m_lastIntra.assign(encoded->data, encoded->data + encoded->size);
+                m_lastIntraPts = encoded->pts;
+            }
             collectGopPacket(encoded);
             while (!m_sentPts.empty() && m_sentPts.front() <= encoded->pts)
                 m_sentPts.pop_front();
@@ -908,22 +1007,61 @@ bool Conversion::queueVideoPacket(media::PacketPtr packet)
     return true;
 }
 
-bool Conversion::emitCopiedGop(const StillCache &cache, int64_t firstPts)
+bool Conversion::drainEncoder()
 {
-    if (!m_sentPts.empty()) {
-        // The encoder holds back the last frame it was given, and the copies
-        // may not be written before its packet: for a long still they would
-        // pile up in memory. Drain it and go on with a fresh encoder; copies
-        // start on a GOP boundary, where the fresh one starts its first GOP.
-        if (!sendVideo(nullptr))
-            return false;
-        m_sentPts.clear();
-        if (!queueVideoPacket(nullptr) || !createVideoEncoder(m_videoCtx))
-            return false;
+    if (m_sentPts.empty())
+        return true;
+    if (!sendVideo(nullptr))
+        return false;
+    m_sentPts.clear();
+    return queueVideoPacket(nullptr) && createVideoEncoder(m_videoCtx);
+}
+
+bool Conversion::emitRepeat(const QImage &image, int64_t pts)
+{
+    // The encoder holds back the last frame it was given; its I picture is
+    // the template, and nothing later may be written before it.
+    if (!drainEncoder())
+        return false;
+    std::vector<uint8_t> picture;
+    const int64_t place = pts - m_gopStartPts;
+    if (m_gopStartPts >= 0 && place > 0 && place < m_gop && m_lastIntraPts == m_gopStartPts &&
+        m_lastFramePts == pts - 1 && sameImage(image, m_gopStartImage))
+        picture = repeatPicture(m_lastIntra.data(), int(m_lastIntra.size()), m_width, m_height, int(place));
+    if (picture.empty())
+        return encodeFrame(image, pts, true); // not a repeat after all: this frame opens a GOP
+    media::PacketPtr packet(av_packet_alloc());
+    if (!packet || av_new_packet(packet.get(), int(picture.size())) < 0)
+        return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
+    std::memcpy(packet->data, picture.data(), picture.size());
+    m_lastFramePts = pts;
+    packet->pts = pts;
+    packet->dts = pts - std::max<int64_t>(m_dtsLag, 0);
+    collectGopPacket(packet.get());
+    return queueVideoPacket(std::move(packet));
+}
+
+bool Conversion::emitCopiedGop(const QImage &image, int64_t firstPts, int count)
+{
+    // The encoder holds back the last frame it was given, and the copies
+    // may not be written before its packet: for a long still they would
+    // pile up in memory. Drain it and go on with a fresh encoder; copies
+    // start on a GOP boundary, where the fresh one starts its first GOP.
+    if (!drainEncoder())
+        return false;
+    if (!m_cache || !sameImage(image, m_cache->image)) {
+        // The GOP to copy did not come back whole: encode this one instead.
+        for (int i = 0; i < count; ++i) {
+            if (!encodeFrame(image, firstPts + i, i == 0))
+                return false;
+        }
+        return true;
     }
+    const StillCache &cache = *m_cache;
     const int64_t shift = firstPts - cache.start;
-    for (const media::PacketPtr &cached : cache.packets) {
-        media::PacketPtr copy(av_packet_clone(cached.get()));
+    m_lastFramePts = -1; // the next frame opens a GOP
+    for (int i = 0; i < count && i < int(cache.packets.size()); ++i) {
+        media::PacketPtr copy(av_packet_clone(cache.packets[size_t(i)].get()));
         if (!copy)
             return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
         copy->pts += shift;

@@ -4,6 +4,7 @@ namespace mcl {
 namespace {
 
 constexpr uint8_t GopStartCode = 0xB8;
+constexpr uint8_t PictureStartCode = 0x00;
 
 int framesPerSecond(AVRational rate)
 {
@@ -11,12 +12,19 @@ int framesPerSecond(AVRational rate)
     return fps > 0 ? fps : 25;
 }
 
-/** Offset of the first GOP start code payload at or after @p from, -1 if none. */
+/** Offset of the first GOP start code payload at or after @p from, -1 if none.
+ *  A GOP header comes before its picture's header, so the search ends there
+ *  instead of running through the coded picture. */
 int findGop(const uint8_t *data, int size, int from)
 {
-    for (int i = from; i + 7 < size; ++i)
-        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == GopStartCode)
+    for (int i = from; i + 7 < size; ++i) {
+        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1)
+            continue;
+        if (data[i + 3] == GopStartCode)
             return i + 4;
+        if (data[i + 3] == PictureStartCode)
+            return -1;
+    }
     return -1;
 }
 

@@ -1,7 +1,15 @@
 #include "pictavio/render/SlideshowJob.h"
 
+#include <QElapsedTimer>
+#include <QMetaMethod>
+
 #include "common/platform/TimeText.h"
 #include "pictavio/project/Slideshow.h"
+
+namespace {
+/** The preview shows about 25 frames a second at most. */
+constexpr qint64 FrameIntervalMs = 40;
+} // namespace
 
 SlideshowJob::SlideshowJob(const Slideshow &show, const ConversionSettings &settings, QObject *parent)
     : Job(parent), m_show(show), m_settings(settings), m_job(show, settings)
@@ -20,16 +28,34 @@ SlideshowJob::SlideshowJob(const Slideshow &show, const ConversionSettings &sett
         post([this, text] { emit warning(text); });
     };
     const std::shared_ptr<std::atomic_bool> pending = m_framePending;
-    m_job.onFrame = [this, pending](const QImage &frame, bool cancelEnabled) {
+    m_job.onFrame = [this, pending, clock = std::make_shared<QElapsedTimer>()](const QImage &frame,
+                                                                               bool cancelEnabled) {
+        // Copying every frame for nobody, or for a preview that shows a few a
+        // second, cost a tenth of the conversion.
+        if (!m_framesWanted.load())
+            return;
+        if (!clock->isValid())
+            clock->start();
+        const qint64 now = clock->elapsed();
+        if (now - m_lastFrameMs.load() < FrameIntervalMs)
+            return;
         // One frame in flight at most: a slow window never holds up the encoder.
         if (pending->exchange(true))
             return;
+        m_lastFrameMs.store(now);
         const QImage copy = frame.copy();
         post([this, pending, copy, cancelEnabled] {
             pending->store(false);
             emit frameReady(copy, cancelEnabled);
         });
     };
+}
+
+void SlideshowJob::connectNotify(const QMetaMethod &signal)
+{
+    if (signal == QMetaMethod::fromSignal(&SlideshowJob::frameReady))
+        m_framesWanted.store(true);
+    Job::connectNotify(signal);
 }
 
 SlideshowJob::~SlideshowJob()

@@ -36,8 +36,9 @@ public:
     ConversionJob::Result result() const { return m_result; }
 
 signals:
-    /** The frame being encoded (the newest one; frames are dropped while
-     *  the receiver is busy), and whether Cancel may act now. */
+    /** The frame being encoded (the newest one, at most about 25 a second;
+     *  frames are dropped while the receiver is busy), and whether Cancel may
+     *  act now. Frames are only copied out while something is connected. */
     void frameReady(const QImage &frame, bool cancelEnabled);
     /** Status texts: "Combine the images and audio files.", "Stop the conversion". */
     void status(const QString &text);
@@ -47,6 +48,7 @@ signals:
 protected:
     Outcome work() override;
     void onCancelRequested() override;
+    void connectNotify(const QMetaMethod &signal) override;
 
 private:
     const Slideshow &m_show;
@@ -54,4 +56,6 @@ private:
     ConversionJob m_job;
     ConversionJob::Result m_result;
     std::shared_ptr<std::atomic_bool> m_framePending = std::make_shared<std::atomic_bool>(false);
+    std::atomic_bool m_framesWanted{false};
+    std::atomic<qint64> m_lastFrameMs{-1000};
 };
