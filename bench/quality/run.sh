@@ -33,7 +33,7 @@ ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
 frames=$((SECONDS_PER_CLIP * 25))
 
 echo "Making the sources (${SECONDS_PER_CLIP} s each)..."
-ff -f lavfi -i "testsrc2=size=1280x720:rate=25:duration=$SECONDS_PER_CLIP,noise=alls=18:allf=t+u" \
+ff -f lavfi -i "testsrc2=size=1280x720:rate=25:duration=$SECONDS_PER_CLIP,noise=alls=10:allf=t+u" \
     -c:v ffv1 -pix_fmt yuv420p "$WORK/noise.mkv"
 ff -f lavfi -i "mandelbrot=size=2560x1440:rate=1" \
     -f lavfi -i "cellauto=size=640x360:rate=1:rule=110:seed=7,scale=2560x1440:flags=bicubic" \

@@ -26,7 +26,7 @@ CliParser makeParser()
     parser.addOption(QStringLiteral("--background"), QStringLiteral("PICTURE"),
                      QStringLiteral("menu background picture"));
     parser.addOption(QStringLiteral("--quality"), QStringLiteral("fast|best"),
-                     QStringLiteral("conversion quality; best takes two passes, about twice as long "
+                     QStringLiteral("conversion quality; best takes two passes, about three times as long "
                                     "(default: the DVD Type window's choice)"));
     return parser;
 }
