@@ -5,7 +5,8 @@
 #   baseline: ffmpeg -target pal-dvd per clip, one after the other, then an
 #             equivalent one-page menu (still menu video, masks, spumux,
 #             dvdauthor).
-# Prints the median wall time of RUNS runs (default 3) of each and the ratio.
+# Prints the median wall time and CPU time (user + system, children included)
+# of RUNS runs (default 3) of each, their ratios, and lumevora's peak memory.
 #   bench/lumevora/run.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -32,8 +33,6 @@ ff -f lavfi -i "testsrc=size=720x576:rate=25:duration=$d" -f lavfi -i "sine=freq
   -target pal-dvd -aspect 4:3 -ac 2 -shortest "$CLIPS/dvd.mpg"
 CLIP_LIST=("$CLIPS/hd.mp4" "$CLIPS/sd.avi" "$CLIPS/dvd.mpg")
 
-now() { date +%s.%N; }
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN {print b - a}'; }
 median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {m=int((NR+1)/2); if (NR%2) print a[m]; else print (a[m]+a[m+1])/2}'; }
 
 ours() {
@@ -73,13 +72,29 @@ XML
   [ -f "$b/dvd/VIDEO_TS/VIDEO_TS.IFO" ] || { echo "baseline build failed" >&2; tail "$b/dvdauthor.log" >&2; exit 1; }
 }
 
-declare -a T_OURS T_BASE
+# Wall and CPU seconds of one call of a function, children included: "wall cpu".
+measure() {
+  local TIMEFORMAT='%R %U %S'
+  { time "$@" 2>>"$WORK/stderr"; } 2>"$WORK/time" || return 1
+  awk '{print $1, $2 + $3}' "$WORK/time"
+}
+
+declare -a W_OURS W_BASE C_OURS C_BASE
 for r in $(seq 1 "$RUNS"); do
-  t0=$(now); baseline; t1=$(now); T_BASE+=("$(elapsed "$t0" "$t1")")
-  t0=$(now); ours; t1=$(now); T_OURS+=("$(elapsed "$t0" "$t1")")
-  printf 'run %d: baseline %.2f s, lumevora %.2f s\n' "$r" "${T_BASE[-1]}" "${T_OURS[-1]}"
+  read -r w c < <(measure baseline) && [ -n "$w" ] || { cat "$WORK/stderr" >&2; exit 1; }
+  W_BASE+=("$w"); C_BASE+=("$c")
+  read -r w c < <(measure ours) && [ -n "$w" ] || { cat "$WORK/stderr" >&2; exit 1; }
+  W_OURS+=("$w"); C_OURS+=("$c")
+  printf 'run %d: baseline %.2f s wall %.2f s cpu, lumevora %.2f s wall %.2f s cpu\n' "$r" \
+    "${W_BASE[-1]}" "${C_BASE[-1]}" "${W_OURS[-1]}" "${C_OURS[-1]}"
 done
-mb=$(median "${T_BASE[@]}")
-mo=$(median "${T_OURS[@]}")
-ratio=$(awk -v o="$mo" -v b="$mb" 'BEGIN {print o / b}')
-printf 'median baseline: %.2f s\nmedian lumevora: %.2f s\nratio lumevora/baseline: %.3f (goal <= 0.7)\n' "$mb" "$mo" "$ratio"
+# One more build of ours for its peak memory (largest single process).
+home="$WORK/ours-data"; rm -rf "$home"
+XDG_DATA_HOME="$home" XDG_CONFIG_HOME="$WORK/ours-config" /usr/bin/time -f '%M' -o "$WORK/peak" "$LUMEVORA" \
+  --build "${CLIP_LIST[@]}" --standard PAL --aspect 4:3 --header "Benchmark" >/dev/null 2>&1
+wb=$(median "${W_BASE[@]}"); wo=$(median "${W_OURS[@]}")
+cb=$(median "${C_BASE[@]}"); co=$(median "${C_OURS[@]}")
+printf 'median baseline: %.2f s wall, %.2f s cpu\n' "$wb" "$cb"
+printf 'median lumevora: %.2f s wall, %.2f s cpu, peak %d MB\n' "$wo" "$co" $(($(cat "$WORK/peak") / 1024))
+awk -v wo="$wo" -v wb="$wb" -v co="$co" -v cb="$cb" \
+  'BEGIN {printf "ratio lumevora/baseline: %.3f wall, %.3f cpu (goal <= 0.55 wall)\n", wo / wb, co / cb}'

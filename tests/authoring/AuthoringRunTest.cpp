@@ -88,8 +88,6 @@ protected:
         o.menus.workFolder = dir.path() + QStringLiteral("/lumevora/");
         o.menus.maskFolder = dir.path() + QStringLiteral("/temp/");
         o.menus.dvdFolder = o.menus.workFolder + QStringLiteral("dvd");
-        o.menus.silentAudio =
-            QString::fromLocal8Bit(qgetenv("ORVANTA_RESOURCES")) + QStringLiteral("/nosound.mp3");
         o.spumux = tools + QStringLiteral("spumux");
         o.dvdauthor = tools + QStringLiteral("dvdauthor");
         return o;

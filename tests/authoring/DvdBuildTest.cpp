@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include "Mp4Rotation.h"
 #include "QStringPrinter.h"
 
 #include <QDir>
@@ -185,7 +186,7 @@ TEST_F(DvdBuild, ThreeClipsBecomeAPlayableDiscWithMenuButtons)
     const QString places = QString::fromUtf8(spuXml.readAll());
     for (const char *button :
          {"x0=\"170\" y0=\"140\" x1=\"310\" y1=\"250\"", "x0=\"395\" y0=\"140\" x1=\"535\" y1=\"250\"",
-          "x0=\"170\" y0=\"295\" x1=\"310\" y1=\"405\""})
+          "x0=\"170\" y0=\"294\" x1=\"310\" y1=\"406\""})
         EXPECT_TRUE(places.contains(QLatin1String(button))) << button << "\n" << places.toStdString();
 }
 
@@ -221,6 +222,173 @@ TEST_F(DvdBuild, EachQualityMakesATitleThatAuthorsAndPlays)
         EXPECT_EQ(play.code, 0);
         EXPECT_EQ(play.err, QString());
         EXPECT_EQ(play.out.section(QLatin1Char(','), 0, 0).trimmed(), QStringLiteral("50"));
+    }
+}
+
+// Hashes of the decoded pictures of @p file's video, in order.
+QStringList pictureHashes(const QString &file)
+{
+    const Result r = runTool(debianTool(QStringLiteral("ffmpeg")),
+                             {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), file,
+                              QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-f"),
+                              QStringLiteral("framemd5"), QStringLiteral("-")});
+    QStringList hashes;
+    for (const QString &line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (!line.startsWith(QLatin1Char('#')))
+            hashes << line.section(QLatin1Char(','), 5).trimmed();
+    return hashes;
+}
+
+/** "codec rate" of every sound stream of @p file. */
+QStringList sounds(const QString &file)
+{
+    const Result r =
+        runTool(debianTool(QStringLiteral("ffprobe")),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                 QStringLiteral("a"), QStringLiteral("-show_entries"),
+                 QStringLiteral("stream=codec_name,sample_rate"), QStringLiteral("-of"),
+                 QStringLiteral("csv=p=0"), file});
+    QStringList list;
+    for (const QString &line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        list << line.trimmed().replace(QLatin1Char(','), QLatin1Char(' '));
+    return list;
+}
+
+// A slideshow's DVD MPEG (MPEG-2 with MP2 sound), a phone's H.264 clip with
+// 44.1 kHz AAC and a portrait clip without sound, on NTSC and on PAL discs:
+// every title and menu plays AC-3 48 kHz, the slideshow's pictures are the
+// very pictures it was made with, the portrait stands upright between black
+// columns, and no menu lets the player stop.
+TEST_F(DvdBuild, DiscPlaysOnStandalonePlayers)
+{
+    struct Standard
+    {
+        const char *name;
+        const char *target;
+        int height;
+        double pixelShape; ///< 4:3 pixel width over height
+    };
+    for (const Standard &standard :
+         {Standard{"NTSC", "ntsc-dvd", 480, 8.0 / 9.0}, Standard{"PAL", "pal-dvd", 576, 16.0 / 15.0}}) {
+        const QString name = QLatin1String(standard.name);
+        const QString folder = clips + name + QLatin1Char('/');
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString slideshow = folder + QStringLiteral("slideshow.mpg");
+        const QString phone = folder + QStringLiteral("phone.mp4");
+        const QString portrait = folder + QStringLiteral("portrait.mp4");
+        makeClip(slideshow,
+                 {QStringLiteral("-target"), QLatin1String(standard.target), QStringLiteral("-aspect"),
+                  QStringLiteral("4:3"), QStringLiteral("-c:a"), QStringLiteral("mp2"),
+                  QStringLiteral("-b:a"), QStringLiteral("224k")},
+                 QStringLiteral("720x%1").arg(standard.height), 2);
+        makeClip(phone,
+                 {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                  QStringLiteral("ultrafast"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                  QStringLiteral("-ar"), QStringLiteral("44100")},
+                 QStringLiteral("640x360"), 2);
+        // Stored 320 x 240 with a white circle of radius 60 at (100, 120) on grey.
+        const Result drawn =
+            runTool(debianTool(QStringLiteral("ffmpeg")),
+                    {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("color=c=gray:size=320x240:rate=25:duration=2"), QStringLiteral("-vf"),
+                     QStringLiteral("geq=lum='if(lt(hypot(X-100,Y-120),60),235,128)':cb=128:cr=128"),
+                     QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                     QStringLiteral("ultrafast"), portrait});
+        ASSERT_EQ(drawn.code, 0) << drawn.err.toStdString();
+        ASSERT_TRUE(turnMp4Clockwise(portrait));
+        if (HasFatalFailure())
+            return;
+
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.path() + QStringLiteral("/data-") + name);
+        const Result build =
+            lumevora({QStringLiteral("--build"), slideshow, phone, portrait, QStringLiteral("--standard"),
+                      name, QStringLiteral("--aspect"), QStringLiteral("4:3")});
+        ASSERT_EQ(build.code, 0) << build.out.toStdString() << build.err.toStdString();
+        EXPECT_TRUE(build.out.contains(QStringLiteral("Converting the sound of %1 to ").arg(slideshow)))
+            << build.out.toStdString();
+        EXPECT_TRUE(build.out.contains(QStringLiteral("Sound converted, picture copied: ")))
+            << build.out.toStdString();
+        const QString dvd = build.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last();
+
+        const QString back = dir.path() + QStringLiteral("/back-") + name;
+        ASSERT_TRUE(QDir().mkpath(back));
+        const Result un = runTool(debianTool(QStringLiteral("dvdunauthor")), {dvd}, back);
+        ASSERT_EQ(un.code, 0) << un.err.toStdString();
+        const QStringList vobs = QDir(back).entryList({QStringLiteral("*.vob")}, QDir::Files, QDir::Name);
+        EXPECT_EQ(vobs, (QStringList{QStringLiteral("vob_01m_001.vob"), QStringLiteral("vob_01t_001.vob"),
+                                     QStringLiteral("vob_01t_002.vob"), QStringLiteral("vob_01t_003.vob")}))
+            << name.toStdString();
+        for (const QString &vob : vobs)
+            EXPECT_EQ(sounds(back + QLatin1Char('/') + vob), QStringList{QStringLiteral("ac3 48000")})
+                << name.toStdString() << " " << vob.toStdString();
+
+        // Copied, not encoded again: the same decoded pictures.
+        const QStringList before = pictureHashes(slideshow);
+        EXPECT_GE(before.size(), 40);
+        const QStringList after = pictureHashes(back + QStringLiteral("/vob_01t_001.vob"));
+        int same = 0;
+        for (int i = 0; i < qMin(before.size(), after.size()); ++i)
+            same += before.at(i) == after.at(i);
+        EXPECT_TRUE(after == before) << name.toStdString() << ": " << same << " of " << before.size()
+                                     << " pictures the same, " << after.size() << " on the disc";
+
+        // The portrait title: one picture, grey, from the middle of the title.
+        const Result grey =
+            runTool(debianTool(QStringLiteral("ffmpeg")),
+                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                     back + QStringLiteral("/vob_01t_003.vob"), QStringLiteral("-vf"),
+                     QStringLiteral("select=eq(n\\,25)"), QStringLiteral("-frames:v"), QStringLiteral("1"),
+                     QStringLiteral("-pix_fmt"), QStringLiteral("gray"), QStringLiteral("-f"),
+                     QStringLiteral("rawvideo"), back + QStringLiteral("/portrait.gray")});
+        ASSERT_EQ(grey.code, 0) << grey.err.toStdString();
+        QFile raw(back + QStringLiteral("/portrait.gray"));
+        ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+        const QByteArray pixels = raw.readAll();
+        ASSERT_EQ(pixels.size(), 720 * standard.height);
+        const auto at = [&](int x, int y) { return int(uchar(pixels.at(y * 720 + x))); };
+        // Shown 3 wide by 4 high on a 4:3 screen: the picture covers the middle 9/16.
+        const int left = (720 - 720 * 9 / 16) / 2;
+        int darkEdges = 0, litMiddle = 0;
+        for (int y = 0; y < standard.height; ++y) {
+            darkEdges +=
+                at(left - 8, y) < 24 && at(719 - left + 8, y) < 24 && at(4, y) < 24 && at(715, y) < 24;
+            litMiddle += at(left + 8, y) > 100 && at(719 - left - 8, y) > 100;
+        }
+        EXPECT_EQ(darkEdges, standard.height) << name.toStdString();
+        EXPECT_EQ(litMiddle, standard.height) << name.toStdString();
+        int x0 = 720, x1 = -1, y0 = standard.height, y1 = -1;
+        for (int y = 0; y < standard.height; ++y)
+            for (int x = 0; x < 720; ++x)
+                if (at(x, y) > 200) {
+                    x0 = qMin(x0, x);
+                    x1 = qMax(x1, x);
+                    y0 = qMin(y0, y);
+                    y1 = qMax(y1, y);
+                }
+        ASSERT_GT(x1, x0);
+        const double shownWidth = (x1 - x0 + 1) * standard.pixelShape;
+        EXPECT_NEAR(shownWidth / (y1 - y0 + 1), 1.0, 0.05)
+            << name.toStdString() << ": the circle is distorted";
+        // Turned clockwise: the circle's centre, left of the stored picture's
+        // middle, is now above the shown picture's middle.
+        EXPECT_NEAR((y0 + y1) / 2.0 / standard.height, 100.0 / 320.0, 0.03) << name.toStdString();
+        EXPECT_NEAR((x0 + x1) / 2.0, 360.0, 8.0) << name.toStdString();
+
+        // Decompiled: every menu holds its still; none ends in an exit.
+        QFile authored(back + QStringLiteral("/dvdauthor.xml"));
+        ASSERT_TRUE(authored.open(QIODevice::ReadOnly));
+        const QString structure = QString::fromUtf8(authored.readAll());
+        const QString menus =
+            structure.section(QStringLiteral("<menus"), 1).section(QStringLiteral("</menus>"), 0, 0);
+        ASSERT_FALSE(menus.isEmpty()) << structure.toStdString();
+        EXPECT_FALSE(menus.contains(QStringLiteral("exit"))) << menus.toStdString();
+        static const QRegularExpression cell(QStringLiteral("<cell [^>]*>"));
+        int cells = 0;
+        for (auto it = cell.globalMatch(menus); it.hasNext(); ++cells)
+            EXPECT_TRUE(it.next().captured(0).contains(QStringLiteral("pause=\"inf\"")))
+                << menus.toStdString();
+        EXPECT_EQ(cells, 1) << menus.toStdString();
     }
 }
 

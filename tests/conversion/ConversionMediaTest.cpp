@@ -6,11 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QColor>
+#include <QCryptographicHash>
 #include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "Mp4Rotation.h"
 #include "common/platform/DialogService.h"
 #include "lumevora/authoring/DvdConversionJob.h"
 #include "lumevora/authoring/DvdProbe.h"
@@ -69,6 +71,15 @@ public:
                     {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1", "-f", "lavfi", "-i",
                      "sine=duration=1", "-target", "pal-dvd", "-aspect", "16:9"});
     }
+    // DVD MPEG-2 pictures with sound a player need not play: MP2 as the
+    // slideshow program writes it, AC-3 at 44.1 kHz, or none.
+    static QString dvdWithSound(const char *name, const QStringList &sound)
+    {
+        return make(QString::fromLatin1(name),
+                    QStringList{"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25:duration=2", "-f", "lavfi",
+                                "-i", "sine=duration=2", "-target", "pal-dvd", "-aspect", "16:9"} +
+                        sound);
+    }
     static QString soundOnly()
     {
         return make(QStringLiteral("sound.mp3"),
@@ -81,6 +92,21 @@ public:
                     {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-itsoffset", "0.5",
                      "-f", "lavfi", "-i", "sine=frequency=440:duration=1.5", "-c:v", "mpeg4", "-c:a",
                      "libmp3lame"});
+    }
+    // Stored 320 x 240, white on the left half and grey on the right, with a
+    // display matrix that turns it clockwise: shown upright, white on top.
+    static QString turned()
+    {
+        const QString file = folder() + QStringLiteral("turned.mp4");
+        if (QFileInfo::exists(file))
+            return file;
+        const QString made =
+            make(QStringLiteral("unturned.mp4"),
+                 {"-f", "lavfi", "-i", "color=c=gray:size=320x240:rate=25:duration=0.6", "-vf",
+                  "drawbox=x=0:y=0:w=160:h=240:color=white:t=fill", "-c:v", "mpeg4", "-q:v", "2"});
+        EXPECT_TRUE(QFile::copy(made, file));
+        EXPECT_TRUE(turnMp4Clockwise(file));
+        return file;
     }
     // A phone-sized picture of one colour.
     static QString plain(const QSize &size)
@@ -303,6 +329,59 @@ TEST_F(ConversionTest, QualityChoicesReachTheEncodedStream)
     EXPECT_NE(bytes[0], bytes[1]) << "the second pass encodes with what the first measured";
 }
 
+// The picture's bytes, read as the demuxer hands them out.
+QByteArray pictureStreamHash(const QString &file)
+{
+    QString error;
+    media::InputFormatPtr in = media::openLocalInput(file, &error);
+    if (!in)
+        return {};
+    const int v = av_find_best_stream(in.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    media::PacketPtr packet(av_packet_alloc());
+    while (av_read_frame(in.get(), packet.get()) >= 0) {
+        if (packet->stream_index == v)
+            hash.addData(QByteArrayView(reinterpret_cast<const char *>(packet->data), packet->size));
+        av_packet_unref(packet.get());
+    }
+    return hash.result();
+}
+
+TEST_F(ConversionTest, DvdPictureWithOtherSoundIsCopiedAndGetsAc3)
+{
+    const QStringList videos{Clips::dvdWithSound("mp2.mpg", {"-c:a", "mp2", "-b:a", "224k"}),
+                             Clips::dvdWithSound("ac3 44k.mpg", {"-ar", "44100"}),
+                             Clips::dvdWithSound("no sound.mpg", {"-an"})};
+    DvdConversionJob job(options(videos, false, "16:9"));
+    QSignalSpy lines(&job, &Job::logLine);
+    ASSERT_EQ(job.run(), Job::Outcome::Succeeded) << qPrintable(job.errorText());
+    ASSERT_EQ(job.tasks().size(), 3u);
+    QStringList log;
+    for (const QList<QVariant> &line : lines)
+        log << line.at(0).toString();
+    for (int i = 0; i < 3; ++i) {
+        const DvdConversionJob::Task &task = job.tasks().at(size_t(i));
+        EXPECT_TRUE(task.pictureCopied) << qPrintable(task.input);
+        EXPECT_EQ(task.progressText, DvdConversionJob::soundConvertedText());
+        EXPECT_TRUE(log.contains(QStringLiteral("Converting the sound of %1 to %2, the picture is copied")
+                                     .arg(task.input, task.output)))
+            << qPrintable(log.join(QLatin1Char('\n')));
+        const StreamFacts f = facts(task.output);
+        EXPECT_EQ(f.videoCodec, QStringLiteral("mpeg2video"));
+        EXPECT_EQ(f.audioCodec, QStringLiteral("ac3")) << qPrintable(task.input);
+        EXPECT_EQ(f.sampleRate, 48000) << qPrintable(task.input);
+        EXPECT_EQ(f.channels, 2);
+        EXPECT_NEAR(f.seconds, 2.0, 0.3) << qPrintable(task.input);
+        EXPECT_EQ(QFileInfo(task.output).size() % 2048, 0) << "whole 2048-byte packs";
+        const QByteArray original = pictureStreamHash(task.input);
+        EXPECT_FALSE(original.isEmpty());
+        EXPECT_EQ(pictureStreamHash(task.output), original) << qPrintable(task.input);
+        // The result is DVD-ready as it is.
+        EXPECT_TRUE(isDvdCompliant(probeVideo(task.output), false, QStringLiteral("16:9")));
+    }
+    EXPECT_EQ(job.percent(), 100);
+}
+
 TEST_F(ConversionTest, NtscWithoutSoundGetsSilentAc3)
 {
     DvdConversionJob job(options({Clips::silent()}, true, "4:3"));
@@ -444,6 +523,53 @@ TEST_F(ConversionTest, PhoneSizedVideosMakeThumbnailsAndConvert)
         const StreamFacts f = facts(job.readyList().value(0));
         EXPECT_EQ(QSize(f.width, f.height), QSize(720, 576));
     }
+}
+
+// The first picture of @p file as grey levels, 720 per row.
+QByteArray firstPictureGrey(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/ffmpeg"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), file,
+             QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-pix_fmt"),
+             QStringLiteral("gray"), QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput();
+}
+
+// A video a phone recorded upright is shown upright, in its own proportions,
+// between black columns; a wide one in a narrow frame gets black rows.
+TEST_F(ConversionTest, PicturesKeepTheirProportionsAndTurn)
+{
+    DvdConversionJob job(options({Clips::turned(), Clips::plain(QSize(640, 480))}, false, "4:3"));
+    ASSERT_EQ(job.run(), Job::Outcome::Succeeded) << qPrintable(job.errorText());
+
+    const QByteArray upright = firstPictureGrey(job.readyList().value(0));
+    ASSERT_EQ(upright.size(), 720 * 576);
+    const auto grey = [](const QByteArray &picture, int x, int y) {
+        return int(uchar(picture.at(y * 720 + x)));
+    };
+    // Shown 3:4 on a 4:3 screen: the middle 9/16 of the width, 405 of 720 pixels.
+    struct Probe
+    {
+        int x, y, low, high;
+    };
+    const Probe probes[] = {
+        {10, 288, 0, 24},     {150, 288, 0, 24},    {570, 288, 0, 24}, {710, 288, 0, 24}, // black columns
+        {360, 100, 200, 255}, {200, 200, 200, 255},                                       // white on top
+        {360, 480, 100, 150}, {520, 400, 100, 150},                                       // grey below
+    };
+    for (const Probe &p : probes) {
+        const int v = grey(upright, p.x, p.y);
+        EXPECT_GE(v, p.low) << p.x << "," << p.y;
+        EXPECT_LE(v, p.high) << p.x << "," << p.y;
+    }
+
+    // 4:3 pictures on a 4:3 screen fill it, to the edges.
+    const QByteArray whole = firstPictureGrey(job.readyList().value(1));
+    ASSERT_EQ(whole.size(), 720 * 576);
+    EXPECT_GT(grey(whole, 360, 4), 24);
+    EXPECT_GT(grey(whole, 4, 288), 24);
 }
 
 TEST_F(ConversionTest, VideoThatEndsEarlyIsNamedInTheWorkLog)

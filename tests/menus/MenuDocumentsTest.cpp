@@ -23,8 +23,8 @@ const QString Tail = QStringLiteral("</spu></stream></subpictures>\r\n");
 // NTSC, four per page.
 const QString S0 = QStringLiteral("<button x0=\"160\" y0=\"100\" x1=\"320\" y1=\"210\"/>");
 const QString S1 = QStringLiteral("<button x0=\"405\" y0=\"100\" x1=\"565\" y1=\"210\"/>");
-const QString S2 = QStringLiteral("<button x0=\"160\" y0=\"255\" x1=\"320\" y1=\"365\"/>");
-const QString S3 = QStringLiteral("<button x0=\"405\" y0=\"255\" x1=\"565\" y1=\"365\"/>");
+const QString S2 = QStringLiteral("<button x0=\"160\" y0=\"254\" x1=\"320\" y1=\"366\"/>");
+const QString S3 = QStringLiteral("<button x0=\"405\" y0=\"254\" x1=\"565\" y1=\"366\"/>");
 const QString Prev = QStringLiteral("<button x0=\"30\" y0=\"300\" x1=\"60\" y1=\"330\"/>");
 const QString Next = QStringLiteral("<button x0=\"660\" y0=\"300\" x1=\"690\" y1=\"330\"/>");
 
@@ -98,8 +98,8 @@ const QString Ntsc43 = QStringLiteral("<video format=\"ntsc\" aspect=\"4:3\"/>")
 
 QString menu(int k, const QString &buttons)
 {
-    return QStringLiteral("<pgc><vob file=\"/d/lumevora/mm%1.mpg\" pause=\"5\"/>").arg(k) + buttons +
-           QStringLiteral("</pgc>");
+    return QStringLiteral("<pgc><vob file=\"/d/lumevora/mm%1.mpg\" pause=\"inf\"/>").arg(k) + buttons +
+           QStringLiteral("<post>jump cell 1;</post></pgc>");
 }
 
 QString titleButtons(int from, int to)
@@ -117,13 +117,14 @@ QString menuJump(int k)
 
 TEST(DvdXml, OneVideo)
 {
-    EXPECT_EQ(MenuDocuments::dvdXml(dvdInput(1)),
-              QStringLiteral(
-                  "<dvdauthor dest=\"/d/lumevora/dvd\"><vmgm></vmgm><titleset>\r\n<menus>"
-                  "<pgc><vob file=\"/d/lumevora/mm1.mpg\" pause=\"5\"/><button>jump title 1; </button></pgc>"
-                  "</menus><titles><video format=\"ntsc\" aspect=\"4:3\"/>"
-                  "<pgc><vob file=\"/v/t1.mpg\" chapters=\"00:00:00.00\" /><post>call menu;</post></pgc>"
-                  "</titles></titleset></dvdauthor>\r\n"));
+    EXPECT_EQ(
+        MenuDocuments::dvdXml(dvdInput(1)),
+        QStringLiteral("<dvdauthor dest=\"/d/lumevora/dvd\"><vmgm></vmgm><titleset>\r\n<menus>"
+                       "<pgc><vob file=\"/d/lumevora/mm1.mpg\" pause=\"inf\"/><button>jump title 1; </button>"
+                       "<post>jump cell 1;</post></pgc>"
+                       "</menus><titles><video format=\"ntsc\" aspect=\"4:3\"/>"
+                       "<pgc><vob file=\"/v/t1.mpg\" chapters=\"00:00:00.00\" /><post>call menu;</post></pgc>"
+                       "</titles></titleset></dvdauthor>\r\n"));
 }
 
 TEST(DvdXml, FiveAndThirteenVideos)

@@ -69,6 +69,32 @@ TEST(MenuGeometry, ButtonLinesOfSlotsAndArrows)
               QStringLiteral("<button x0=\"30\" y0=\"300\" x1=\"60\" y1=\"330\"/>"));
     EXPECT_EQ(MenuGeometry::previousArrow(VideoStandard::Pal), QRect(30, 360, 30, 30));
     EXPECT_EQ(MenuGeometry::nextArrow(VideoStandard::Pal), QRect(660, 360, 30, 30));
+    // The second PAL row of four starts on row 295: its button takes in the row above and below.
+    EXPECT_EQ(MenuGeometry::buttonLine(MenuGeometry::slotTable(3, 4, VideoStandard::Pal).at(2)),
+              QStringLiteral("<button x0=\"170\" y0=\"294\" x1=\"310\" y1=\"406\"/>"));
+}
+
+// Buttons start and end on even rows in every layout, and hold their slot
+// with at most a row to spare above and below.
+TEST(MenuGeometry, ButtonsLieOnEvenRowsAroundTheirSlots)
+{
+    for (const VideoStandard standard : {VideoStandard::Ntsc, VideoStandard::Pal}) {
+        for (const int perPage : {4, 6, 8}) {
+            QList<QRect> rects = MenuGeometry::slotTable(perPage, perPage, standard);
+            rects << MenuGeometry::previousArrow(standard) << MenuGeometry::nextArrow(standard);
+            for (const QRect &r : rects) {
+                const QRect b = MenuGeometry::buttonRect(r);
+                EXPECT_EQ(b.y() % 2, 0) << perPage << " " << r.y();
+                EXPECT_EQ((b.y() + b.height()) % 2, 0) << perPage << " " << r.y();
+                EXPECT_EQ(b.x(), r.x());
+                EXPECT_EQ(b.width(), r.width());
+                EXPECT_LE(b.y(), r.y());
+                EXPECT_GE(b.y(), r.y() - 1);
+                EXPECT_GE(b.y() + b.height(), r.y() + r.height());
+                EXPECT_LE(b.y() + b.height(), r.y() + r.height() + 1);
+            }
+        }
+    }
 }
 
 TEST(MenuGeometry, PasteRectanglesApplyTheSlotOffsets)

@@ -2,6 +2,7 @@
 
 #include "QStringPrinter.h"
 
+#include <algorithm>
 #include <set>
 
 #include <QDir>
@@ -87,25 +88,65 @@ TEST(MenuMasks, OutlinesArePlainPixelsOfTheButtonColours)
                             // Slot 1 starts at x 405; slot 2 is not marked.
                             {405, 150, red},
                             {160, 255, clear},
-                            // Previous arrow (30, 300): outer outline x 30..61, y 302..333.
-                            {30, 302, blue},
-                            {61, 333, blue},
-                            {31, 303, blue},
-                            {59, 331, blue},
-                            {32, 304, clear},
-                            {30, 301, clear},
-                            // Next arrow (660, 300): three pixels to the right, outer 663..694.
-                            {663, 302, blue},
-                            {694, 333, blue},
-                            {662, 302, clear},
-                            {695, 333, clear},
-                            {692, 331, blue}};
+                            // Previous arrow (30, 300, 30, 30): framed like a slot.
+                            {30, 300, blue},
+                            {60, 330, blue},
+                            {31, 301, blue},
+                            {59, 329, blue},
+                            {32, 302, clear},
+                            {30, 299, clear},
+                            {61, 330, clear},
+                            {60, 331, clear},
+                            // Next arrow (660, 300).
+                            {660, 300, blue},
+                            {690, 330, blue},
+                            {659, 300, clear},
+                            {691, 330, clear},
+                            {689, 329, blue}};
     for (const Probe &p : probes)
         EXPECT_EQ(mask.pixel(p.x, p.y), p.expected) << p.x << "," << p.y;
 
     const QImage select = MenuMasks::draw({1, false, true}, 8, VideoStandard::Pal, MenuMasks::Kind::Select);
     EXPECT_EQ(select.size(), QSize(720, 576));
     EXPECT_EQ(colours(select), (std::set<QRgb>{clear, qRgb(255, 255, 0), qRgb(0, 255, 255)}));
+}
+
+// The multiplexer shows a mask only inside the buttons: every outline pixel of
+// every mask of every layout must lie within a button of its page.
+TEST(MenuMasks, EveryOutlineLiesInsideItsButton)
+{
+    for (const VideoStandard standard : {VideoStandard::Ntsc, VideoStandard::Pal}) {
+        for (const int perPage : {4, 6, 8}) {
+            const int videos = 3 * perPage - 1; // first, middle and a partly filled last page
+            for (const int mask : MenuMasks::masksFor(MenuGeometry::pageCount(videos, perPage))) {
+                const MenuMasks::Plan plan = MenuMasks::plan(mask, videos, perPage);
+                QList<QRect> buttons;
+                for (const QRect &r : MenuGeometry::slotTable(plan.slotCount, perPage, standard))
+                    buttons << MenuGeometry::buttonRect(r);
+                if (plan.previous)
+                    buttons << MenuGeometry::buttonRect(MenuGeometry::previousArrow(standard));
+                if (plan.next)
+                    buttons << MenuGeometry::buttonRect(MenuGeometry::nextArrow(standard));
+                const QImage image = MenuMasks::draw(plan, perPage, standard, MenuMasks::Kind::Highlight);
+                int marked = 0;
+                for (int y = 0; y < image.height(); ++y) {
+                    for (int x = 0; x < image.width(); ++x) {
+                        if (image.pixel(x, y) == MenuMasks::TransparentColor)
+                            continue;
+                        ++marked;
+                        // The button's right and bottom edges belong to it.
+                        const bool inside =
+                            std::any_of(buttons.begin(), buttons.end(), [x, y](const QRect &b) {
+                                return x >= b.x() && x <= b.x() + b.width() && y >= b.y() &&
+                                       y <= b.y() + b.height();
+                            });
+                        ASSERT_TRUE(inside) << perPage << " per page, mask " << mask << ": " << x << "," << y;
+                    }
+                }
+                EXPECT_GT(marked, 0);
+            }
+        }
+    }
 }
 
 TEST(MenuMasks, WritesThePngFilesThePagesNeed)

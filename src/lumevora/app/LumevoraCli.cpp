@@ -178,7 +178,6 @@ int planBuild(const CommandLine &cl, BuildPlan &plan, QTextStream &err)
     menus.workFolder = workFolder();
     menus.maskFolder = AppFolders::dataSubFolder(QStringLiteral("temp"));
     menus.dvdFolder = dvdFolder();
-    menus.silentAudio = AppFolders::resourcePath(QStringLiteral("nosound.mp3"));
     const QString problem = MenuBuilder::checkInput(menus);
     if (!problem.isEmpty()) {
         err << problem << Qt::endl;

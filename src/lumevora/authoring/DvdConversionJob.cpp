@@ -80,7 +80,8 @@ void DvdConversionJob::begin()
             endSoon(false, QStringLiteral("Cannot open the video \"%1\": %2").arg(video, probe.error));
             return;
         }
-        if (isDvdCompliant(probe, m_options.ntsc, m_options.aspectText)) {
+        const DvdReadiness readiness = dvdReadiness(probe, m_options.ntsc, m_options.aspectText);
+        if (readiness == DvdReadiness::Ready) {
             reportLog(QStringLiteral("DVD compliant, used as it is: ") + video);
             m_readyList << video;
             continue;
@@ -106,9 +107,14 @@ void DvdConversionJob::begin()
         task.output = output;
         task.totalSeconds = probe.durationUs / 1000000;
         task.inputSize = probe.fileSize;
+        task.pictureCopied = readiness == DvdReadiness::ConvertSound;
         m_tasks.push_back(task);
         m_readyList << output;
-        reportLog(QStringLiteral("Converting %1 to %2").arg(video, output));
+        if (task.pictureCopied)
+            reportLog(
+                QStringLiteral("Converting the sound of %1 to %2, the picture is copied").arg(video, output));
+        else
+            reportLog(QStringLiteral("Converting %1 to %2").arg(video, output));
     }
 
     if (m_tasks.empty()) {
@@ -124,15 +130,18 @@ void DvdConversionJob::begin()
     settings.ntsc = m_options.ntsc;
     settings.wide = m_options.aspectText != QLatin1String("4:3");
     settings.quality = m_options.quality;
-    // Fewer videos than cores: let the codecs use the spare ones.
-    settings.threads = int(m_tasks.size()) >= cores ? 1 : 0;
+    // The codecs may use every core: conversions end at different times, and
+    // the last ones would otherwise run alone on one core while the rest idle.
+    settings.threads = 0;
 
     const std::shared_ptr<Shared> shared = m_shared;
     const QPointer<DvdConversionJob> self(this);
     for (int row = 0; row < int(m_tasks.size()); ++row) {
         const QString input = m_tasks[size_t(row)].input;
         const QString output = m_tasks[size_t(row)].output;
-        m_shared->pool.start([shared, self, row, input, output, settings] {
+        VideoConverter::Settings taskSettings = settings;
+        taskSettings.copyPicture = m_tasks[size_t(row)].pictureCopied;
+        m_shared->pool.start([shared, self, row, input, output, settings = taskSettings] {
             auto progress = [&](qint64 current, qint64 total, double fps) {
                 QMetaObject::invokeMethod(
                     self,
@@ -173,6 +182,11 @@ void DvdConversionJob::storeQuality(media::dvd::Quality quality)
     settings.sync();
 }
 
+QString DvdConversionJob::soundConvertedText()
+{
+    return QStringLiteral("Sound converted, picture copied");
+}
+
 void DvdConversionJob::onCancelRequested()
 {
     m_shared->cancel = true;
@@ -203,8 +217,9 @@ void DvdConversionJob::onTaskEnded(int row, bool ok, const QString &error, const
     if (!note.isEmpty())
         reportLog(note);
     if (ok) {
-        t.progressText = QStringLiteral("Completed");
-        reportLog(QStringLiteral("Converted: ") + t.output);
+        t.progressText = t.pictureCopied ? soundConvertedText() : QStringLiteral("Completed");
+        reportLog(t.pictureCopied ? QStringLiteral("Sound converted, picture copied: ") + t.output
+                                  : QStringLiteral("Converted: ") + t.output);
     } else if (m_shared->cancel && m_error == QLatin1String("Cancelled")) {
         t.progressText = QStringLiteral("Cancelled");
     } else if (error == QLatin1String("Cancelled")) {
@@ -246,7 +261,8 @@ int DvdConversionJob::overallPercent() const
     qint64 done = 0;
     for (const Task &t : m_tasks) {
         total += t.inputSize;
-        if (t.progressText == QLatin1String("Cancelled") || t.progressText == QLatin1String("Completed"))
+        if (t.progressText == QLatin1String("Cancelled") || t.progressText == QLatin1String("Completed") ||
+            t.progressText == soundConvertedText())
             done += t.inputSize;
         else if (t.progressText.endsWith(QLatin1Char('%')))
             done += (t.inputSize / 100) * t.progressText.chopped(1).toLongLong();

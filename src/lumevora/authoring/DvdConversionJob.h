@@ -13,9 +13,11 @@
 /**
  * @brief Turns a project's videos into the DVD-ready list.
  *
- * Every video is probed; a DVD-compliant one is used as it is, every other
- * one is converted to DVD MPEG-2 (mpeg2video + AC-3 in the "dvd" program
- * stream, the disc's frame size, rate and display aspect) into its own file
+ * Every video is probed; a DVD-compliant one is used as it is, one whose
+ * picture is DVD-ready but whose sound is not gets its sound converted to
+ * AC-3 48 kHz and its picture copied unchanged, every other one is converted
+ * to DVD MPEG-2 (mpeg2video + AC-3 in the "dvd" program stream, the disc's
+ * frame size, rate and display aspect); each result is its own file
  * "<outputFolder>/<n>.mpg". Conversions run in parallel on a thread pool.
  *
  * A Job: a window connects the signals, calls start() and cancel(); the
@@ -45,8 +47,10 @@ public:
         QString output; ///< full path of the converted file
         qint64 totalSeconds = 0;
         qint64 inputSize = 0; ///< bytes
-        QString progressText; ///< "", "<n>%", "Completed", "Cancelled", "Failed"
+        /** "", "<n>%", "Completed", soundConvertedText(), "Cancelled", "Failed" */
+        QString progressText;
         double fps = 0;
+        bool pictureCopied = false; ///< only the sound is converted
     };
 
     /** The quality chosen in the windows, kept in the settings as "VideoQuality"
@@ -60,6 +64,8 @@ public:
 
     /** One file per input video in input order (valid after a successful end). */
     QStringList readyList() const { return m_readyList; }
+    /** The progress text of a finished row whose picture was copied. */
+    static QString soundConvertedText();
     /** Conversion rows, in input order of the converted videos. */
     const std::vector<Task> &tasks() const { return m_tasks; }
 

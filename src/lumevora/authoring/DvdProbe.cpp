@@ -105,23 +105,47 @@ VideoProbe probeVideo(const QString &fileName)
     return probe;
 }
 
-bool isDvdCompliant(const QString &formatName, const QString &formatLongName, const QString &info, bool ntsc,
-                    const QString &aspectText)
+DvdReadiness dvdReadiness(const QString &formatName, const QString &formatLongName, const QString &info,
+                          bool ntsc, const QString &aspectText)
 {
     // The program stream's long name changed wording over the library's versions.
     if (formatName != QLatin1String("mpeg") ||
         (formatLongName != QLatin1String("MPEG-PS format") &&
          formatLongName != QLatin1String("MPEG-PS (MPEG-2 Program Stream)")))
-        return false;
+        return DvdReadiness::Convert;
     if (!info.contains(QLatin1String("Stream #0")) || !info.contains(QLatin1String("Video: mpeg2video")))
-        return false;
+        return DvdReadiness::Convert;
     if (!info.contains(ntsc ? QLatin1String("720x480") : QLatin1String("720x576")))
-        return false;
-    // "liba52" was the older name of the AC-3 decoder; today it is "ac3".
-    if (!info.contains(QLatin1String("Audio: liba52")) && !info.contains(QLatin1String("Audio: mp2")) &&
-        !info.contains(QLatin1String("Audio: ac3")))
-        return false;
-    return info.contains(QStringLiteral("DAR ") + aspectText);
+        return DvdReadiness::Convert;
+    if (!info.contains(QStringLiteral("DAR ") + aspectText))
+        return DvdReadiness::Convert;
+
+    // Every sound stream counts: a disc's title set declares them all.
+    int sounds = 0;
+    for (const QString &line : info.split(QLatin1Char('\n'))) {
+        if (!line.contains(QLatin1String("Audio: ")))
+            continue;
+        ++sounds;
+        // "liba52" was the older name of the AC-3 decoder; today it is "ac3".
+        const bool ac3 =
+            line.contains(QLatin1String("Audio: ac3")) || line.contains(QLatin1String("Audio: liba52"));
+        if (!ac3 || !line.contains(QLatin1String(", 48000 Hz")))
+            return DvdReadiness::ConvertSound;
+    }
+    return sounds > 0 ? DvdReadiness::Ready : DvdReadiness::ConvertSound;
+}
+
+DvdReadiness dvdReadiness(const VideoProbe &probe, bool ntsc, const QString &aspectText)
+{
+    if (!probe.ok)
+        return DvdReadiness::Convert;
+    return dvdReadiness(probe.formatName, probe.formatLongName, probe.info, ntsc, aspectText);
+}
+
+bool isDvdCompliant(const QString &formatName, const QString &formatLongName, const QString &info, bool ntsc,
+                    const QString &aspectText)
+{
+    return dvdReadiness(formatName, formatLongName, info, ntsc, aspectText) == DvdReadiness::Ready;
 }
 
 bool isDvdCompliant(const VideoProbe &probe, bool ntsc, const QString &aspectText)

@@ -22,13 +22,28 @@ struct VideoProbe
 /** @brief Opens @p fileName with FFmpeg and describes it. Thread-safe. */
 VideoProbe probeVideo(const QString &fileName);
 
+/** What a video needs before it can go on a DVD of a given kind. */
+enum class DvdReadiness {
+    Ready,        ///< used as it is
+    ConvertSound, ///< the picture is ready: it is copied, the sound is converted
+    Convert,      ///< picture and sound are converted
+};
+
 /**
- * @brief True when a probed video can go on a DVD of the given kind as it is.
+ * @brief How far a probed video is ready for a DVD of the given kind.
  *
- * MPEG program stream, an MPEG-2 video stream of the disc's frame size,
- * AC-3 or MP2 audio, and the display aspect @p aspectText ("4:3"/"16:9").
- * Accepts both the older and today's FFmpeg wording of the names.
+ * The picture is ready in an MPEG program stream with an MPEG-2 video stream
+ * of the disc's frame size and the display aspect @p aspectText
+ * ("4:3"/"16:9"). The sound is ready when there is sound and every sound
+ * stream is AC-3 at 48000 Hz: players need not play MP2, and some play
+ * 44.1 kHz sound too fast or not at all. Accepts both the older and today's
+ * FFmpeg wording of the names.
  */
+DvdReadiness dvdReadiness(const QString &formatName, const QString &formatLongName, const QString &info,
+                          bool ntsc, const QString &aspectText);
+DvdReadiness dvdReadiness(const VideoProbe &probe, bool ntsc, const QString &aspectText);
+
+/** True when a probed video can go on a DVD of the given kind as it is. */
 bool isDvdCompliant(const QString &formatName, const QString &formatLongName, const QString &info, bool ntsc,
                     const QString &aspectText);
 bool isDvdCompliant(const VideoProbe &probe, bool ntsc, const QString &aspectText);

@@ -1,5 +1,6 @@
 #include "lumevora/authoring/VideoConverter.h"
 
+#include <cmath>
 #include <cstring>
 
 #include <QElapsedTimer>
@@ -14,6 +15,8 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libavutil/samplefmt.h>
 }
@@ -81,18 +84,22 @@ public:
                 m_readError = rc;
                 break;
             }
-            if (m_packet->stream_index == m_videoIndex)
+            if (m_packet->stream_index == m_videoIndex && m_settings.copyPicture)
+                copyVideo(m_packet.get());
+            else if (m_packet->stream_index == m_videoIndex)
                 decodeVideo(m_packet.get());
             else if (m_packet->stream_index == m_audioIndex)
                 decodeAudio(m_packet.get());
             av_packet_unref(m_packet.get());
         }
-        decodeVideo(nullptr);
+        if (m_videoDec)
+            decodeVideo(nullptr);
         if (m_audioDec)
             decodeAudio(nullptr);
         if (m_pass != Pass::First)
             flushAudio();
-        encodeVideo(nullptr);
+        if (m_videoEnc)
+            encodeVideo(nullptr);
         if (m_pass != Pass::First)
             encodeAudio(nullptr);
         if (m_framesOut == 0)
@@ -124,7 +131,9 @@ private:
         if (m_videoIndex < 0)
             throw ConvertError{QStringLiteral("no video stream")};
         m_audioIndex = av_find_best_stream(m_in.get(), AVMEDIA_TYPE_AUDIO, -1, m_videoIndex, nullptr, 0);
-        m_videoDec = openDecoder(m_in->streams[m_videoIndex]);
+        if (!m_settings.copyPicture)
+            m_videoDec = openDecoder(m_in->streams[m_videoIndex]);
+        m_rotation = VideoConverter::streamRotation(m_in->streams[m_videoIndex]);
         if (m_audioIndex >= 0) {
             try {
                 m_audioDec = openDecoder(m_in->streams[m_audioIndex]);
@@ -164,7 +173,19 @@ private:
         const media::dvd::VideoSettings disc = media::dvd::discVideo(m_settings.ntsc, m_settings.wide);
         m_rate = disc.rate;
 
-        // Video
+        if (m_settings.copyPicture)
+            openCopiedVideo();
+        else
+            openVideoEncoder(disc);
+        openAudioEncoder();
+
+        if (!(m_out->oformat->flags & AVFMT_NOFILE))
+            check(avio_open(&m_out->pb, path.constData(), AVIO_FLAG_WRITE), "cannot create the output file");
+        check(avformat_write_header(m_out.get(), nullptr), "cannot write the output header");
+    }
+
+    void openVideoEncoder(const media::dvd::VideoSettings &disc)
+    {
         const AVCodec *mpeg2 = need(avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO), "no MPEG-2 encoder");
         m_videoEnc.reset(need(avcodec_alloc_context3(mpeg2), "out of memory"));
         AVCodecContext *v = m_videoEnc.get();
@@ -172,7 +193,7 @@ private:
         v->thread_count = m_settings.threads;
         if (m_out->oformat->flags & AVFMT_GLOBALHEADER)
             v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        openVideoEncoder(v, mpeg2);
+        openMpeg2(v, mpeg2);
         m_videoStream = need(avformat_new_stream(m_out.get(), nullptr), "out of memory");
         check(avcodec_parameters_from_context(m_videoStream->codecpar, v), "bad video parameters");
         m_videoStream->time_base = v->time_base;
@@ -180,7 +201,34 @@ private:
         // the muxer takes the VBV buffer size from here
         check(media::dvd::copyCodedSideData(v, m_videoStream), "out of memory");
 
-        // Audio
+        m_scaled.reset(need(av_frame_alloc(), "out of memory"));
+        m_scaled->format = AV_PIX_FMT_YUV420P;
+        m_scaled->width = disc.width;
+        m_scaled->height = disc.height;
+        check(av_frame_get_buffer(m_scaled.get(), 0), "out of memory");
+    }
+
+    // The picture stream goes on as it is; the muxer still needs the VBV size.
+    void openCopiedVideo()
+    {
+        const AVStream *in = m_in->streams[m_videoIndex];
+        m_videoStream = need(avformat_new_stream(m_out.get(), nullptr), "out of memory");
+        check(avcodec_parameters_copy(m_videoStream->codecpar, in->codecpar), "bad video parameters");
+        m_videoStream->codecpar->codec_tag = 0;
+        m_videoStream->time_base = in->time_base;
+        m_videoStream->sample_aspect_ratio = in->sample_aspect_ratio;
+        void *data =
+            need(av_stream_new_side_data(m_videoStream, AV_PKT_DATA_CPB_PROPERTIES, sizeof(AVCPBProperties)),
+                 "out of memory");
+        AVCPBProperties cpb{};
+        cpb.max_bitrate = media::dvd::discVideo(m_settings.ntsc, m_settings.wide).maxRate;
+        cpb.buffer_size = media::dvd::VbvBufferBits;
+        cpb.vbv_delay = UINT64_MAX;
+        std::memcpy(data, &cpb, sizeof cpb);
+    }
+
+    void openAudioEncoder()
+    {
         const AVCodec *ac3 = need(avcodec_find_encoder(AV_CODEC_ID_AC3), "no AC-3 encoder");
         m_audioEnc.reset(need(avcodec_alloc_context3(ac3), "out of memory"));
         AVCodecContext *a = m_audioEnc.get();
@@ -197,20 +245,10 @@ private:
         check(avcodec_parameters_from_context(m_audioStream->codecpar, a), "bad audio parameters");
         m_audioStream->time_base = a->time_base;
         m_fifo.reset(need(av_audio_fifo_alloc(a->sample_fmt, 2, a->frame_size), "out of memory"));
-
-        m_scaled.reset(need(av_frame_alloc(), "out of memory"));
-        m_scaled->format = AV_PIX_FMT_YUV420P;
-        m_scaled->width = disc.width;
-        m_scaled->height = disc.height;
-        check(av_frame_get_buffer(m_scaled.get(), 0), "out of memory");
-
-        if (!(m_out->oformat->flags & AVFMT_NOFILE))
-            check(avio_open(&m_out->pb, path.constData(), AVIO_FLAG_WRITE), "cannot create the output file");
-        check(avformat_write_header(m_out.get(), nullptr), "cannot write the output header");
     }
 
     // The disc's settings are on @p v; adds the quality's options and what the pass needs.
-    void openVideoEncoder(AVCodecContext *v, const AVCodec *codec)
+    void openMpeg2(AVCodecContext *v, const AVCodec *codec)
     {
         AVDictionary *options = nullptr;
         media::dvd::addEncoderOptions(&options, m_settings.quality, true);
@@ -254,14 +292,107 @@ private:
         // Slower: repeat the previous picture until this one is due.
         while (m_framesOut > 0 && m_nextPts < slot)
             sendScaled();
-        check(av_frame_make_writable(m_scaled.get()), "out of memory");
-        m_sws.reset(sws_getCachedContext(m_sws.release(), frame->width, frame->height,
-                                         AVPixelFormat(frame->format), m_scaled->width, m_scaled->height,
-                                         AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
-        need(m_sws.get(), "unsupported picture format");
-        sws_scale(m_sws.get(), frame->data, frame->linesize, 0, frame->height, m_scaled->data,
-                  m_scaled->linesize);
+        fitPicture(frame);
         sendScaled();
+        report(false);
+    }
+
+    // Scales the picture into its place in the frame, turned the way it is
+    // shown, with black around it.
+    void fitPicture(const AVFrame *frame)
+    {
+        check(av_frame_make_writable(m_scaled.get()), "out of memory");
+        AVStream *st = m_in->streams[m_videoIndex];
+        const AVRational sar = av_guess_sample_aspect_ratio(m_in.get(), st, const_cast<AVFrame *>(frame));
+        const QRect place = VideoConverter::pictureRect(frame->width, frame->height, sar, m_rotation,
+                                                        m_settings.ntsc, m_settings.wide);
+        const bool turned = m_rotation == 90 || m_rotation == 270;
+        const int scaledW = turned ? place.height() : place.width();
+        const int scaledH = turned ? place.width() : place.height();
+        m_sws.reset(sws_getCachedContext(m_sws.release(), frame->width, frame->height,
+                                         AVPixelFormat(frame->format), scaledW, scaledH, AV_PIX_FMT_YUV420P,
+                                         SWS_BICUBIC, nullptr, nullptr, nullptr));
+        need(m_sws.get(), "unsupported picture format");
+        if (m_rotation == 0 && place.size() == QSize(m_scaled->width, m_scaled->height)) {
+            sws_scale(m_sws.get(), frame->data, frame->linesize, 0, frame->height, m_scaled->data,
+                      m_scaled->linesize);
+            return;
+        }
+        // The scaler may write past the end of its lines: it gets a frame of
+        // its own, and the bars stay black.
+        const ptrdiff_t linesizes[4] = {m_scaled->linesize[0], m_scaled->linesize[1], m_scaled->linesize[2],
+                                        0};
+        check(av_image_fill_black(m_scaled->data, linesizes, AV_PIX_FMT_YUV420P, AVCOL_RANGE_MPEG,
+                                  m_scaled->width, m_scaled->height),
+              "cannot fill the frame");
+        if (!m_upright || m_upright->width != scaledW || m_upright->height != scaledH) {
+            m_upright.reset(need(av_frame_alloc(), "out of memory"));
+            m_upright->format = AV_PIX_FMT_YUV420P;
+            m_upright->width = scaledW;
+            m_upright->height = scaledH;
+            check(av_frame_get_buffer(m_upright.get(), 0), "out of memory");
+        }
+        sws_scale(m_sws.get(), frame->data, frame->linesize, 0, frame->height, m_upright->data,
+                  m_upright->linesize);
+        for (int plane = 0; plane < 3; ++plane) {
+            const int shift = plane == 0 ? 0 : 1;
+            turnPlane(m_upright->data[plane], m_upright->linesize[plane], scaledW >> shift, scaledH >> shift,
+                      m_scaled->data[plane] + (place.y() >> shift) * m_scaled->linesize[plane] +
+                          (place.x() >> shift),
+                      m_scaled->linesize[plane], m_rotation);
+        }
+    }
+
+    // Copies a w x h plane into @p to turned clockwise by @p rotation degrees.
+    static void turnPlane(const uint8_t *from, int fromStride, int w, int h, uint8_t *to, int toStride,
+                          int rotation)
+    {
+        if (rotation == 0) {
+            for (int y = 0; y < h; ++y)
+                std::memcpy(to + y * toStride, from + y * fromStride, size_t(w));
+            return;
+        }
+        for (int y = 0; y < h; ++y) {
+            const uint8_t *row = from + y * fromStride;
+            for (int x = 0; x < w; ++x) {
+                int tx = 0, ty = 0;
+                if (rotation == 90) {
+                    tx = h - 1 - y;
+                    ty = x;
+                } else if (rotation == 180) {
+                    tx = w - 1 - x;
+                    ty = h - 1 - y;
+                } else {
+                    tx = y;
+                    ty = w - 1 - x;
+                }
+                to[ty * toStride + tx] = row[x];
+            }
+        }
+    }
+
+    // A picture packet of a stream that is already DVD MPEG-2 goes on unchanged.
+    void copyVideo(AVPacket *packet)
+    {
+        const AVStream *in = m_in->streams[m_videoIndex];
+        const int64_t duration =
+            packet->duration > 0 ? packet->duration : av_rescale_q(1, av_inv_q(m_rate), in->time_base);
+        if (packet->pts != AV_NOPTS_VALUE) {
+            m_positionUs = av_rescale_q(packet->pts - m_videoStart, in->time_base, AV_TIME_BASE_Q);
+            // The sound made for a silent video keeps level with the last picture.
+            m_nextPts = qMax(m_nextPts, av_rescale_q(packet->pts - m_videoStart + duration, in->time_base,
+                                                     av_inv_q(m_rate)));
+        }
+        for (int64_t *ts : {&packet->pts, &packet->dts})
+            if (*ts != AV_NOPTS_VALUE)
+                *ts -= m_videoStart;
+        av_packet_rescale_ts(packet, in->time_base, m_videoStream->time_base);
+        packet->stream_index = m_videoStream->index;
+        packet->pos = -1;
+        ++m_framesOut;
+        if (m_audioIndex < 0)
+            addSilence();
+        check(av_interleaved_write_frame(m_out.get(), packet), "cannot write the output");
         report(false);
     }
 
@@ -486,6 +617,8 @@ private:
     AVStream *m_audioStream = nullptr; // owned by m_out
     AVRational m_rate{25, 1};
     media::FramePtr m_scaled;
+    media::FramePtr m_upright; // the picture scaled but not yet turned
+    int m_rotation = 0;
     media::FramePtr m_decoded;
     media::PacketPtr m_packet;
     media::PacketPtr m_encoded;
@@ -508,6 +641,47 @@ private:
 };
 
 } // namespace
+
+QRect VideoConverter::pictureRect(int width, int height, AVRational sampleAspect, int rotation, bool ntsc,
+                                  bool wide)
+{
+    const int frameW = media::dvd::Width;
+    const int frameH = media::dvd::height(ntsc);
+    if (width <= 0 || height <= 0)
+        return QRect(0, 0, frameW, frameH);
+    const double shape = sampleAspect.num > 0 && sampleAspect.den > 0 ? av_q2d(sampleAspect) : 1.0;
+    double shown = width * shape / height;
+    if (rotation == 90 || rotation == 270)
+        shown = 1.0 / shown;
+    const double screen = wide ? 16.0 / 9.0 : 4.0 / 3.0;
+    const double ratio = shown / screen;
+    if (std::abs(ratio - 1.0) <= 0.02)
+        return QRect(0, 0, frameW, frameH);
+    const auto even = [](double v) { return qMax(2, 2 * int(std::lround(v / 2))); };
+    if (ratio > 1) { // wider than the screen: bars above and below
+        const int h = even(frameH / ratio);
+        return QRect(0, (frameH - h) / 4 * 2, frameW, h);
+    }
+    const int w = even(frameW * ratio);
+    return QRect((frameW - w) / 4 * 2, 0, w, frameH);
+}
+
+int VideoConverter::streamRotation(const AVStream *stream)
+{
+    double clockwise = 0;
+    size_t size = 0;
+    const uint8_t *matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (matrix && size >= 9 * sizeof(int32_t)) {
+        const double angle = av_display_rotation_get(reinterpret_cast<const int32_t *>(matrix));
+        if (!std::isnan(angle))
+            clockwise = -angle;
+    } else if (const AVDictionaryEntry *tag = av_dict_get(stream->metadata, "rotate", nullptr, 0)) {
+        clockwise = QString::fromUtf8(tag->value).toDouble();
+    }
+    // Quarter turns only; anything between is shown as the nearest one.
+    const int quarters = int(std::lround(clockwise / 90.0)) % 4;
+    return (quarters + 4) % 4 * 90;
+}
 
 QString VideoConverter::Report::note(const QString &video) const
 {
@@ -533,7 +707,8 @@ bool VideoConverter::convert(const QString &input, const QString &output, const 
     bool ok = false;
     try {
         QByteArray passLog;
-        if (settings.quality == media::dvd::Quality::Best) {
+        // A copied picture is not encoded: nothing to measure.
+        if (settings.quality == media::dvd::Quality::Best && !settings.copyPicture) {
             Conversion first(input, output, settings, cancel, progress, Pass::First);
             first.run();
             passLog = first.passLog();

@@ -3,9 +3,15 @@
 #include <atomic>
 #include <functional>
 
+#include <QRect>
 #include <QString>
 
 #include "common/media/DvdVideo.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/rational.h>
+}
 
 /**
  * @brief Converts one video into a DVD MPEG-2 program stream.
@@ -14,9 +20,12 @@
  * (max 9000k, min 0, buffer 1835008 bits, GOP 15 PAL / 18 NTSC) at 720x576
  * 25 fps or 720x480 30000/1001 fps with the disc's display aspect, AC-3
  * 448k 48 kHz stereo (silence for a video without sound); subtitles and
- * other streams are dropped. The picture is scaled to the frame. The
- * encoder's options follow the quality (media::dvd::addEncoderOptions, with
- * two B pictures).
+ * other streams are dropped. The picture keeps its proportions (its pixel
+ * shape and its rotation) and is scaled into the frame with black bars left
+ * and right or above and below. With copyPicture the MPEG-2 picture stream
+ * is copied as it is and only the sound is converted. The encoder's
+ * options follow the quality (media::dvd::addEncoderOptions, with two B
+ * pictures).
  */
 namespace VideoConverter {
 
@@ -25,9 +34,24 @@ struct Settings
     bool ntsc = false;
     bool wide = false; ///< 16:9, else 4:3
     int threads = 0;   ///< codec threads; 0 lets the library choose
+    /** The input's picture is already DVD MPEG-2 of the disc's kind: copy it. */
+    bool copyPicture = false;
     /** Best reads the video twice: the first pass measures, the second encodes. */
     media::dvd::Quality quality = media::dvd::Quality::Fast;
 };
+
+/**
+ * @brief Where a picture of @p width x @p height pixels of shape
+ * @p sampleAspect (0/1: square), turned clockwise by @p rotation degrees when
+ * shown, goes in the disc's frame: the largest centred rectangle that keeps
+ * its proportions on a screen of the disc's aspect. Edges fall on even
+ * pixels; a picture within 2 % of the frame's proportions fills the frame.
+ */
+QRect pictureRect(int width, int height, AVRational sampleAspect, int rotation, bool ntsc, bool wide);
+
+/** The clockwise turn (0, 90, 180 or 270) a video stream asks for when shown:
+ *  its display matrix, else its "rotate" tag. */
+int streamRotation(const AVStream *stream);
 
 /** Called about every half second: position and length in microseconds, frames per second. */
 using Progress = std::function<void(qint64 currentUs, qint64 totalUs, double fps)>;

@@ -97,7 +97,6 @@ bool MenuBuilder::writeMenuVideos()
         request.standard = m_input.standard;
         request.aspectCode = m_input.aspectCode;
         request.style = m_input.style;
-        request.silentAudio = m_input.silentAudio;
         m_progress.logLine(QStringLiteral("Creating menu mpeg ") + request.output);
         m_progress.step();
         QFile::remove(request.output);

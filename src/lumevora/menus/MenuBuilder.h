@@ -39,7 +39,6 @@ public:
         QString workFolder;  ///< gets spu<k>.xml, m<k>.mpg, dvd.xml ("/" at the end)
         QString maskFolder;  ///< gets the masks ("/" at the end)
         QString dvdFolder;   ///< where dvdauthor writes the disc
-        QString silentAudio; ///< "nosound.mp3"
     };
 
     MenuBuilder(Input input, MenuProgress &progress);

@@ -84,7 +84,7 @@ QString dvdXml(const DvdInput &input)
                    QStringLiteral("\"><vmgm></vmgm><titleset>") + CrLf + QStringLiteral("<menus>");
     for (int k = 1; k <= pages; ++k) {
         text += QStringLiteral("<pgc><vob file=\"") + XmlText::attribute(muxedMenuFile(input.workFolder, k)) +
-                QStringLiteral("\" pause=\"5\"/>");
+                QStringLiteral("\" pause=\"inf\"/>");
         const int count = MenuGeometry::videosOnPage(k, videos, per);
         for (int slot = 0; slot < count; ++slot)
             text += QStringLiteral("<button>jump title ") + QString::number((k - 1) * per + slot + 1) +
@@ -95,7 +95,9 @@ QString dvdXml(const DvdInput &input)
         if (k < pages)
             text += QStringLiteral("<button> jump menu ") + QString::number(k + 1) +
                     QStringLiteral("; </button>");
-        text += QStringLiteral("</pgc>");
+        // The still is held until a button is chosen; a player that lets it
+        // go anyway starts the page again instead of stopping.
+        text += QStringLiteral("<post>jump cell 1;</post></pgc>");
     }
     text += QStringLiteral("</menus><titles>");
     text += input.standard == VideoStandard::Ntsc ? QStringLiteral("<video format=\"ntsc\" ")

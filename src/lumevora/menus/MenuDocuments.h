@@ -39,8 +39,9 @@ struct DvdInput
     int aspectCode = 2; ///< 1 "1:1", 2 "4:3", 3 "16:9", 4 "2.21:1"
 };
 
-/** The authoring description: one title set, a menu per page, the titles in
- *  order, each playing on into the next and the last calling the menu. */
+/** The authoring description: one title set, a menu per page that stays on
+ *  screen until a button is chosen, the titles in order, each playing on
+ *  into the next and the last calling the menu. */
 QString dvdXml(const DvdInput &input);
 
 } // namespace MenuDocuments

@@ -120,13 +120,21 @@ QList<QRect> slotTable(int count, int perPage, VideoStandard standard)
     return rects;
 }
 
+QRect buttonRect(const QRect &rect)
+{
+    const int top = rect.y() & ~1;
+    const int bottom = (rect.y() + rect.height() + 1) & ~1;
+    return QRect(rect.x(), top, rect.width(), bottom - top);
+}
+
 QString buttonLine(const QRect &rect)
 {
+    const QRect button = buttonRect(rect);
     return QStringLiteral("<button x0=\"%1\" y0=\"%2\" x1=\"%3\" y1=\"%4\"/>")
-        .arg(rect.x())
-        .arg(rect.y())
-        .arg(rect.x() + rect.width())
-        .arg(rect.y() + rect.height());
+        .arg(button.x())
+        .arg(button.y())
+        .arg(button.x() + button.width())
+        .arg(button.y() + button.height());
 }
 
 QRect pasteRect(VideoStandard standard, int perPage, int slot)

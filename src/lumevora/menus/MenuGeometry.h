@@ -55,7 +55,16 @@ QRect nextArrow(VideoStandard standard);
  */
 QList<QRect> slotTable(int count, int perPage, VideoStandard standard);
 
-/** `<button x0=".." y0=".." x1=".." y1=".."/>` for a slot or arrow rectangle. */
+/**
+ * @brief The button of a slot or arrow rectangle: its top row moved up and
+ * its bottom row down to the nearest even row (at most one pixel each), since
+ * a subpicture button starts and ends on even rows to show on both fields
+ * of an interlaced picture.
+ */
+QRect buttonRect(const QRect &rect);
+
+/** `<button x0=".." y0=".." x1=".." y1=".."/>` for the button of a slot or
+ *  arrow rectangle (buttonRect()): x1 and y1 are the right and bottom edges. */
 QString buttonLine(const QRect &rect);
 
 /**

@@ -25,21 +25,12 @@ void outline(QImage &image, int x1, int y1, int x2, int y2, QRgb color)
     }
 }
 
-void slotOutline(QImage &image, const QRect &r, QRgb color)
+// Two outlines, the outer one on the rectangle's edges (right and bottom
+// included), so that the whole frame lies within the button.
+void buttonOutline(QImage &image, const QRect &r, QRgb color)
 {
     const int x1 = r.x(), y1 = r.y(), x2 = r.x() + r.width(), y2 = r.y() + r.height();
     outline(image, x1, y1, x2, y2, color);
-    outline(image, x1 + 1, y1 + 1, x2 - 1, y2 - 1, color);
-}
-
-// The arrow outlines sit two pixels lower than the arrows (and the next
-// arrow's three pixels to the right); the outer one is a pixel larger.
-void arrowOutline(QImage &image, const QRect &r, bool next, QRgb color)
-{
-    const int shift = next ? 3 : 0;
-    const int x1 = r.x() + shift, y1 = r.y() + 2;
-    const int x2 = r.x() + r.width() + shift, y2 = r.y() + r.height() + 2;
-    outline(image, x1, y1, x2 + 1, y2 + 1, color);
     outline(image, x1 + 1, y1 + 1, x2 - 1, y2 - 1, color);
 }
 
@@ -106,11 +97,12 @@ QImage draw(const Plan &plan, int perPage, VideoStandard standard, Kind kind)
     const QRgb slot = slotColor(kind).rgb();
     const QRgb arrow = arrowColor(kind).rgb();
     for (const QRect &r : MenuGeometry::slotTable(plan.slotCount, perPage, standard))
-        slotOutline(image, r, slot);
+        buttonOutline(image, r, slot);
+    // The arrows are framed where they are drawn, inside their buttons.
     if (plan.previous)
-        arrowOutline(image, MenuGeometry::previousArrow(standard), false, arrow);
+        buttonOutline(image, MenuGeometry::previousArrow(standard), arrow);
     if (plan.next)
-        arrowOutline(image, MenuGeometry::nextArrow(standard), true, arrow);
+        buttonOutline(image, MenuGeometry::nextArrow(standard), arrow);
     return image;
 }
 

@@ -1,106 +1,254 @@
 #include "lumevora/menus/MenuVideo.h"
 
-#include <array>
-#include <memory>
+#include <vector>
 
-#include <QFileInfo>
+#include <QFile>
 
-#include "common/encoder/Mcl.h"
+#include "common/encoder/MpegTimecode.h"
+#include "common/media/DvdVideo.h"
+#include "common/media/MediaCodec.h"
+#include "common/media/MediaError.h"
+#include "common/media/MediaOwners.h"
 #include "lumevora/menus/MenuText.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libavutil/samplefmt.h>
+#include <libswscale/swscale.h>
+}
 
 namespace MenuVideo {
 
 namespace {
 
-struct EncoderFree
+constexpr int SilenceBitRate = 192000;
+
+struct EncodeError
 {
-    void operator()(MclEncoder *handle) const { MclFree(handle); }
+    QString text;
 };
-struct ListFree
+
+void check(int rc, const char *what)
 {
-    void operator()(MclList *list) const { MclListFree(list); }
+    if (rc < 0)
+        throw EncodeError{QString::fromLatin1(what) + QStringLiteral(": ") + media::errorText(rc)};
+}
+
+template <typename T> T *need(T *p, const char *what)
+{
+    if (!p)
+        throw EncodeError{QString::fromLatin1(what)};
+    return p;
+}
+
+// The frame the viewer sees: the page on black with the menu texts.
+QImage pageFrame(const Request &request)
+{
+    QImage frame(MenuGeometry::frameSize(request.standard), QImage::Format_RGB32);
+    frame.fill(Qt::black);
+    if (!request.page.isNull()) {
+        const QImage page = request.page.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < qMin(page.height(), frame.height()); ++y)
+            std::copy_n(reinterpret_cast<const QRgb *>(page.constScanLine(y)),
+                        qMin(page.width(), frame.width()), reinterpret_cast<QRgb *>(frame.scanLine(y)));
+    }
+    MenuText::draw(&frame, request.style, request.standard);
+    return frame;
+}
+
+class StillWriter
+{
+public:
+    explicit StillWriter(const Request &request) : m_request(request) {}
+
+    void run()
+    {
+        const bool ntsc = m_request.standard == VideoStandard::Ntsc;
+        const media::dvd::VideoSettings disc = media::dvd::discVideo(ntsc, m_request.aspectCode == 3);
+        m_rate = disc.rate;
+        openOutput(disc);
+        const int gop = m_video->gop_size;
+        const int64_t frames = av_rescale_q(StillSeconds, AVRational{1, 1}, av_inv_q(m_rate));
+        const int64_t gops = qMax<int64_t>(1, (frames + gop - 1) / gop);
+
+        // One GOP of the still, encoded once.
+        media::FramePtr picture = yuvPicture(disc);
+        std::vector<media::PacketPtr> encoded;
+        media::PacketPtr packet(need(av_packet_alloc(), "out of memory"));
+        const auto keep = [&encoded](AVPacket *p) {
+            AVPacket *copy = av_packet_clone(p);
+            if (!copy)
+                return AVERROR(ENOMEM);
+            encoded.emplace_back(copy);
+            return 0;
+        };
+        for (int i = 0; i < gop; ++i) {
+            check(av_frame_make_writable(picture.get()), "out of memory");
+            picture->pts = i;
+            check(media::encodeFrame(m_video.get(), picture.get(), packet.get(), keep),
+                  "cannot encode the menu");
+        }
+        check(media::encodeFrame(m_video.get(), nullptr, packet.get(), keep), "cannot encode the menu");
+        if (encoded.size() != size_t(gop))
+            throw EncodeError{
+                QStringLiteral("the encoder gave %1 pictures for %2").arg(encoded.size()).arg(gop)};
+
+        // The rest of the page: copies of that GOP, its sound beside it.
+        for (int64_t g = 0; g < gops; ++g) {
+            const int64_t first = g * gop;
+            for (size_t i = 0; i < encoded.size(); ++i) {
+                media::PacketPtr copy(need(av_packet_clone(encoded[i].get()), "out of memory"));
+                check(av_packet_make_writable(copy.get()), "out of memory");
+                copy->pts = encoded[i]->pts + first;
+                copy->dts = encoded[i]->dts + first;
+                if (i == 0)
+                    mcl::patchGopTimecode(copy->data, copy->size, first, m_rate);
+                write(copy.get(), m_video.get(), m_videoStream);
+            }
+            writeSilenceUntil(
+                av_rescale_q(first + gop, av_inv_q(m_rate), AVRational{1, media::dvd::SampleRate}));
+        }
+        check(media::encodeFrame(m_audio.get(), nullptr, packet.get(),
+                                 [this](AVPacket *p) { return writeRaw(p, m_audio.get(), m_audioStream); }),
+              "cannot encode the menu sound");
+        check(av_write_trailer(m_out.get()), "cannot finish the menu video");
+        check(avio_closep(&m_out->pb), "cannot close the menu video");
+    }
+
+private:
+    void openOutput(const media::dvd::VideoSettings &disc)
+    {
+        const QByteArray path = m_request.output.toUtf8();
+        AVFormatContext *raw = nullptr;
+        check(avformat_alloc_output_context2(&raw, nullptr, "dvd", path.constData()),
+              "cannot set up the menu video");
+        m_out.reset(raw);
+        m_out->packet_size = media::dvd::PacketSize;
+        m_out->max_delay = media::dvd::MaxDelayUs;
+        check(av_opt_set_int(m_out->priv_data, "muxrate", media::dvd::MuxRate, 0), "cannot set the mux rate");
+
+        const AVCodec *mpeg2 = need(avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO), "no MPEG-2 encoder");
+        m_video.reset(need(avcodec_alloc_context3(mpeg2), "out of memory"));
+        AVCodecContext *v = m_video.get();
+        media::dvd::applyVideoSettings(v, disc);
+        // Closed GOPs of I and P pictures at fixed places: each GOP decodes on
+        // its own, so its copies play like freshly encoded ones.
+        v->max_b_frames = 0;
+        v->flags |= AV_CODEC_FLAG_CLOSED_GOP;
+        AVDictionary *options = nullptr;
+        av_dict_set(&options, "sc_threshold", "1000000000", 0);
+        const int opened = avcodec_open2(v, mpeg2, &options);
+        av_dict_free(&options);
+        check(opened, "cannot open the MPEG-2 encoder");
+        m_videoStream = need(avformat_new_stream(m_out.get(), nullptr), "out of memory");
+        check(avcodec_parameters_from_context(m_videoStream->codecpar, v), "bad video parameters");
+        m_videoStream->time_base = v->time_base;
+        m_videoStream->sample_aspect_ratio = v->sample_aspect_ratio;
+        check(media::dvd::copyCodedSideData(v, m_videoStream), "out of memory");
+
+        const AVCodec *ac3 = need(avcodec_find_encoder(AV_CODEC_ID_AC3), "no AC-3 encoder");
+        m_audio.reset(need(avcodec_alloc_context3(ac3), "out of memory"));
+        AVCodecContext *a = m_audio.get();
+        a->sample_rate = media::dvd::SampleRate;
+        a->sample_fmt = ac3->sample_fmts ? ac3->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+        const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        check(av_channel_layout_copy(&a->ch_layout, &stereo), "channel layout");
+        a->bit_rate = SilenceBitRate;
+        a->time_base = AVRational{1, media::dvd::SampleRate};
+        check(avcodec_open2(a, ac3, nullptr), "cannot open the AC-3 encoder");
+        m_audioStream = need(avformat_new_stream(m_out.get(), nullptr), "out of memory");
+        check(avcodec_parameters_from_context(m_audioStream->codecpar, a), "bad audio parameters");
+        m_audioStream->time_base = a->time_base;
+
+        check(avio_open(&m_out->pb, path.constData(), AVIO_FLAG_WRITE), "cannot create the menu video");
+        check(avformat_write_header(m_out.get(), nullptr), "cannot write the menu video");
+    }
+
+    media::FramePtr yuvPicture(const media::dvd::VideoSettings &disc)
+    {
+        const QImage image = pageFrame(m_request);
+        media::FramePtr frame(need(av_frame_alloc(), "out of memory"));
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = disc.width;
+        frame->height = disc.height;
+        check(av_frame_get_buffer(frame.get(), 0), "out of memory");
+        // Both name the same native-endian 0xffRRGGBB words.
+        media::SwsPtr sws(
+            need(sws_getContext(image.width(), image.height(), AV_PIX_FMT_RGB32, disc.width, disc.height,
+                                AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr),
+                 "cannot convert the menu picture"));
+        const uint8_t *const planes[4] = {image.constBits(), nullptr, nullptr, nullptr};
+        const int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
+        sws_scale(sws.get(), planes, strides, 0, image.height(), frame->data, frame->linesize);
+        return frame;
+    }
+
+    void writeSilenceUntil(int64_t samples)
+    {
+        AVCodecContext *a = m_audio.get();
+        while (m_samples < samples) {
+            media::FramePtr frame(need(av_frame_alloc(), "out of memory"));
+            frame->nb_samples = a->frame_size;
+            frame->format = a->sample_fmt;
+            frame->sample_rate = a->sample_rate;
+            check(av_channel_layout_copy(&frame->ch_layout, &a->ch_layout), "channel layout");
+            check(av_frame_get_buffer(frame.get(), 0), "out of memory");
+            av_samples_set_silence(frame->extended_data, 0, frame->nb_samples, a->ch_layout.nb_channels,
+                                   a->sample_fmt);
+            frame->pts = m_samples;
+            m_samples += frame->nb_samples;
+            if (!m_audioPacket)
+                m_audioPacket.reset(need(av_packet_alloc(), "out of memory"));
+            check(
+                media::encodeFrame(a, frame.get(), m_audioPacket.get(),
+                                   [this](AVPacket *p) { return writeRaw(p, m_audio.get(), m_audioStream); }),
+                "cannot encode the menu sound");
+        }
+    }
+
+    void write(AVPacket *packet, AVCodecContext *enc, AVStream *stream)
+    {
+        check(writeRaw(packet, enc, stream), "cannot write the menu video");
+    }
+
+    int writeRaw(AVPacket *packet, AVCodecContext *enc, AVStream *stream)
+    {
+        av_packet_rescale_ts(packet, enc->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        return av_interleaved_write_frame(m_out.get(), packet);
+    }
+
+    const Request &m_request;
+    AVRational m_rate{25, 1};
+    media::OutputFormatPtr m_out;
+    media::CodecContextPtr m_video;
+    media::CodecContextPtr m_audio;
+    AVStream *m_videoStream = nullptr; // owned by m_out
+    AVStream *m_audioStream = nullptr; // owned by m_out
+    media::PacketPtr m_audioPacket;
+    int64_t m_samples = 0;
 };
 
 } // namespace
 
 bool encode(const Request &request, QString *error)
 {
-    const QSize frameSize = MenuGeometry::frameSize(request.standard);
-    bool framePending = true;
-
-    std::unique_ptr<MclEncoder, EncoderFree> handle(MclCreate());
-    if (!handle) {
+    bool ok = false;
+    try {
+        StillWriter writer(request);
+        writer.run();
+        ok = true;
+    } catch (const EncodeError &e) {
         if (error)
-            *error = QStringLiteral("The MPEG encoder could not be created.");
-        return false;
+            *error = e.text;
+    } catch (const std::bad_alloc &) {
+        if (error)
+            *error = QStringLiteral("out of memory");
     }
-    std::unique_ptr<MclList, ListFree> videoList(MclListCreate());
-    std::unique_ptr<MclList, ListFree> audioList(MclListCreate());
-    MclHandle h = handle.get();
-    MclListHandle audio = audioList.get();
-
-    MclAssignVideoSource(h, [&](MclSource *source, intptr_t) {
-        if (!framePending) {
-            MclSourceFinished(source);
-            return;
-        }
-        QImage frame(frameSize, QImage::Format_RGB32);
-        frame.fill(Qt::black);
-        if (!request.page.isNull()) {
-            QImage page = request.page.convertToFormat(QImage::Format_RGB32);
-            for (int y = 0; y < qMin(page.height(), frame.height()); ++y)
-                std::copy_n(reinterpret_cast<const QRgb *>(page.constScanLine(y)),
-                            qMin(page.width(), frame.width()), reinterpret_cast<QRgb *>(frame.scanLine(y)));
-        }
-        framePending = false;
-        MclSourceSetDIB(source, frame);
-        MclSourceSetFrameRate(source, 1.0 / 3.0); // one still for three seconds
-    });
-    MclAssignVideoFunc(h, [&](intptr_t, QImage *frame, intptr_t) {
-        MenuText::draw(frame, request.style, request.standard);
-    });
-    MclAssignAudioSource(h, [audio](MclSource *source, int index) {
-        std::array<char, 264> name{};
-        if (MclListGetName(audio, index, name.data(), int(name.size())))
-            MclSourceSetFile(source, QString::fromUtf8(name.data()));
-        else
-            MclSourceFinished(source);
-    });
-    MclAssignAudioFunc(h, [](intptr_t, void *, intptr_t) {});
-    MclAssignProgress(h, [](MclHandle, int, int64_t, int64_t) {});
-    // The library's complaints are reported with the result, not asked about.
-    QString note;
-    MclAssignError(h, [&note](MclHandle handle, int, int *action) {
-        if (note.isEmpty())
-            note = QStringLiteral("#372:") + MclGetErrorStr(handle);
-        if (action)
-            *action = 2;
-    });
-
-    MclListAdd(videoList.get(), QString(), MclListVideo, 0, 0);
-    MclListAdd(audio, request.silentAudio, MclListAudio, 0, 0);
-    MclListGetFrameCount(videoList.get());
-    MclListGetSampleCount(audio);
-
-    MclVideoSetFileName(h, request.output);
-    MclAudioSetFileName(h, request.output);
-    MclSetFormatPreset(h, 2, request.standard == VideoStandard::Ntsc ? 1 : 0);
-    MclVideoSetAspectRatio(h, request.aspectCode);
-
-    MclConvert(h);
-    if (error && !note.isEmpty())
-        *error = note;
-    else if (MclGetError(h) != 0 && error)
-        *error = MclGetErrorStr(h);
-    // The library may recover from an error (action 2) and still write a
-    // usable file; only a missing or empty file ends the build here.
-    const QFileInfo written(request.output);
-    if (!written.isFile() || written.size() == 0) {
-        if (error && error->isEmpty())
-            *error = QStringLiteral("No menu video was written to ") + request.output;
-        return false;
-    }
-    return true;
+    if (!ok)
+        QFile::remove(request.output);
+    return ok;
 }
 
 } // namespace MenuVideo

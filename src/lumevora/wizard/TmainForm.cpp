@@ -775,7 +775,6 @@ void TmainForm::btnBuildClick()
     menus.workFolder = lumevora + QLatin1Char('/');
     menus.maskFolder = AppFolders::dataSubFolder(QStringLiteral("temp"));
     menus.dvdFolder = m_dvdFolder;
-    menus.silentAudio = AppFolders::resourcePath(QStringLiteral("nosound.mp3"));
     const QString problem = MenuBuilder::checkInput(menus);
     if (!problem.isEmpty()) {
         dialogs().message(problem);

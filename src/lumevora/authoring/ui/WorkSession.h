@@ -36,7 +36,8 @@ public:
         QString input;
         qint64 totalSeconds = 0;
         qint64 inputSize = 0;
-        QString progressText; ///< "", "<n>%", "Completed", "Cancelled", "Failed"
+        QString
+            progressText; ///< "", "<n>%", "100%", "Sound converted, picture copied", "Cancelled", "Failed"
         double fps = 0;
         qint64 usedSeconds = 0;
         qint64 outputSize = 0;
