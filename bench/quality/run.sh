@@ -10,7 +10,8 @@
 # the source scaled to 720x576 with the converter's scaler (bicubic).
 #   bench/quality/run.sh [BUILD_DIR] [RUNS]
 # Environment: SECONDS_PER_CLIP (default 8), BASELINE_BUILD (a build of an
-# earlier Lumevora, timed and measured as "before"; it gets no --quality).
+# earlier Lumevora, timed and measured as "before"; it gets no --quality),
+# SOURCES (default "noise pan camera"), CHOICES (default "fast best").
 # Times are of a whole `lumevora --build` (conversion, a one-page menu and
 # authoring), medians of RUNS runs; video rate in kbit/s from the packets.
 set -euo pipefail
@@ -45,7 +46,7 @@ ff -loop 1 -i "$WORK/photo.png" \
 ff -loop 1 -framerate 25 -i "$WORK/photo.png" -f lavfi -i "testsrc2=size=320x240:rate=25" -filter_complex \
     "[0]crop=1280:720:x='500+25*t+30*sin(2.1*t)':y='300+20*sin(1.7*t+1)',format=yuv420p[bg];[1]format=yuv420p[fg];[bg][fg]overlay=x='100+60*t':y='240+40*sin(t)',noise=alls=5:allf=t:all_seed=5,format=yuv420p" \
     -frames:v "$frames" -c:v ffv1 "$WORK/camera.mkv"
-SOURCES=(noise pan camera)
+read -r -a SOURCES <<<"${SOURCES:-noise pan camera}"
 
 # Prints "<wall s> <cpu s> <peak KiB>" of one run of the command.
 measure() {
@@ -85,7 +86,8 @@ reference() { # source
 
 labels=(ffmpeg)
 [ -n "$BASELINE" ] && labels+=(before)
-labels+=(fast best)
+read -r -a choices <<<"${CHOICES:-fast best}"
+labels+=("${choices[@]}")
 declare -A wall cpu rss
 for src in "${SOURCES[@]}"; do
     for ((r = 1; r <= RUNS; r++)); do
