@@ -71,8 +71,8 @@ void addEncoderOptions(AVDictionary **options, Quality quality, bool bPictures)
 {
     // Measured on noise, a pan over a photo and a camera clip at 6000k: each of
     // these gains on its own and together they cost little time.
+    addFreeEncoderOptions(options);
     av_dict_set(options, "trellis", "1", 0);
-    av_dict_set(options, "intra_vlc", "1", 0);
     // The default floor (quantiser 2) leaves easy pictures short of their bits.
     av_dict_set(options, "qmin", "1", 0);
     av_dict_set(options, "lmin", "118", 0); // quantiser 1 in lambda units
@@ -89,6 +89,11 @@ void addEncoderOptions(AVDictionary **options, Quality quality, bool bPictures)
         av_dict_set(options, "subcmp", "satd", 0);
         av_dict_set(options, "mbcmp", "satd", 0);
     }
+}
+
+void addFreeEncoderOptions(AVDictionary **options)
+{
+    av_dict_set(options, "intra_vlc", "1", 0);
 }
 
 int copyCodedSideData(const AVCodecContext *encoder, AVStream *stream)

@@ -81,6 +81,14 @@ std::optional<Quality> qualityFromName(const QString &name);
  */
 void addEncoderOptions(AVDictionary **options, Quality quality, bool bPictures);
 
+/**
+ * @brief Adds only the options that cost no encoding time (the intra VLC
+ * table) to @p options: for the slideshow encoder, whose speed counts and
+ * whose held stills are GOPs of I and P pictures. Trellis quantisation and
+ * the lower lambda floor each slowed a slideshow by more than half.
+ */
+void addFreeEncoderOptions(AVDictionary **options);
+
 /** Copies the encoder's side data (the VBV figures the program stream muxer
  *  sizes its buffers from) onto @p stream; a negative AVERROR on failure. */
 int copyCodedSideData(const AVCodecContext *encoder, AVStream *stream);
