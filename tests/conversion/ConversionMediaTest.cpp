@@ -380,6 +380,9 @@ TEST_F(ConversionTest, DvdPictureWithOtherSoundIsCopiedAndGetsAc3)
         EXPECT_TRUE(isDvdCompliant(probeVideo(task.output), false, QStringLiteral("16:9")));
     }
     EXPECT_EQ(job.percent(), 100);
+    // Whole videos: no word of one ending early.
+    EXPECT_TRUE(log.filter(QStringLiteral("ends early")).isEmpty())
+        << qPrintable(log.join(QLatin1Char('\n')));
 }
 
 TEST_F(ConversionTest, NtscWithoutSoundGetsSilentAc3)

@@ -113,7 +113,11 @@ public:
     {
         VideoConverter::Report r;
         r.totalUs = m_totalUs;
-        r.contentEndUs = m_framesOut > 0 ? av_rescale_q(m_framesOut, av_inv_q(m_rate), AV_TIME_BASE_Q) : 0;
+        // Copied pictures may be shown for more than one frame time (repeated
+        // fields): their own time stamps say where they end.
+        r.contentEndUs = m_settings.copyPicture ? m_copiedEndUs
+                         : m_framesOut > 0      ? av_rescale_q(m_framesOut, av_inv_q(m_rate), AV_TIME_BASE_Q)
+                                                : 0;
         r.damagedPackets = m_stats.damagedPackets;
         if (m_readError < 0)
             r.readError = media::errorText(m_readError);
@@ -379,6 +383,8 @@ private:
             packet->duration > 0 ? packet->duration : av_rescale_q(1, av_inv_q(m_rate), in->time_base);
         if (packet->pts != AV_NOPTS_VALUE) {
             m_positionUs = av_rescale_q(packet->pts - m_videoStart, in->time_base, AV_TIME_BASE_Q);
+            m_copiedEndUs = qMax<qint64>(m_copiedEndUs, av_rescale_q(packet->pts - m_videoStart + duration,
+                                                                     in->time_base, AV_TIME_BASE_Q));
             // The sound made for a silent video keeps level with the last picture.
             m_nextPts = qMax(m_nextPts, av_rescale_q(packet->pts - m_videoStart + duration, in->time_base,
                                                      av_inv_q(m_rate)));
@@ -609,6 +615,7 @@ private:
     int64_t m_videoStart = 0;
     qint64 m_totalUs = 0;
     qint64 m_positionUs = 0;
+    qint64 m_copiedEndUs = 0; // where the last copied picture ends
 
     media::OutputFormatPtr m_out;
     media::CodecContextPtr m_videoEnc;
