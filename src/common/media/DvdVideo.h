@@ -52,8 +52,7 @@ VideoSettings discVideo(bool ntsc, bool wide);
 void applyVideoSettings(AVCodecContext *encoder, const VideoSettings &settings);
 
 /** How much work the encoder spends on each picture. */
-enum class Quality
-{
+enum class Quality {
     Fast, ///< one pass with the settings that cost little time
     Best, ///< two passes: the first measures every picture, the second spends the bits where they show most
 };

@@ -44,8 +44,7 @@ template <typename T> T *need(T *p, const char *what)
 }
 
 /** One run through the input: the only one, or one of the two of Best. */
-enum class Pass
-{
+enum class Pass {
     Only,
     First, ///< pictures only, encoded to measure them; nothing is written
     Second ///< encodes with what the first pass measured
@@ -172,7 +171,8 @@ private:
         m_out->packet_size = media::dvd::PacketSize;
         m_out->max_delay = media::dvd::MaxDelayUs;
         if (!first)
-            check(av_opt_set_int(m_out->priv_data, "muxrate", media::dvd::MuxRate, 0), "cannot set the mux rate");
+            check(av_opt_set_int(m_out->priv_data, "muxrate", media::dvd::MuxRate, 0),
+                  "cannot set the mux rate");
 
         const media::dvd::VideoSettings disc = media::dvd::discVideo(m_settings.ntsc, m_settings.wide);
         m_rate = disc.rate;

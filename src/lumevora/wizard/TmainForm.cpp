@@ -508,7 +508,8 @@ void TmainForm::btnSaveClick()
 
 void TmainForm::btnDvdTypeClick()
 {
-    TdvdtypeForm dialog(m_project.standard(), m_project.aspectCode(), DvdConversionJob::storedQuality(), this);
+    TdvdtypeForm dialog(m_project.standard(), m_project.aspectCode(), DvdConversionJob::storedQuality(),
+                        this);
     if (runDialog(dialog) == QDialog::Accepted) {
         m_project.setStandard(dialog.standard());
         m_project.setAspectText(dialog.aspectText());
