@@ -2,6 +2,9 @@
 
 #include "QtPrinters.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -180,6 +183,65 @@ TEST(FrameRenderer, LargeJpegDecodedSmallerGivesTheSameFrame)
     EXPECT_TRUE(near(loaded.pixel(360, 10), qRgb(0, 0, 0)));
     EXPECT_TRUE(near(loaded.pixel(360, 570), qRgb(0, 0, 0)));
     EXPECT_FALSE(near(loaded.pixel(360, 20), qRgb(0, 0, 0)));
+}
+
+// Peak signal-to-noise ratio of @p a against @p b over the RGB channels, in dB.
+double psnr(const QImage &a, const QImage &b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const QRgb *p = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const QRgb *q = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const int d[3] = {qRed(p[x]) - qRed(q[x]), qGreen(p[x]) - qGreen(q[x]),
+                              qBlue(p[x]) - qBlue(q[x])};
+            sum += d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        }
+    }
+    const double mse = sum / (3.0 * a.width() * a.height());
+    return mse > 0 ? 10.0 * std::log10(255.0 * 255.0 / mse) : 99.0;
+}
+
+// A photo-like picture: smooth shading with fine detail at many scales.
+QImage detailedPicture(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < h; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int grain = int(seed >> 28) - 8;
+            const double u = double(x) / w, v = double(y) / h;
+            const int stripes = int(60 * std::sin((x + y) * (0.05 + 0.25 * u)));
+            const int rings = int(50 * std::cos(std::hypot(x - w / 3.0, y - h / 2.0) * (0.02 + 0.2 * v)));
+            line[x] = qRgb(std::clamp(120 + stripes + grain, 0, 255), std::clamp(110 + rings + grain, 0, 255),
+                           std::clamp(int(200 * u) + grain, 0, 255));
+        }
+    }
+    return image;
+}
+
+TEST(FrameRenderer, JpegStillIsAsGoodAsThePngOfTheSamePixels)
+{
+    // The PNG holds exactly the pixels the JPEG decodes to at full size. The
+    // first size is below twice the frame, the second well above it.
+    const QSize sizes[] = {{2400, 1800}, {3200, 2400}};
+    for (const QSize &size : sizes) {
+        QTemporaryDir dir;
+        const QImage original = detailedPicture(size.width(), size.height());
+        const QString jpeg = dir.filePath(QStringLiteral("photo.jpg"));
+        ASSERT_TRUE(original.save(jpeg, "JPG", 92));
+        const QString png = dir.filePath(QStringLiteral("photo.png"));
+        ASSERT_TRUE(QImage(jpeg).save(png));
+        for (int filter : {2, 5}) {
+            const QImage reference = FrameRenderer::compose(original, 720, 576, filter);
+            const double fromJpeg = psnr(FrameRenderer::loadComposed(jpeg, 720, 576, filter), reference);
+            const double fromPng = psnr(FrameRenderer::loadComposed(png, 720, 576, filter), reference);
+            EXPECT_LT(fromPng - fromJpeg, 0.5) << size.width() << "x" << size.height() << " filter " << filter
+                                               << ": " << fromJpeg << " dB against " << fromPng << " dB";
+        }
+    }
 }
 
 TEST(FrameRenderer, UnreadablePictureIsBlackForItsTimeAndReported)

@@ -633,6 +633,8 @@ bool Conversion::createVideoEncoder(AVFormatContext *ctx)
     av_dict_set(&options, "sc_threshold", "1000000000", 0);
     if (m_settings.kind == MclKind::Svcd)
         av_dict_set(&options, "scan_offset", "1", 0);
+    if (m_params.codec == AV_CODEC_ID_MPEG2VIDEO)
+        media::dvd::addFreeEncoderOptions(&options);
     int ret = avcodec_open2(c, codec, &options);
     av_dict_free(&options);
     if (ret < 0)

@@ -25,6 +25,9 @@ CliParser makeParser()
     parser.addOption(QStringLiteral("--footer"), QStringLiteral("TEXT"), QStringLiteral("menu footer text"));
     parser.addOption(QStringLiteral("--background"), QStringLiteral("PICTURE"),
                      QStringLiteral("menu background picture"));
+    parser.addOption(QStringLiteral("--quality"), QStringLiteral("fast|best"),
+                     QStringLiteral("conversion quality; best takes two passes, about three times as long "
+                                    "(default: the DVD Type window's choice)"));
     return parser;
 }
 
@@ -97,6 +100,15 @@ std::optional<CommandLine> CommandLine::parse(const QStringList &arguments, QStr
             return bad(QStringLiteral("--per-page takes 4, 6 or 8, not ") + value);
         cl.perPage = value.toInt();
     }
+    if (parser.isSet(QStringLiteral("--quality"))) {
+        const QString value = parser.value(QStringLiteral("--quality"));
+        const QString lower = value.toLower();
+        if (lower != QLatin1String("fast") && lower != QLatin1String("best"))
+            return bad(QStringLiteral("--quality takes fast or best, not ") + value);
+        if (save)
+            return bad(QStringLiteral("--quality belongs to --build."));
+        cl.quality = lower;
+    }
     if (parser.isSet(QStringLiteral("--header")))
         cl.header = parser.value(QStringLiteral("--header"));
     if (parser.isSet(QStringLiteral("--footer")))
@@ -113,6 +125,7 @@ QString CommandLine::usage()
         "      Opens the main window.\n"
         "  lumevora --build [--project FILE.lvp] [VIDEO ...] [--standard NTSC|PAL] [--aspect 4:3|16:9]\n"
         "                   [--per-page 4|6|8] [--header TEXT] [--footer TEXT] [--background PICTURE]\n"
+        "                   [--quality fast|best]\n"
         "      Converts the videos, makes the menus and authors a DVD folder; prints where it is.\n"
         "  lumevora --save-project FILE.lvp VIDEO ...\n"
         "      Makes the entries and thumbnails of the videos and saves them as a project.\n"

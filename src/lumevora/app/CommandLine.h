@@ -19,6 +19,7 @@ struct CommandLine
     std::optional<QString> header;
     std::optional<QString> footer;
     std::optional<QString> background;
+    std::optional<QString> quality; ///< "fast" or "best"
 
     /** Parses the arguments after the program name; nullopt with @p error
      *  set when they make no sense. */

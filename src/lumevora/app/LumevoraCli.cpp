@@ -240,6 +240,9 @@ int build(const CommandLine &cl, QTextStream &out, QTextStream &err, bool termin
     convert.ntsc = project.isNtsc();
     convert.aspectText = project.aspectText();
     convert.outputFolder = workFolder() + QStringLiteral("mpeg/");
+    convert.quality = cl.quality
+                          ? media::dvd::qualityFromName(*cl.quality).value_or(media::dvd::DefaultQuality)
+                          : DvdConversionJob::storedQuality();
     DvdConversionJob conversion(convert);
     QObject::connect(&conversion, &Job::logLine, [&](const QString &line) { printer.line(line); });
     QObject::connect(&conversion, &Job::progress,

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/media/DvdVideo.h"
 #include "common/platform/Job.h"
 
 /**
@@ -36,6 +37,7 @@ public:
         QString aspectText = QStringLiteral("4:3"); ///< "4:3"; anything else is 16:9
         QString outputFolder;                       ///< empty: data folder "lumevora/mpeg/"
         int parallelTasks = 0;                      ///< 0: one per core
+        media::dvd::Quality quality = media::dvd::Quality::Fast; ///< of every conversion
     };
 
     /** One conversion row: what the work window shows. */
@@ -50,6 +52,11 @@ public:
         double fps = 0;
         bool pictureCopied = false; ///< only the sound is converted
     };
+
+    /** The quality chosen in the windows, kept in the settings as "VideoQuality"
+     *  (fast or best); missing or unknown gives the default. */
+    static media::dvd::Quality storedQuality();
+    static void storeQuality(media::dvd::Quality quality);
 
     explicit DvdConversionJob(Options options, QObject *parent = nullptr);
     /** Cancels running conversions and waits for them. */

@@ -4,21 +4,26 @@
 
 #include <QDialog>
 
+#include "common/media/DvdVideo.h"
+
 namespace Ui {
 class TdvdtypeForm;
 }
 
-/** @brief "DVD Type": the disc's standard (helped by the country list) and aspect. */
+/** @brief "DVD Type": the disc's standard (helped by the country list), aspect
+ *  and the video conversion's quality. */
 class TdvdtypeForm : public QDialog
 {
     Q_OBJECT
 public:
-    TdvdtypeForm(const QString &standard, int aspectCode, QWidget *parent = nullptr);
+    TdvdtypeForm(const QString &standard, int aspectCode,
+                 media::dvd::Quality quality = media::dvd::DefaultQuality, QWidget *parent = nullptr);
     ~TdvdtypeForm() override;
 
     QString standard() const;
     QString aspectText() const;
     int aspectCode() const;
+    media::dvd::Quality quality() const;
     /** Chooses @p country in the country box as a person would; false when the box has no such entry. */
     bool chooseCountry(const QString &country);
 

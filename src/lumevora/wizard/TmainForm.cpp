@@ -24,6 +24,7 @@
 #include "common/platform/ConsoleRunner.h"
 #include "common/platform/DialogService.h"
 #include "common/platform/SettingsStore.h"
+#include "lumevora/authoring/DvdConversionJob.h"
 #include "lumevora/authoring/ui/TfrmOption.h"
 #include "lumevora/authoring/ui/TworkForm.h"
 #include "lumevora/menus/MenuBuilder.h"
@@ -507,10 +508,12 @@ void TmainForm::btnSaveClick()
 
 void TmainForm::btnDvdTypeClick()
 {
-    TdvdtypeForm dialog(m_project.standard(), m_project.aspectCode(), this);
+    TdvdtypeForm dialog(m_project.standard(), m_project.aspectCode(), DvdConversionJob::storedQuality(),
+                        this);
     if (runDialog(dialog) == QDialog::Accepted) {
         m_project.setStandard(dialog.standard());
         m_project.setAspectText(dialog.aspectText());
+        DvdConversionJob::storeQuality(dialog.quality());
         SaveSettings();
         m_style.dirty = true;
     }
@@ -760,6 +763,7 @@ void TmainForm::btnBuildClick()
     options.conversion.aspectText =
         m_project.aspectCode() == 2 ? QStringLiteral("4:3") : QStringLiteral("16:9");
     options.conversion.outputFolder = mpeg + QLatin1Char('/');
+    options.conversion.quality = DvdConversionJob::storedQuality();
     MenuBuilder::Input &menus = options.authoring.menus;
     for (const DvdVideoEntry &e : m_project.entries())
         menus.thumbnails << e.thumbnailFile;
