@@ -12,7 +12,7 @@ SUPP=$PWD/cmake/sanitizers
 
 # CI's 30 minutes on two cores hold a second build of the media, project,
 # archive and rendering suites, not of every suite; ASAN_SUITES=all runs them all.
-ALL_SUITES="imaging_tests encoder_calls_tests encoder_run_tests platform_tests widgets_tests
+ALL_SUITES="imaging_tests encoder_calls_tests encoder_run_tests encoder_h264_tests platform_tests widgets_tests
   transitions_tests transitions_widget_tests pvproject_tests render_tests pvconvert_tests pvwindows_tests
   lvproject_tests menus_test menu_tools_test conversion_tests conversion_media_tests authoring_test lumevora_cli_test
   dvd_build_test media_tests cli_tests player_tests player_ui_tests lvwindows_tests burner_test"

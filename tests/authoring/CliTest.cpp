@@ -18,14 +18,28 @@ namespace {
 TEST(CommandLine, ParsesBothModes)
 {
     QString error;
-    auto cl = CommandLine::parse(
-        {QStringLiteral("--build"), QStringLiteral("a.mpg"), QStringLiteral("--standard"),
-         QStringLiteral("pal"), QStringLiteral("b.avi"), QStringLiteral("--aspect"), QStringLiteral("16:9"),
-         QStringLiteral("--per-page"), QStringLiteral("8"), QStringLiteral("--header"),
-         QStringLiteral("--not an option"), QStringLiteral("--footer"), QString(),
-         QStringLiteral("--background"), QStringLiteral("bg.jpg"), QStringLiteral("--project"),
-         QStringLiteral("p.lvp"), QStringLiteral("--"), QStringLiteral("--odd name.mpg")},
-        &error);
+    auto cl = CommandLine::parse({QStringLiteral("--build"),
+                                  QStringLiteral("a.mpg"),
+                                  QStringLiteral("--standard"),
+                                  QStringLiteral("pal"),
+                                  QStringLiteral("b.avi"),
+                                  QStringLiteral("--aspect"),
+                                  QStringLiteral("16:9"),
+                                  QStringLiteral("--per-page"),
+                                  QStringLiteral("8"),
+                                  QStringLiteral("--header"),
+                                  QStringLiteral("--not an option"),
+                                  QStringLiteral("--footer"),
+                                  QString(),
+                                  QStringLiteral("--background"),
+                                  QStringLiteral("bg.jpg"),
+                                  QStringLiteral("--project"),
+                                  QStringLiteral("p.lvp"),
+                                  QStringLiteral("--quality"),
+                                  QStringLiteral("Best"),
+                                  QStringLiteral("--"),
+                                  QStringLiteral("--odd name.mpg")},
+                                 &error);
     ASSERT_TRUE(cl) << error.toStdString();
     EXPECT_EQ(cl->mode, CommandLine::Mode::Build);
     EXPECT_EQ(cl->videos, (QStringList{QStringLiteral("a.mpg"), QStringLiteral("b.avi"),
@@ -37,6 +51,7 @@ TEST(CommandLine, ParsesBothModes)
     EXPECT_EQ(cl->footer, QString());
     EXPECT_EQ(cl->background, QStringLiteral("bg.jpg"));
     EXPECT_EQ(cl->project, QStringLiteral("p.lvp"));
+    EXPECT_EQ(cl->quality, QStringLiteral("best"));
 
     cl = CommandLine::parse(
         {QStringLiteral("--save-project"), QStringLiteral("p.lvp"), QStringLiteral("a.mpg")}, &error);
@@ -45,6 +60,9 @@ TEST(CommandLine, ParsesBothModes)
     EXPECT_EQ(cl->project, QStringLiteral("p.lvp"));
     EXPECT_EQ(cl->videos, QStringList{QStringLiteral("a.mpg")});
     EXPECT_FALSE(cl->standard);
+    EXPECT_FALSE(cl->quality);
+    EXPECT_TRUE(CommandLine::help().contains(QStringLiteral("--quality fast|best")))
+        << CommandLine::help().toStdString();
     EXPECT_EQ(CommandLine::parse({}, &error)->mode, CommandLine::Mode::Usage);
 
     // The disc plan's options: unset by default, so that the settings decide.
@@ -78,6 +96,10 @@ TEST(CommandLine, RefusesWhatMakesNoSense)
         {QStringLiteral("--build"), QStringLiteral("--per-page"), QStringLiteral("5")},
         {QStringLiteral("--build"), QStringLiteral("--standard"), QStringLiteral("SECAM")},
         {QStringLiteral("--build"), QStringLiteral("--aspect"), QStringLiteral("2.21:1")},
+        {QStringLiteral("--build"), QStringLiteral("--quality"), QStringLiteral("good")},
+        {QStringLiteral("--build"), QStringLiteral("--quality")},
+        {QStringLiteral("--save-project"), QStringLiteral("p.lvp"), QStringLiteral("a.mpg"),
+         QStringLiteral("--quality"), QStringLiteral("best")},
         {QStringLiteral("--build"), QStringLiteral("--header")},
         {QStringLiteral("--build"), QStringLiteral("--colour"), QStringLiteral("red")},
         {QStringLiteral("--save-project")},
@@ -133,6 +155,10 @@ TEST(LumevoraCli, BadInputIsRefusedBeforeTheOldDiscIsTouched)
          3},
         {{QStringLiteral("--build"), QStringLiteral("--per-page"), QStringLiteral("3")},
          QStringLiteral("--per-page"),
+         2},
+        {{QStringLiteral("--build"), QStringLiteral("a.mpg"), QStringLiteral("--quality"),
+          QStringLiteral("slow")},
+         QStringLiteral("--quality takes fast or best, not slow"),
          2},
         {{QStringLiteral("--build"), QStringLiteral("--standrad"), QStringLiteral("PAL")},
          QStringLiteral("Unknown option: --standrad"),

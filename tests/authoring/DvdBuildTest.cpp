@@ -190,6 +190,41 @@ TEST_F(DvdBuild, ThreeClipsBecomeAPlayableDiscWithMenuButtons)
         EXPECT_TRUE(places.contains(QLatin1String(button))) << button << "\n" << places.toStdString();
 }
 
+// Each quality's title (B pictures; two passes for "best") is accepted by the
+// authoring tool and plays from the disc to its end without a decoding error.
+TEST_F(DvdBuild, EachQualityMakesATitleThatAuthorsAndPlays)
+{
+    const QString clip = clips + QStringLiteral("clip.mp4");
+    makeClip(clip,
+             {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("mp3")},
+             QStringLiteral("640x360"), 2);
+    if (HasFatalFailure())
+        return;
+    for (const char *name : {"fast", "best"}) {
+        const QString quality = QString::fromLatin1(name);
+        SCOPED_TRACE(quality.toStdString());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.path() + QStringLiteral("/data-") + quality);
+        const Result build = lumevora({QStringLiteral("--build"), clip, QStringLiteral("--standard"),
+                                       QStringLiteral("PAL"), QStringLiteral("--quality"), quality});
+        ASSERT_EQ(build.code, 0) << build.out.toStdString() << build.err.toStdString();
+        const QString dvd = build.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last();
+        const Result listing = runTool(debianTool(QStringLiteral("lsdvd")), {dvd});
+        ASSERT_EQ(listing.code, 0) << listing.err.toStdString();
+        EXPECT_TRUE(listing.out.contains(QStringLiteral("Title: 01, Length: 00:00:02.0")))
+            << listing.out.toStdString();
+        // Played through: every picture decodes, none is missing.
+        const QString vob = dvd + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB");
+        const Result play = runTool(
+            debianTool(QStringLiteral("ffprobe")),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+             QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+             QStringLiteral("stream=nb_read_frames"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), vob});
+        EXPECT_EQ(play.code, 0);
+        EXPECT_EQ(play.err, QString());
+        EXPECT_EQ(play.out.section(QLatin1Char(','), 0, 0).trimmed(), QStringLiteral("50"));
+    }
+}
+
 // Hashes of the decoded pictures of @p file's video, in order.
 QStringList pictureHashes(const QString &file)
 {

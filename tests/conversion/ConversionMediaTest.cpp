@@ -19,6 +19,7 @@
 #include "lumevora/authoring/VideoConverter.h"
 #include "lumevora/project/DvdProject.h"
 #include "common/media/MediaInput.h"
+#include "Mpeg2Headers.h"
 
 namespace {
 
@@ -316,6 +317,48 @@ TEST_F(ConversionTest, ConvertedTitlesKeepToThePlannedVideoRate)
     EXPECT_GT(sizes[1], 600000) << sizes[1];
     EXPECT_LT(sizes[1], 1400000) << sizes[1];
     EXPECT_LT(double(sizes[1]) / double(sizes[0]), 0.55);
+}
+
+// The encoder options of each quality show in the headers of what it wrote,
+// and both keep the disc's rules: linear quantiser, the VBV buffer, GOP length.
+TEST_F(ConversionTest, QualityChoicesReachTheEncodedStream)
+{
+    QByteArray bytes[2];
+    for (const media::dvd::Quality quality : {media::dvd::Quality::Fast, media::dvd::Quality::Best}) {
+        const QString name = media::dvd::qualityName(quality);
+        SCOPED_TRACE(name.toStdString());
+        VideoConverter::Settings settings;
+        settings.quality = quality;
+        const QString file = out.filePath(name + QStringLiteral(".mpg"));
+        const std::atomic<bool> cancel{false};
+        qint64 last = -1;
+        bool backwards = false;
+        const VideoConverter::Progress progress = [&](qint64 current, qint64 total, double) {
+            backwards = backwards || current < last;
+            last = current;
+            EXPECT_LE(current, total);
+        };
+        QString error;
+        ASSERT_TRUE(VideoConverter::convert(Clips::h264(), file, settings, cancel, progress, &error))
+            << qPrintable(error);
+        EXPECT_FALSE(backwards) << "two passes share one progress";
+
+        const Mpeg2Headers h = readMpeg2Headers(file);
+        ASSERT_TRUE(h.opened);
+        EXPECT_EQ(h.pictures, 50);
+        EXPECT_EQ(h.longestBRun, 2);
+        EXPECT_GE(h.bPictures, 25);
+        EXPECT_LE(h.longestGop, 15);
+        EXPECT_EQ(h.openGops, 0);
+        EXPECT_EQ(h.codingExtensions, h.pictures);
+        EXPECT_EQ(h.intraVlc, h.pictures);
+        EXPECT_EQ(h.nonLinearQuant, 0);
+        EXPECT_EQ(h.vbvBufferSize, 112); // 1835008 bits
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        bytes[quality == media::dvd::Quality::Best] = f.readAll();
+    }
+    EXPECT_NE(bytes[0], bytes[1]) << "the second pass encodes with what the first measured";
 }
 
 // The picture's bytes, read as the demuxer hands them out.

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include "MediaProbe.h"
+#include "Mpeg2Headers.h"
 #include "QtAppEnvironment.h"
 #include "common/encoder/Mcl.h"
 
@@ -186,6 +187,15 @@ TEST_P(OutputKinds, DecodesWithTheKindsFormat)
     EXPECT_EQ(p.videoFrames, frames);
     EXPECT_NEAR(p.audioSeconds(), p.videoSeconds(), 1.0 / k.fps);
     EXPECT_EQ(p.decodeErrors, 0);
+
+    // The disc encoder's options reach MPEG-2; held stills need I/P pictures only.
+    const Mpeg2Headers h = readMpeg2Headers(run.videoName);
+    EXPECT_EQ(h.pictures, frames);
+    EXPECT_EQ(h.bPictures, 0);
+    EXPECT_EQ(h.openGops, 0);
+    EXPECT_EQ(h.nonLinearQuant, 0);
+    EXPECT_EQ(h.codingExtensions, k.mpeg2 ? frames : 0);
+    EXPECT_EQ(h.intraVlc, k.mpeg2 ? frames : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

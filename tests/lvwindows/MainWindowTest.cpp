@@ -20,6 +20,7 @@
 
 #include "LvWindowFixture.h"
 #include "common/platform/SettingsStore.h"
+#include "lumevora/authoring/DvdConversionJob.h"
 #include "lumevora/wizard/TdvdtypeForm.h"
 #include "lumevora/wizard/TmainForm.h"
 #include "lumevora/wizard/TmissingForm.h"
@@ -372,6 +373,7 @@ TEST_F(MainWindowTest, DvdTypeDialogSetsStandardAspectAndSettings)
         EXPECT_EQ(type->chapterMinutes(), 5);
         type->findChild<QComboBox *>(QStringLiteral("ComboDisc"))->setCurrentIndex(1);
         type->findChild<QSpinBox *>(QStringLiteral("SpinChapters"))->setValue(0);
+        type->findChild<QComboBox *>(QStringLiteral("ComboQuality"))->setCurrentText(QStringLiteral("Best"));
         return int(QDialog::Accepted);
     };
     button("btnDvdType")->click();
@@ -389,10 +391,15 @@ TEST_F(MainWindowTest, DvdTypeDialogSetsStandardAspectAndSettings)
     SettingsStore settings;
     EXPECT_EQ(settings.value(QStringLiteral("VideoOutputMode"), QString()), QStringLiteral("PAL"));
     EXPECT_EQ(settings.value(QStringLiteral("AspectRate"), QString()), QStringLiteral("3"));
+    // The quality the command line's builds also take.
+    EXPECT_EQ(settings.value(QStringLiteral("VideoQuality"), QString()), QStringLiteral("best"));
+    EXPECT_EQ(DvdConversionJob::storedQuality(), media::dvd::Quality::Best);
 
-    // Back to the defaults for the tests after this one.
+    // Back to the defaults for the tests after this one; the dialog shows what was stored.
     m_answer = [](QDialog &dialog) {
         auto *type = qobject_cast<TdvdtypeForm *>(&dialog);
+        EXPECT_EQ(type->quality(), media::dvd::Quality::Best);
+        type->findChild<QComboBox *>(QStringLiteral("ComboQuality"))->setCurrentText(QStringLiteral("Fast"));
         type->chooseCountry(QStringLiteral("Japan"));
         type->findChild<QComboBox *>(QStringLiteral("ComboAspect"))->setCurrentText(QStringLiteral("4:3"));
         EXPECT_EQ(type->discSize(), 9);
@@ -405,6 +412,7 @@ TEST_F(MainWindowTest, DvdTypeDialogSetsStandardAspectAndSettings)
     EXPECT_EQ(m_window->project().standard(), QStringLiteral("NTSC"));
     EXPECT_EQ(m_window->project().aspectCode(), 2);
     EXPECT_EQ(child<QLabel>("labelScale5")->text(), QStringLiteral("4.7G"));
+    EXPECT_EQ(DvdConversionJob::storedQuality(), media::dvd::Quality::Fast);
 }
 
 TEST_F(MainWindowTest, PlayRefusesAVideoThatIsGone)

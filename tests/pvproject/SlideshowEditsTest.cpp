@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "TestFiles.h"
@@ -181,4 +182,22 @@ TEST(StoredSettings, DefaultsAreWrittenAndTheLargePictureCheckRunsOnce)
     QString error;
     EXPECT_EQ(PictavioSettings::load(store, &error).outputKind, 1);
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(StoredSettings, TheMp4KindsAreKeptAndOlderValuesStillRead)
+{
+    // A settings file of its own: other cases of this program run beside it.
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    SettingsStore store;
+    const struct
+    {
+        const char *stored;
+        int kind;
+    } cases[] = {{"7", 7}, {"8", 8}, {"6", 6}, {"1", 1}, {"9", 1}, {"0", 1}};
+    for (const auto &c : cases) {
+        store.setValue(QStringLiteral("otype"), QString::fromLatin1(c.stored));
+        EXPECT_EQ(PictavioSettings::load(store).outputKind, c.kind) << c.stored;
+    }
 }

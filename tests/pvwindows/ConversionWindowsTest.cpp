@@ -315,3 +315,68 @@ TEST(ColorDepth, WarnsOnlyForShallowDisplays)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowTest, ConversionDialogOffersTheMp4Kinds)
+{
+    ConversionSettings current;
+    current.kind = 4;
+    current.discKind = 4;
+    current.outputFile = m_dir.filePath(QStringLiteral("show.mpg"));
+    Toption_form dialog(current);
+    auto *hd = child<QRadioButton>(&dialog, "RadioButton7");
+    auto *hd720 = child<QRadioButton>(&dialog, "RadioButton8");
+    auto *rate = child<QComboBox>(&dialog, "ComboBox3");
+    EXPECT_EQ(hd->text(), QStringLiteral("HD 1080p MP4 (1920*1080)"));
+    EXPECT_EQ(hd720->text(), QStringLiteral("HD 720p MP4 (1280*720)"));
+    EXPECT_FALSE(rate->isEnabled());
+
+    // The DVD controls and the aspect list are off for the MP4 kinds; the rate is on.
+    hd->setChecked(true);
+    EXPECT_FALSE(child<QGroupBox>(&dialog, "GroupBox1")->isEnabled());
+    EXPECT_FALSE(child<QCheckBox>(&dialog, "CheckBox3")->isEnabled());
+    EXPECT_FALSE(child<QComboBox>(&dialog, "ComboBox2")->isEnabled());
+    EXPECT_TRUE(rate->isEnabled());
+    // The rate follows the standard of the MPEG kind checked last.
+    EXPECT_EQ(rate->currentText(), QStringLiteral("25"));
+    child<QRadioButton>(&dialog, "RadioButton2")->setChecked(true);
+    hd720->setChecked(true);
+    EXPECT_EQ(rate->currentText(), QStringLiteral("30"));
+
+    // An MPEG name is refused for an MP4 kind.
+    dialog.accept();
+    EXPECT_NE(dialog.result(), int(QDialog::Accepted));
+    EXPECT_EQ(
+        m_dialogs->messages(),
+        QStringList{QStringLiteral("You have to type the .mp4 extension after the file name that you want "
+                                   "to save after the conversion. Such as abc.mp4")});
+    child<QLineEdit>(&dialog, "Edit1")->setText(m_dir.filePath(QStringLiteral("show.mp4")));
+    dialog.accept();
+    ASSERT_EQ(dialog.result(), int(QDialog::Accepted));
+    ConversionSettings s = dialog.settings();
+    EXPECT_EQ(s.kind, 8);
+    EXPECT_EQ(s.discKind, 2);
+    EXPECT_EQ(s.mp4Rate(), 30);
+    EXPECT_EQ(s.mp4FramesPerSecond, 0); // no choice made: it keeps following
+    EXPECT_EQ(s.outputKind().width, 1280);
+
+    // A picked rate is kept, and shown at the next opening.
+    Toption_form again(s);
+    EXPECT_TRUE(child<QRadioButton>(&again, "RadioButton8")->isChecked());
+    auto *againRate = child<QComboBox>(&again, "ComboBox3");
+    againRate->setCurrentIndex(0);
+    emit againRate->activated(0);
+    child<QRadioButton>(&again, "RadioButton1")->setChecked(true);
+    child<QRadioButton>(&again, "RadioButton7")->setChecked(true);
+    EXPECT_EQ(againRate->currentText(), QStringLiteral("25"));
+    again.accept();
+    ASSERT_EQ(again.result(), int(QDialog::Accepted));
+    s = again.settings();
+    EXPECT_EQ(s.kind, 7);
+    EXPECT_EQ(s.mp4FramesPerSecond, 25);
+    Toption_form third(s);
+    EXPECT_EQ(child<QComboBox>(&third, "ComboBox3")->currentText(), QStringLiteral("25"));
+}
+
+} // namespace

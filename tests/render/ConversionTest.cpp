@@ -577,3 +577,173 @@ TEST_F(Conversion, SlideshowJobReportsProgressAndTimeLeft)
         EXPECT_LT(TimeText::parseHms(text.mid(10)).value_or(999), 60) << qPrintable(text);
     EXPECT_GT(QFileInfo(output).size(), 0);
 }
+
+namespace {
+/** The file's top-level MP4 box types, in order. */
+QStringList topLevelBoxes(const QString &fileName)
+{
+    const QByteArray data = contents(fileName);
+    QStringList boxes;
+    qint64 at = 0;
+    while (at + 8 <= data.size()) {
+        const auto *p = reinterpret_cast<const uchar *>(data.constData() + at);
+        quint64 size = (quint64(p[0]) << 24) | (quint64(p[1]) << 16) | (quint64(p[2]) << 8) | p[3];
+        if (size == 1 && at + 16 <= data.size()) {
+            size = 0;
+            for (int i = 8; i < 16; ++i)
+                size = (size << 8) | p[i];
+        } else if (size == 0) {
+            size = quint64(data.size() - at);
+        }
+        boxes << QString::fromLatin1(data.mid(at + 4, 4));
+        if (size < 8)
+            break;
+        at += qint64(size);
+    }
+    return boxes;
+}
+
+/** Rows of the top quarter, left half, that hold white caption pixels: their extent. */
+int captionRows(const QImage &frame)
+{
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < frame.height() / 4; ++y)
+        for (int x = 0; x < frame.width() / 2; ++x) {
+            const QRgb p = frame.pixel(x, y);
+            if (qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+        }
+    return first < 0 ? 0 : last - first + 1;
+}
+} // namespace
+
+TEST_F(Conversion, Mp4KindsDecodeWithTheirFormatTimelineAndCaption)
+{
+    // Picture A (1 s transition, 2 s still) carries a white caption; B none.
+    Slideshow show = twoPictures();
+    global_font font;
+    font.text = QStringLiteral("WWWWWW");
+    font.size = 36;
+    font.color = 0xffffff;
+    font.shadowColor = 0;
+    show.pictures.setCaption(0, CaptionRecord::format(font));
+
+    // The caption takes the share of the picture's height it takes on the DVD of that rate.
+    auto dvdCaption = [&](int kind) {
+        const QString output = dir.filePath(QStringLiteral("dvd%1.mpg").arg(kind));
+        EXPECT_EQ(ConversionJob(show, settings(kind, output)).run().outcome,
+                  ConversionJob::Outcome::Completed);
+        const QImage frame = MediaProbe::frameAt(output, 2.0);
+        return frame.isNull() ? 0.0 : double(captionRows(frame)) / frame.height();
+    };
+
+    struct Case
+    {
+        int kind, fps, width, height, dvdKind;
+    };
+    const Case cases[] = {{7, 25, 1920, 1080, 4}, {8, 30, 1280, 720, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString output = dir.filePath(QStringLiteral("show%1.mp4").arg(c.kind));
+        ConversionSettings s = settings(c.kind, output);
+        s.mp4FramesPerSecond = c.fps;
+        s.separateStreams = true; // an MP4 is one file all the same
+        EXPECT_EQ(ConversionJob::outputNames(s), QStringList{output});
+        ConversionJob job(show, s);
+        int frames = 0;
+        job.onFrame = [&](const QImage &frame, bool) {
+            EXPECT_EQ(frame.size(), QSize(c.width, c.height));
+            ++frames;
+        };
+        const ConversionJob::Result result = job.run();
+        ASSERT_EQ(result.outcome, ConversionJob::Outcome::Completed) << result.message.toStdString();
+        EXPECT_EQ(result.totalFrames, 2 * (c.fps + 1));
+        EXPECT_EQ(frames, result.totalFrames);
+
+        const MediaFacts facts = MediaProbe::probe(output);
+        ASSERT_TRUE(facts.hasVideo && facts.hasAudio);
+        EXPECT_EQ(facts.videoCodec, QStringLiteral("h264"));
+        EXPECT_EQ(facts.width, c.width);
+        EXPECT_EQ(facts.height, c.height);
+        EXPECT_NEAR(facts.frameRate, c.fps, 1e-6);
+        EXPECT_NEAR(facts.displayAspect, 16.0 / 9.0, 1e-6);
+        EXPECT_EQ(facts.audioCodec, QStringLiteral("aac"));
+        EXPECT_EQ(facts.sampleRate, 48000);
+        EXPECT_EQ(facts.channels, 2);
+        // (1 + 2) + (1 + 1) seconds; the longer music is cut with the pictures.
+        EXPECT_NEAR(facts.videoDuration, 5.0, 1.0 / c.fps + 1e-6);
+        EXPECT_NEAR(facts.duration, 5.0, 1.0 / c.fps + 1e-6);
+        EXPECT_EQ(facts.videoFrames, 5 * c.fps);
+
+        // Fast start: the index comes before the media data.
+        const QStringList boxes = topLevelBoxes(output);
+        ASSERT_TRUE(boxes.contains(QStringLiteral("moov")) && boxes.contains(QStringLiteral("mdat")))
+            << boxes.join(' ').toStdString();
+        EXPECT_LT(boxes.indexOf(QStringLiteral("moov")), boxes.indexOf(QStringLiteral("mdat")))
+            << boxes.join(' ').toStdString();
+        // Nothing but the output is left in the folder.
+        EXPECT_TRUE(
+            QDir(dir.path()).entryList({QStringLiteral("*.part")}, QDir::Hidden | QDir::Files).isEmpty());
+
+        const QImage captioned = MediaProbe::frameAt(output, 2.0);
+        const QImage plain = MediaProbe::frameAt(output, 4.5);
+        ASSERT_FALSE(captioned.isNull());
+        ASSERT_FALSE(plain.isNull());
+        EXPECT_EQ(captionRows(plain), 0);
+        const double share = double(captionRows(captioned)) / c.height;
+        const double dvdShare = dvdCaption(c.dvdKind);
+        EXPECT_GT(dvdShare, 0.02);
+        EXPECT_NEAR(share, dvdShare, 0.15 * dvdShare) << share << " " << dvdShare;
+    }
+}
+
+TEST_F(Conversion, Mp4CommandLine)
+{
+    const QString exe = QStringLiteral(PICTAVIO_EXE);
+    const QString project = dir.filePath(QStringLiteral("show.psp"));
+    ASSERT_EQ(ProjectWriter::write(twoPictures(), project), QString());
+    struct Case
+    {
+        QStringList args;
+        int exitCode;
+        QString stderrHas;
+    };
+    const QString mp4 = dir.filePath(QStringLiteral("cli.mp4"));
+    const Case cases[] = {
+        {{"--convert", project, "--output", dir.filePath("x.mpg"), "--kind", "7"}, 2, ".mp4 extension"},
+        {{"--convert", project, "--output", dir.filePath("x.mp4"), "--kind", "4"}, 2, ".mpeg extension"},
+        {{"--convert", project, "--output", dir.filePath("x.mp4"), "--kind", "8", "--fps", "24"}, 2, "--fps"},
+        {{"--convert", project, "--output", dir.filePath("x.mp4"), "--kind", "8", "--separate-streams"},
+         2,
+         "--separate-streams"},
+        {{"--convert", project, "--output", mp4, "--kind", "8", "--fps", "30"}, 0, ""},
+    };
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    for (const Case &c : cases) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        process.setProcessEnvironment(env);
+        process.start(exe, c.args);
+        ASSERT_TRUE(process.waitForFinished(120000));
+        const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        EXPECT_EQ(process.exitCode(), c.exitCode) << c.args.join(' ').toStdString() << "\n"
+                                                  << err.toStdString();
+        if (c.stderrHas.isEmpty())
+            EXPECT_EQ(err, QString()) << err.toStdString();
+        else
+            EXPECT_TRUE(err.contains(c.stderrHas)) << err.toStdString();
+    }
+    const MediaFacts facts = MediaProbe::probe(mp4);
+    EXPECT_EQ(facts.videoCodec, QStringLiteral("h264"));
+    EXPECT_EQ(facts.width, 1280);
+    EXPECT_NEAR(facts.frameRate, 30.0, 1e-6);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("x.mp4"))));
+}

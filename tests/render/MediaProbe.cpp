@@ -80,6 +80,7 @@ MediaFacts probe(const QString &fileName)
         const AVStream *s = o.format->streams[o.video];
         facts.hasVideo = true;
         facts.width = s->codecpar->width;
+        facts.videoCodec = QString::fromUtf8(avcodec_get_name(s->codecpar->codec_id));
         facts.height = s->codecpar->height;
         facts.frameRate = av_q2d(s->avg_frame_rate.num ? s->avg_frame_rate : s->r_frame_rate);
         AVRational sar = s->codecpar->sample_aspect_ratio;
@@ -94,6 +95,9 @@ MediaFacts probe(const QString &fileName)
     if (o.audio >= 0) {
         facts.hasAudio = true;
         facts.sampleRate = o.format->streams[o.audio]->codecpar->sample_rate;
+        facts.channels = o.format->streams[o.audio]->codecpar->ch_layout.nb_channels;
+        facts.audioCodec =
+            QString::fromUtf8(avcodec_get_name(o.format->streams[o.audio]->codecpar->codec_id));
     }
     return facts;
 }

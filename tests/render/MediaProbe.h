@@ -14,6 +14,9 @@ struct MediaFacts
     double frameRate = 0;
     double displayAspect = 0;
     int sampleRate = 0;
+    int channels = 0;
+    QString videoCodec;
+    QString audioCodec;
     double duration = 0;      ///< container duration, seconds
     double videoDuration = 0; ///< last video frame end, seconds (decoded)
     int videoFrames = 0;

@@ -2,6 +2,9 @@
 
 #include "QtPrinters.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -182,6 +185,65 @@ TEST(FrameRenderer, LargeJpegDecodedSmallerGivesTheSameFrame)
     EXPECT_FALSE(near(loaded.pixel(360, 20), qRgb(0, 0, 0)));
 }
 
+// Peak signal-to-noise ratio of @p a against @p b over the RGB channels, in dB.
+double psnr(const QImage &a, const QImage &b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const QRgb *p = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const QRgb *q = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const int d[3] = {qRed(p[x]) - qRed(q[x]), qGreen(p[x]) - qGreen(q[x]),
+                              qBlue(p[x]) - qBlue(q[x])};
+            sum += d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        }
+    }
+    const double mse = sum / (3.0 * a.width() * a.height());
+    return mse > 0 ? 10.0 * std::log10(255.0 * 255.0 / mse) : 99.0;
+}
+
+// A photo-like picture: smooth shading with fine detail at many scales.
+QImage detailedPicture(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < h; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int grain = int(seed >> 28) - 8;
+            const double u = double(x) / w, v = double(y) / h;
+            const int stripes = int(60 * std::sin((x + y) * (0.05 + 0.25 * u)));
+            const int rings = int(50 * std::cos(std::hypot(x - w / 3.0, y - h / 2.0) * (0.02 + 0.2 * v)));
+            line[x] = qRgb(std::clamp(120 + stripes + grain, 0, 255), std::clamp(110 + rings + grain, 0, 255),
+                           std::clamp(int(200 * u) + grain, 0, 255));
+        }
+    }
+    return image;
+}
+
+TEST(FrameRenderer, JpegStillIsAsGoodAsThePngOfTheSamePixels)
+{
+    // The PNG holds exactly the pixels the JPEG decodes to at full size. The
+    // first size is below twice the frame, the second well above it.
+    const QSize sizes[] = {{2400, 1800}, {3200, 2400}};
+    for (const QSize &size : sizes) {
+        QTemporaryDir dir;
+        const QImage original = detailedPicture(size.width(), size.height());
+        const QString jpeg = dir.filePath(QStringLiteral("photo.jpg"));
+        ASSERT_TRUE(original.save(jpeg, "JPG", 92));
+        const QString png = dir.filePath(QStringLiteral("photo.png"));
+        ASSERT_TRUE(QImage(jpeg).save(png));
+        for (int filter : {2, 5}) {
+            const QImage reference = FrameRenderer::compose(original, 720, 576, filter);
+            const double fromJpeg = psnr(FrameRenderer::loadComposed(jpeg, 720, 576, filter), reference);
+            const double fromPng = psnr(FrameRenderer::loadComposed(png, 720, 576, filter), reference);
+            EXPECT_LT(fromPng - fromJpeg, 0.5) << size.width() << "x" << size.height() << " filter " << filter
+                                               << ": " << fromJpeg << " dB against " << fromPng << " dB";
+        }
+    }
+}
+
 TEST(FrameRenderer, UnreadablePictureIsBlackForItsTimeAndReported)
 {
     QTemporaryDir dir;
@@ -301,4 +363,83 @@ TEST(PicturePreprocess, LargePictureRules)
         QStringLiteral("24-Summer holidays-img-01-.jpg"));
     EXPECT_EQ(PicturePreprocess::reducedCopyName(QStringLiteral("/a/\"b\"*<x>|\x01.png")),
               QStringLiteral("-a--b---x---.png"));
+}
+
+TEST(ConversionSettings, Mp4KindsAndTheirFrameRate)
+{
+    struct Case
+    {
+        int kind;
+        int mp4Rate; // the stored choice, 0: none
+        int discKind;
+        int width, height, fps;
+        double captionScale;
+    };
+    const Case cases[] = {
+        {7, 0, 4, 1920, 1080, 25, 1080.0 / 576}, // follows a PAL kind
+        {7, 0, 3, 1920, 1080, 30, 1080.0 / 480}, // follows an NTSC kind
+        {8, 0, 5, 1280, 720, 25, 720.0 / 576},
+        {8, 30, 6, 1280, 720, 30, 720.0 / 480}, // a choice beats the MPEG kind
+        {7, 25, 1, 1920, 1080, 25, 1080.0 / 576},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind * 1000 + c.mp4Rate * 10 + c.discKind);
+        ConversionSettings s;
+        s.kind = c.kind;
+        s.mp4FramesPerSecond = c.mp4Rate;
+        s.discKind = c.discKind;
+        s.dvdBitRate = 5000;
+        const OutputKind k = s.outputKind();
+        EXPECT_TRUE(k.mp4);
+        EXPECT_EQ(k.kind, c.kind);
+        EXPECT_EQ(QSize(k.width, k.height), QSize(c.width, c.height));
+        EXPECT_EQ(k.framesPerSecond, c.fps);
+        EXPECT_DOUBLE_EQ(k.encoderFrameRate, c.fps);
+        EXPECT_EQ(k.audioSampleRate, 48000);
+        EXPECT_EQ(k.audioBitRate, 192);
+        EXPECT_EQ(k.bitRate[0], 0); // no DVD bit rate
+        EXPECT_DOUBLE_EQ(k.captionScale(), c.captionScale);
+    }
+    EXPECT_EQ(QString::fromLatin1(OutputKind::mp4Kind(7, 25)->caption),
+              QStringLiteral("HD 1080p MP4 (1920*1080)"));
+    EXPECT_EQ(QString::fromLatin1(OutputKind::mp4Kind(8, 30)->caption),
+              QStringLiteral("HD 720p MP4 (1280*720)"));
+    EXPECT_FALSE(OutputKind::mp4Kind(7, 24));
+    EXPECT_FALSE(OutputKind::mp4Kind(4, 25));
+    // The MPEG kinds stay as they were.
+    ConversionSettings dvd;
+    dvd.kind = 4;
+    EXPECT_FALSE(dvd.outputKind().mp4);
+    EXPECT_EQ(dvd.outputKind().audioBitRate, 224);
+    EXPECT_DOUBLE_EQ(dvd.outputKind().captionScale(), 1.0);
+}
+
+TEST(ConversionSettings, Mp4OutputNames)
+{
+    const QString mp4Extension =
+        QStringLiteral("You have to type the .mp4 extension after the file name that you want to save after "
+                       "the conversion. Such as abc.mp4");
+    const QString mpegExtension = QStringLiteral(
+        "You have to type the .mpeg extension after the file name that you want to save after the "
+        "conversion. Such as abc.mpg or abc.mpeg");
+    struct Case
+    {
+        const char *name;
+        int kind;
+        QString message;
+    };
+    const Case cases[] = {
+        {"show.mp4", 7, {}},
+        {" /tmp/show.MP4 ", 8, {}},
+        {"show.mpg", 7, mp4Extension},
+        {"show.mp4.txt", 8, mp4Extension},
+        {"abc", 7, QStringLiteral("Output file name error.")},
+        {"show.mp4", 4, mpegExtension},
+        {"show.mpg", 4, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ConversionSettings::checkOutputName(QString::fromUtf8(c.name), c.kind), c.message)
+            << c.name << " " << c.kind;
+    EXPECT_EQ(ConversionSettings::defaultExtension(8), QStringLiteral(".mp4"));
+    EXPECT_EQ(ConversionSettings::defaultExtension(1), QStringLiteral(".mpg"));
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 /**
- * @brief MPEG encoder library: a frame-pulling MPEG-1/MPEG-2 encoder with
- * audio from a list of files, built on FFmpeg.
+ * @brief MPEG encoder library: a frame-pulling MPEG-1/MPEG-2 (and H.264 MP4)
+ * encoder with audio from a list of files, built on FFmpeg.
  *
  * The call set is deliberately flat and handle based: the slideshow and the
  * DVD builder drive it the same way. Every handle is owned by the caller and
@@ -90,7 +90,8 @@ void MclSetFrameRate(MclHandle handle, double fps);
  *  (a still handed with a low rate) before the output ends; 0: it ends at once. */
 void MclSetKeepDuration(MclHandle handle, int value);
 void MclSetResolution(MclHandle handle, int width, int height);
-/** what 11 = video; codec 1 MPEG-1 VCD, 3 MPEG-2 SVCD, 4 MPEG-2 DVD. */
+/** what 11 = video; codec 1 MPEG-1 VCD, 3 MPEG-2 SVCD, 4 MPEG-2 DVD, 5 H.264
+ *  with AAC audio in an MP4 file (index at the front; one file only). */
 void MclSetCodec(MclHandle handle, int what, int codec);
 /** what 11: video bit rate, maximum, minimum (kb/s), last value -1 = constant
  *  rate; what 18: audio bit rate in kb/s (other values ignored). */

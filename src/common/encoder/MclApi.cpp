@@ -199,6 +199,10 @@ void MclSetCodec(MclHandle handle, int what, int codec)
         handle->settings.kind = MclKind::Dvd;
         handle->settings.mpeg2 = true;
         break;
+    case 5:
+        handle->settings.kind = MclKind::H264;
+        handle->settings.mpeg2 = false;
+        break;
     default:
         break;
     }

@@ -18,6 +18,7 @@
 #include "common/media/MediaError.h"
 #include "common/media/MediaInput.h"
 #include "common/media/MediaOwners.h"
+#include "common/encoder/MclH264.h"
 #include "common/encoder/MpegRepeat.h"
 #include "common/encoder/MpegTimecode.h"
 #include "common/encoder/YuvConvert.h"
@@ -66,6 +67,8 @@ KindParams paramsFor(MclKind kind)
     case MclKind::Svcd:
         return {
             AV_CODEC_ID_MPEG2VIDEO, "svcd", "mpeg2video", media::dvd::VbvBufferBits, nullptr, "2324", 44100};
+    case MclKind::H264:
+        return {AV_CODEC_ID_H264, "mp4", "mp4", 0, nullptr, nullptr, 48000};
     case MclKind::Dvd:
         break;
     }
@@ -148,7 +151,7 @@ private:
     using StillCachePtr = std::shared_ptr<const StillCache>;
     struct VideoTask
     {
-        enum class Kind { Encode, Repeat, Copy, Flush } kind = Kind::Encode;
+        enum class Kind { Encode, Repeat, Copy, Flush, H264Repeat } kind = Kind::Encode;
         QImage image;
         int64_t pts = 0;
         bool gopStart = false; ///< Encode: the frame opens a GOP
@@ -196,6 +199,15 @@ private:
     bool drainEncoder();
     bool writeVideoPacket(AVPacket *packet);
 
+    // H.264: every frame encoded, except long runs of one picture, which
+    // become repeats (see h264::RepeatWriter)
+    bool createH264Encoder(AVFormatContext *ctx);
+    bool submitH264Frame(const QImage &image, int64_t pts);
+    bool encodeH264Frame(const QImage &image, int64_t pts);
+    bool writeH264Repeat(const QImage &image, int64_t pts);
+    bool writeH264Packet(AVPacket *packet);
+    bool encodeAudioFrame(AVFrame *frame);
+
     // audio
     bool audioStep();
     bool openNextAudioFile();
@@ -215,6 +227,7 @@ private:
     int m_height = 0;
     int m_gop = 15;
     int m_sampleRate = 48000;
+    bool m_h264 = false;
 
     std::vector<Muxer> m_muxers;
     AVFormatContext *m_videoCtx = nullptr;
@@ -298,6 +311,13 @@ private:
     media::PacketPtr m_videoPacket;
     std::thread m_videoThread;
 
+    // H.264 state
+    h264::RepeatWriter m_repeater;
+    QImage m_lastSent;      ///< caller's thread
+    int m_sameRun = 0;      ///< frames equal to m_lastSent after it
+    bool m_drained = false; ///< video thread: the encoder has given all it holds
+    media::FramePtr m_planarAudio;
+
     // audio state
     media::InputFormatPtr m_input;
     media::CodecContextPtr m_decoder;
@@ -364,16 +384,20 @@ void Conversion::videoThreadLoop()
         bool ok = true;
         switch (task.kind) {
         case VideoTask::Kind::Encode:
-            ok = encodeFrame(task.image, task.pts, task.gopStart);
+            ok = m_h264 ? encodeH264Frame(task.image, task.pts)
+                        : encodeFrame(task.image, task.pts, task.gopStart);
             break;
         case VideoTask::Kind::Repeat:
             ok = emitRepeat(task.image, task.pts);
+            break;
+        case VideoTask::Kind::H264Repeat:
+            ok = writeH264Repeat(task.image, task.pts);
             break;
         case VideoTask::Kind::Copy:
             ok = emitCopiedGop(task.image, task.pts, task.count);
             break;
         case VideoTask::Kind::Flush:
-            ok = sendVideo(nullptr);
+            ok = m_drained || sendVideo(nullptr);
             m_sentPts.clear(); // the encoder is drained: whatever waits can go out
             ok = ok && queueVideoPacket(nullptr);
             if (ok)
@@ -476,6 +500,7 @@ bool Conversion::run()
 bool Conversion::setUp()
 {
     m_params = paramsFor(m_settings.kind);
+    m_h264 = m_settings.kind == MclKind::H264;
     m_rate = exactRate(m_settings.fps);
     m_width = m_settings.width & ~1;
     m_height = m_settings.height & ~1;
@@ -494,6 +519,9 @@ bool Conversion::setUp()
     const bool single = m_enc.audioName.isEmpty() || m_enc.audioName == m_enc.videoName;
     if (m_enc.videoName.isEmpty())
         return fail(AVERROR(EINVAL), QStringLiteral("No output file name"));
+    if (m_h264 && !single)
+        return fail(AVERROR(EINVAL),
+                    QStringLiteral("An MP4 output is one file: give the same name for video and audio"));
     m_muxers.resize(single ? 1 : 2);
     if (single) {
         if (!openMuxer(m_muxers[0], m_enc.videoName, m_params.muxer))
@@ -548,11 +576,25 @@ bool Conversion::openVideoEncoder(AVFormatContext *ctx)
     ret = media::dvd::copyCodedSideData(c, m_videoStream);
     if (ret < 0)
         return fail(ret, QStringLiteral("Out of memory"));
+    if (m_h264 && m_repeater.setUp(c->extradata, c->extradata_size)) {
+        // The stream's headers carry the repeats' parameter set too.
+        const std::vector<uint8_t> headers = m_repeater.headers(c->extradata, c->extradata_size);
+        AVCodecParameters *par = m_videoStream->codecpar;
+        av_freep(&par->extradata);
+        par->extradata_size = 0;
+        par->extradata = static_cast<uint8_t *>(av_mallocz(headers.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (!par->extradata)
+            return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
+        std::memcpy(par->extradata, headers.data(), headers.size());
+        par->extradata_size = int(headers.size());
+    }
     return true;
 }
 
 bool Conversion::createVideoEncoder(AVFormatContext *ctx)
 {
+    if (m_h264)
+        return createH264Encoder(ctx);
     const AVCodec *codec = avcodec_find_encoder(m_params.codec);
     if (!codec)
         return fail(AVERROR_ENCODER_NOT_FOUND, QStringLiteral("MPEG video encoder not available"));
@@ -591,6 +633,8 @@ bool Conversion::createVideoEncoder(AVFormatContext *ctx)
     av_dict_set(&options, "sc_threshold", "1000000000", 0);
     if (m_settings.kind == MclKind::Svcd)
         av_dict_set(&options, "scan_offset", "1", 0);
+    if (m_params.codec == AV_CODEC_ID_MPEG2VIDEO)
+        media::dvd::addFreeEncoderOptions(&options);
     int ret = avcodec_open2(c, codec, &options);
     av_dict_free(&options);
     if (ret < 0)
@@ -600,14 +644,19 @@ bool Conversion::createVideoEncoder(AVFormatContext *ctx)
 
 bool Conversion::openAudioEncoder(AVFormatContext *ctx)
 {
-    const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_MP2);
+    const AVCodec *codec = avcodec_find_encoder(m_h264 ? AV_CODEC_ID_AAC : AV_CODEC_ID_MP2);
     if (!codec)
-        return fail(AVERROR_ENCODER_NOT_FOUND, QStringLiteral("MPEG audio encoder not available"));
+        return fail(AVERROR_ENCODER_NOT_FOUND, m_h264 ? QStringLiteral("AAC audio encoder not available")
+                                                      : QStringLiteral("MPEG audio encoder not available"));
     m_audioEnc.reset(avcodec_alloc_context3(codec));
     AVCodecContext *c = m_audioEnc.get();
     if (!c)
         return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
-    c->sample_fmt = AV_SAMPLE_FMT_S16;
+    // FFmpeg's AAC encoder takes planar float; the samples are gathered as
+    // 16-bit pairs either way and converted per frame.
+    c->sample_fmt = m_h264 ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_S16;
+    if (m_h264)
+        c->profile = FF_PROFILE_AAC_LOW;
     c->sample_rate = m_sampleRate;
     av_channel_layout_default(&c->ch_layout, 2);
     c->bit_rate = int64_t(m_settings.audioRate) * 1000;
@@ -629,13 +678,25 @@ bool Conversion::openAudioEncoder(AVFormatContext *ctx)
     m_audioFrame.reset(av_frame_alloc());
     if (!m_fifo || !m_audioFrame)
         return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
-    m_audioFrame->format = c->sample_fmt;
+    m_audioFrame->format = AV_SAMPLE_FMT_S16;
     m_audioFrame->nb_samples = c->frame_size;
     m_audioFrame->sample_rate = c->sample_rate;
     av_channel_layout_copy(&m_audioFrame->ch_layout, &c->ch_layout);
     ret = av_frame_get_buffer(m_audioFrame.get(), 0);
     if (ret < 0)
         return fail(ret, QStringLiteral("Out of memory"));
+    if (c->sample_fmt == AV_SAMPLE_FMT_FLTP) {
+        m_planarAudio.reset(av_frame_alloc());
+        if (!m_planarAudio)
+            return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
+        m_planarAudio->format = AV_SAMPLE_FMT_FLTP;
+        m_planarAudio->nb_samples = c->frame_size;
+        m_planarAudio->sample_rate = c->sample_rate;
+        av_channel_layout_copy(&m_planarAudio->ch_layout, &c->ch_layout);
+        ret = av_frame_get_buffer(m_planarAudio.get(), 0);
+        if (ret < 0)
+            return fail(ret, QStringLiteral("Out of memory"));
+    }
     return true;
 }
 
@@ -643,7 +704,11 @@ bool Conversion::writeHeaders()
 {
     for (Muxer &muxer : m_muxers) {
         AVDictionary *options = nullptr;
-        if (muxer.ctx->oformat->priv_class && muxer.ctx.get() == m_videoCtx && m_videoCtx == m_audioCtx) {
+        if (m_h264) {
+            // The index at the front: players start before the whole file is read.
+            av_dict_set(&options, "movflags", "+faststart", 0);
+        } else if (muxer.ctx->oformat->priv_class && muxer.ctx.get() == m_videoCtx &&
+                   m_videoCtx == m_audioCtx) {
             if (m_params.muxRate)
                 av_dict_set(&options, "muxrate", m_params.muxRate, 0);
             av_dict_set(&options, "packetsize", m_params.packetSize, 0);
@@ -767,7 +832,7 @@ bool Conversion::videoStep()
             frame = frame.convertToFormat(QImage::Format_RGB32)
                         .scaled(m_width, m_height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    if (!submitFrame(frame, m_videoOut))
+    if (!(m_h264 ? submitH264Frame(frame, m_videoOut) : submitFrame(frame, m_videoOut)))
         return false;
     ++m_videoOut;
     progress(3);
@@ -959,6 +1024,8 @@ bool Conversion::sendVideo(const AVFrame *frame)
     // A step that fails inside the packet sink reports itself; AVERROR_EXIT only ends the loop.
     const int ret =
         media::encodeFrame(m_videoEnc.get(), frame, m_videoPacket.get(), [this](AVPacket *encoded) {
+            if (m_h264)
+                return writeH264Packet(encoded) ? 0 : AVERROR_EXIT;
             if (m_dtsLag < 0)
                 m_dtsLag =
                     encoded->dts != AV_NOPTS_VALUE ? std::max<int64_t>(0, encoded->pts - encoded->dts) : 0;
@@ -1229,7 +1296,7 @@ bool Conversion::encodeAudio(bool silence)
         m_enc.audioFunc(0, frame->data[0], frameSize);
     frame->pts = m_audioOut;
     m_audioOut += frameSize;
-    return sendAudio(frame);
+    return encodeAudioFrame(frame);
 }
 
 bool Conversion::sendAudio(const AVFrame *frame)
@@ -1242,6 +1309,120 @@ bool Conversion::sendAudio(const AVFrame *frame)
     if (ret < 0)
         return fail(ret, QStringLiteral("Audio encoding failed: %1").arg(media::errorText(ret)));
     return true;
+}
+
+bool Conversion::encodeAudioFrame(AVFrame *frame)
+{
+    if (!m_planarAudio)
+        return sendAudio(frame);
+    AVFrame *planar = m_planarAudio.get();
+    const int ret = av_frame_make_writable(planar);
+    if (ret < 0)
+        return fail(ret, QStringLiteral("Out of memory"));
+    const auto *in = reinterpret_cast<const int16_t *>(frame->data[0]);
+    auto *left = reinterpret_cast<float *>(planar->data[0]);
+    auto *right = reinterpret_cast<float *>(planar->data[1]);
+    for (int i = 0; i < frame->nb_samples; ++i) {
+        left[i] = float(in[2 * i]) / 32768.0f;
+        right[i] = float(in[2 * i + 1]) / 32768.0f;
+    }
+    planar->pts = frame->pts;
+    return sendAudio(planar);
+}
+
+// ---- H.264 --------------------------------------------------------------------
+
+/** Frames equal to the one before that are still encoded; from here on they
+ *  are repeats. A short run is not worth a drained encoder and a new IDR. */
+constexpr int RepeatsAfterSameFrames = 3;
+
+bool Conversion::createH264Encoder(AVFormatContext *ctx)
+{
+    const AVCodec *codec = h264::findEncoder();
+    if (!codec)
+        return fail(AVERROR_ENCODER_NOT_FOUND, QStringLiteral("H.264 video encoder (libx264) not available"));
+    m_videoEnc.reset(avcodec_alloc_context3(codec));
+    AVCodecContext *c = m_videoEnc.get();
+    if (!c)
+        return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
+    c->width = m_width;
+    c->height = m_height;
+    c->time_base = av_inv_q(m_rate);
+    c->framerate = m_rate;
+    c->sample_aspect_ratio = sampleAspect(m_settings.aspectCode, m_width, m_height);
+    if (ctx->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary *options = nullptr;
+    h264::configure(c, &options);
+    const int ret = avcodec_open2(c, codec, &options);
+    av_dict_free(&options);
+    if (ret < 0)
+        return fail(ret,
+                    QStringLiteral("Cannot open the H.264 video encoder: %1").arg(media::errorText(ret)));
+    m_repeater.encoderStarted();
+    m_drained = false;
+    return true;
+}
+
+bool Conversion::submitH264Frame(const QImage &image, int64_t pts)
+{
+    if (!m_lastSent.isNull() && sameImage(image, m_lastSent)) {
+        ++m_sameRun;
+    } else {
+        m_lastSent = image;
+        m_sameRun = 0;
+    }
+    VideoTask task;
+    task.kind = m_sameRun >= RepeatsAfterSameFrames ? VideoTask::Kind::H264Repeat : VideoTask::Kind::Encode;
+    task.image = image;
+    task.pts = pts;
+    return pushVideoTask(std::move(task));
+}
+
+bool Conversion::encodeH264Frame(const QImage &image, int64_t pts)
+{
+    // After repeats a fresh encoder goes on, starting with an IDR picture.
+    if (m_drained && !createH264Encoder(m_videoCtx))
+        return false;
+    AVFrame *yuv = freeVideoFrame();
+    if (!yuv)
+        return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
+    rgb32ToYuv420(image.constBits(), int(image.bytesPerLine()), m_width, m_height, yuv->data[0],
+                  yuv->linesize[0], yuv->data[1], yuv->linesize[1], yuv->data[2], yuv->linesize[2]);
+    yuv->pts = pts;
+    return sendVideo(yuv);
+}
+
+bool Conversion::writeH264Repeat(const QImage &image, int64_t pts)
+{
+    if (!m_repeater.usable())
+        return encodeH264Frame(image, pts);
+    if (!m_drained) {
+        // The repeats follow the encoder's last picture: everything it holds goes first.
+        if (!sendVideo(nullptr))
+            return false;
+        m_drained = true;
+    }
+    if (!m_repeater.canRepeat())
+        return encodeH264Frame(image, pts);
+    const std::vector<uint8_t> data = m_repeater.nextRepeat();
+    media::PacketPtr packet(av_packet_alloc());
+    if (!packet || av_new_packet(packet.get(), int(data.size())) < 0)
+        return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
+    std::memcpy(packet->data, data.data(), data.size());
+    packet->pts = pts;
+    // The encoder's pictures are decoded this far ahead of their display.
+    packet->dts = pts - std::max<int64_t>(m_dtsLag, 0);
+    packet->duration = 1;
+    return writePacket(packet.get(), m_videoStream, av_inv_q(m_rate), m_videoCtx);
+}
+
+bool Conversion::writeH264Packet(AVPacket *packet)
+{
+    if (m_dtsLag < 0 && packet->dts != AV_NOPTS_VALUE)
+        m_dtsLag = std::max<int64_t>(0, packet->pts - packet->dts);
+    m_repeater.notePacket(packet);
+    return writePacket(packet, m_videoStream, m_videoEnc->time_base, m_videoCtx);
 }
 
 } // namespace

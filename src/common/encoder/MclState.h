@@ -48,7 +48,7 @@ struct MclSource
 };
 
 /** Output kinds the encoder can write. */
-enum class MclKind { Vcd, Svcd, Dvd };
+enum class MclKind { Vcd, Svcd, Dvd, H264 };
 
 struct MclSettings
 {

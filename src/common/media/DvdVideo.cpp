@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+extern "C" {
+#include <libavutil/dict.h>
+}
+
 namespace media::dvd {
 
 int height(bool ntsc)
@@ -48,6 +52,48 @@ void applyVideoSettings(AVCodecContext *c, const VideoSettings &s)
     c->bit_rate = s.bitRate;
     c->rc_max_rate = s.maxRate;
     c->rc_min_rate = s.minRate;
+}
+
+QString qualityName(Quality quality)
+{
+    return quality == Quality::Best ? QStringLiteral("best") : QStringLiteral("fast");
+}
+
+std::optional<Quality> qualityFromName(const QString &name)
+{
+    for (Quality q : {Quality::Fast, Quality::Best})
+        if (name.compare(qualityName(q), Qt::CaseInsensitive) == 0)
+            return q;
+    return std::nullopt;
+}
+
+void addEncoderOptions(AVDictionary **options, Quality quality, bool bPictures)
+{
+    // Measured on noise, a pan over a photo and a camera clip at 6000k: each of
+    // these gains on its own and together they cost little time.
+    addFreeEncoderOptions(options);
+    av_dict_set(options, "trellis", "1", 0);
+    // The default floor (quantiser 2) leaves easy pictures short of their bits.
+    av_dict_set(options, "qmin", "1", 0);
+    av_dict_set(options, "lmin", "118", 0); // quantiser 1 in lambda units
+    if (bPictures) {
+        av_dict_set(options, "bf", "2", 0);
+        // Closed GOPs: a chapter or a jump starts cleanly at any GOP. They cost
+        // under 0.1 dB, but rule out scene-change I pictures.
+        av_dict_set(options, "flags", "+cgop", 0);
+        av_dict_set(options, "sc_threshold", "1000000000", 0);
+    }
+    if (quality == Quality::Best) {
+        av_dict_set(options, "mbd", "rd", 0);
+        av_dict_set(options, "cmp", "satd", 0);
+        av_dict_set(options, "subcmp", "satd", 0);
+        av_dict_set(options, "mbcmp", "satd", 0);
+    }
+}
+
+void addFreeEncoderOptions(AVDictionary **options)
+{
+    av_dict_set(options, "intra_vlc", "1", 0);
 }
 
 int copyCodedSideData(const AVCodecContext *encoder, AVStream *stream)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include <QString>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -47,6 +50,43 @@ VideoSettings discVideo(bool ntsc, bool wide);
 
 /** Sets size, YUV 4:2:0, time base, rate, pixel shape, GOP and rate control. */
 void applyVideoSettings(AVCodecContext *encoder, const VideoSettings &settings);
+
+/** How much work the encoder spends on each picture. */
+enum class Quality {
+    Fast, ///< one pass with the settings that cost little time
+    Best, ///< two passes: the first measures every picture, the second spends the bits where they show most
+};
+
+/** One pass with the measured settings is the best that keeps conversions
+ *  within 1.4 times the time of the plain settings. */
+constexpr Quality DefaultQuality = Quality::Fast;
+
+/** "fast" or "best", the names the command line and the settings use. */
+QString qualityName(Quality quality);
+/** The quality of @p name (any case); nullopt for anything else. */
+std::optional<Quality> qualityFromName(const QString &name);
+
+/**
+ * @brief Adds the encoder options of @p quality to @p options (for
+ * avcodec_open2; the caller frees the dictionary).
+ *
+ * Chosen by measurement at the disc's rates: trellis quantisation, the
+ * intra VLC table and a lower lambda floor, so that rate control may spend
+ * the bits it is given on easy pictures; rate-distortion macroblock decisions
+ * and SATD motion comparisons for Best. The quantiser stays linear.
+ * @p bPictures adds two B pictures between reference pictures in closed GOPs
+ * (stream order then differs from display order, so callers that copy GOPs
+ * leave it off).
+ */
+void addEncoderOptions(AVDictionary **options, Quality quality, bool bPictures);
+
+/**
+ * @brief Adds only the options that cost no encoding time (the intra VLC
+ * table) to @p options: for the slideshow encoder, whose speed counts and
+ * whose held stills are GOPs of I and P pictures. Trellis quantisation and
+ * the lower lambda floor each slowed a slideshow by more than half.
+ */
+void addFreeEncoderOptions(AVDictionary **options);
 
 /** Copies the encoder's side data (the VBV figures the program stream muxer
  *  sizes its buffers from) onto @p stream; a negative AVERROR on failure. */

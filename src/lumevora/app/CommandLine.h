@@ -22,6 +22,7 @@ struct CommandLine
     std::optional<int> disc;           ///< 5 or 9 (DVD-5, DVD-9)
     std::optional<int> chapterMinutes; ///< 0: one chapter per title
     bool dryRun = false;               ///< print the disc plan, convert nothing
+    std::optional<QString> quality; ///< "fast" or "best"
 
     /** Parses the arguments after the program name; nullopt with @p error
      *  set when they make no sense. */

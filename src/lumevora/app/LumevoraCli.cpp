@@ -290,6 +290,9 @@ int build(const CommandLine &cl, QTextStream &out, QTextStream &err, bool termin
         return ExitCode::Failed;
     tidy.started = true;
     ProgressPrinter printer(out, terminal);
+    plan.convert.quality = cl.quality
+                               ? media::dvd::qualityFromName(*cl.quality).value_or(media::dvd::DefaultQuality)
+                               : DvdConversionJob::storedQuality();
     DvdConversionJob conversion(plan.convert);
     QObject::connect(&conversion, &Job::logLine, [&](const QString &line) { printer.line(line); });
     QObject::connect(&conversion, &Job::progress,

@@ -11,6 +11,7 @@
 #include <QThreadPool>
 
 #include "common/platform/AppFolders.h"
+#include "common/platform/SettingsStore.h"
 #include "lumevora/authoring/DvdProbe.h"
 #include "lumevora/authoring/VideoConverter.h"
 #include "lumevora/authoring/BuildCheck.h"
@@ -190,6 +191,7 @@ void DvdConversionJob::begin()
     VideoConverter::Settings settings;
     settings.ntsc = m_options.ntsc;
     settings.wide = m_options.aspectText != QLatin1String("4:3");
+    settings.quality = m_options.quality;
     // The codecs may use every core: conversions end at different times, and
     // the last ones would otherwise run alone on one core while the rest idle.
     settings.threads = 0;
@@ -226,6 +228,21 @@ void DvdConversionJob::begin()
                 Qt::QueuedConnection);
         });
     }
+}
+
+media::dvd::Quality DvdConversionJob::storedQuality()
+{
+    SettingsStore settings;
+    const QString name =
+        settings.value(QStringLiteral("VideoQuality"), media::dvd::qualityName(media::dvd::DefaultQuality));
+    return media::dvd::qualityFromName(name).value_or(media::dvd::DefaultQuality);
+}
+
+void DvdConversionJob::storeQuality(media::dvd::Quality quality)
+{
+    SettingsStore settings;
+    settings.setValue(QStringLiteral("VideoQuality"), media::dvd::qualityName(quality));
+    settings.sync();
 }
 
 QString DvdConversionJob::soundConvertedText()

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/media/DvdVideo.h"
 #include "common/platform/Job.h"
 #include "lumevora/authoring/DiscPlan.h"
 
@@ -42,6 +43,7 @@ public:
         QString outputFolder;                       ///< empty: data folder "lumevora/mpeg/"
         int parallelTasks = 0;                      ///< 0: one per core
         DiscPlan::Disc disc = DiscPlan::Disc::Dvd5;
+        media::dvd::Quality quality = media::dvd::Quality::Fast; ///< of every conversion
     };
 
     /** One conversion row: what the work window shows. */
@@ -57,6 +59,11 @@ public:
         int videoKbps = DiscPlan::DefaultVideoKbps; ///< the planned average video rate
         bool pictureCopied = false;                 ///< only the sound is converted
     };
+
+    /** The quality chosen in the windows, kept in the settings as "VideoQuality"
+     *  (fast or best); missing or unknown gives the default. */
+    static media::dvd::Quality storedQuality();
+    static void storeQuality(media::dvd::Quality quality);
 
     explicit DvdConversionJob(Options options, QObject *parent = nullptr);
     /** Cancels running conversions and waits for them. */

@@ -44,19 +44,32 @@ template <typename T> T *need(T *p, const char *what)
     return p;
 }
 
+/** One run through the input: the only one, or one of the two of Best. */
+enum class Pass {
+    Only,
+    First, ///< pictures only, encoded to measure them; nothing is written
+    Second ///< encodes with what the first pass measured
+};
+
 class Conversion
 {
 public:
     Conversion(const QString &input, const QString &output, const VideoConverter::Settings &settings,
-               const std::atomic<bool> &cancel, const VideoConverter::Progress &progress)
+               const std::atomic<bool> &cancel, const VideoConverter::Progress &progress,
+               Pass pass = Pass::Only, const QByteArray &passLog = QByteArray())
         : m_inputName(input), m_outputName(output), m_settings(settings), m_cancel(cancel),
-          m_progress(progress)
+          m_progress(progress), m_pass(pass), m_passLog(passLog)
     {
     }
+
+    /** The first pass's measurements, for the second. */
+    QByteArray passLog() const { return m_passLog; }
 
     void run()
     {
         openInput();
+        if (m_pass == Pass::First)
+            m_audioIndex = -1; // the sound waits for the second pass
         openOutput();
         m_packet.reset(need(av_packet_alloc(), "out of memory"));
         m_decoded.reset(need(av_frame_alloc(), "out of memory"));
@@ -83,10 +96,12 @@ public:
             decodeVideo(nullptr);
         if (m_audioDec)
             decodeAudio(nullptr);
-        flushAudio();
+        if (m_pass != Pass::First)
+            flushAudio();
         if (m_videoEnc)
             encodeVideo(nullptr);
-        encodeAudio(nullptr);
+        if (m_pass != Pass::First)
+            encodeAudio(nullptr);
         if (m_framesOut == 0)
             throw ConvertError{QStringLiteral("no picture could be decoded")};
         check(av_write_trailer(m_out.get()), "cannot finish the output");
@@ -149,12 +164,16 @@ private:
     {
         AVFormatContext *raw = nullptr;
         const QByteArray path = m_outputName.toUtf8();
-        check(avformat_alloc_output_context2(&raw, nullptr, "dvd", path.constData()),
+        // The first pass writes nothing: its packets go to the null muxer.
+        const bool first = m_pass == Pass::First;
+        check(avformat_alloc_output_context2(&raw, nullptr, first ? "null" : "dvd", path.constData()),
               "cannot set up the output");
         m_out.reset(raw);
         m_out->packet_size = media::dvd::PacketSize;
         m_out->max_delay = media::dvd::MaxDelayUs;
-        check(av_opt_set_int(m_out->priv_data, "muxrate", media::dvd::MuxRate, 0), "cannot set the mux rate");
+        if (!first)
+            check(av_opt_set_int(m_out->priv_data, "muxrate", media::dvd::MuxRate, 0),
+                  "cannot set the mux rate");
 
         media::dvd::VideoSettings disc = media::dvd::discVideo(m_settings.ntsc, m_settings.wide);
         if (m_settings.videoKbps > 0)
@@ -167,7 +186,8 @@ private:
             openVideoEncoder(disc);
         openAudioEncoder();
 
-        check(avio_open(&m_out->pb, path.constData(), AVIO_FLAG_WRITE), "cannot create the output file");
+        if (!(m_out->oformat->flags & AVFMT_NOFILE))
+            check(avio_open(&m_out->pb, path.constData(), AVIO_FLAG_WRITE), "cannot create the output file");
         check(avformat_write_header(m_out.get(), nullptr), "cannot write the output header");
     }
 
@@ -180,7 +200,7 @@ private:
         v->thread_count = m_settings.threads;
         if (m_out->oformat->flags & AVFMT_GLOBALHEADER)
             v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        check(avcodec_open2(v, mpeg2, nullptr), "cannot open the MPEG-2 encoder");
+        openMpeg2(v, mpeg2);
         m_videoStream = need(avformat_new_stream(m_out.get(), nullptr), "out of memory");
         check(avcodec_parameters_from_context(m_videoStream->codecpar, v), "bad video parameters");
         m_videoStream->time_base = v->time_base;
@@ -232,6 +252,22 @@ private:
         check(avcodec_parameters_from_context(m_audioStream->codecpar, a), "bad audio parameters");
         m_audioStream->time_base = a->time_base;
         m_fifo.reset(need(av_audio_fifo_alloc(a->sample_fmt, 2, a->frame_size), "out of memory"));
+    }
+
+    // The disc's settings are on @p v; adds the quality's options and what the pass needs.
+    void openMpeg2(AVCodecContext *v, const AVCodec *codec)
+    {
+        AVDictionary *options = nullptr;
+        media::dvd::addEncoderOptions(&options, m_settings.quality, true);
+        if (m_pass == Pass::First) {
+            v->flags |= AV_CODEC_FLAG_PASS1;
+        } else if (m_pass == Pass::Second) {
+            v->flags |= AV_CODEC_FLAG_PASS2;
+            v->stats_in = m_passLog.data(); // read while the encoder opens; m_passLog outlives it
+        }
+        const int rc = avcodec_open2(v, codec, &options);
+        av_dict_free(&options);
+        check(rc, "cannot open the MPEG-2 encoder");
     }
 
     void decodeVideo(const AVPacket *packet)
@@ -374,7 +410,7 @@ private:
         m_scaled->pts = m_nextPts++;
         encodeVideo(m_scaled.get());
         ++m_framesOut;
-        if (m_audioIndex < 0)
+        if (m_audioIndex < 0 && m_pass != Pass::First)
             addSilence();
     }
 
@@ -538,6 +574,8 @@ private:
             m_encoded.reset(need(av_packet_alloc(), "out of memory"));
         check(media::encodeFrame(enc, frame, m_encoded.get(),
                                  [&](AVPacket *packet) {
+                                     if ((enc->flags & AV_CODEC_FLAG_PASS1) && enc->stats_out)
+                                         m_passLog += enc->stats_out; // one line per picture
                                      av_packet_rescale_ts(packet, enc->time_base, stream->time_base);
                                      packet->stream_index = stream->index;
                                      // takes ownership of the packet's data and resets it
@@ -555,7 +593,13 @@ private:
             return;
         m_lastReport = now;
         const double fps = now > 0 ? m_framesOut * 1000.0 / double(now) : 0;
-        m_progress(last ? m_totalUs : qMin(m_positionUs, m_totalUs), m_totalUs, fps);
+        qint64 position = last ? m_totalUs : qMin(m_positionUs, m_totalUs);
+        // Two passes share the way: each one is half of it.
+        if (m_pass == Pass::First)
+            position /= 2;
+        else if (m_pass == Pass::Second)
+            position = m_totalUs / 2 + position / 2;
+        m_progress(position, m_totalUs, fps);
     }
 
     QString m_inputName;
@@ -563,6 +607,8 @@ private:
     VideoConverter::Settings m_settings;
     const std::atomic<bool> &m_cancel;
     const VideoConverter::Progress &m_progress;
+    const Pass m_pass;
+    QByteArray m_passLog; // before m_videoEnc: it reads this while it lives
 
     media::InputFormatPtr m_in;
     media::CodecContextPtr m_videoDec;
@@ -670,7 +716,15 @@ bool VideoConverter::convert(const QString &input, const QString &output, const 
 {
     bool ok = false;
     try {
-        Conversion conversion(input, output, settings, cancel, progress);
+        QByteArray passLog;
+        // A copied picture is not encoded: nothing to measure.
+        if (settings.quality == media::dvd::Quality::Best && !settings.copyPicture) {
+            Conversion first(input, output, settings, cancel, progress, Pass::First);
+            first.run();
+            passLog = first.passLog();
+        }
+        Conversion conversion(input, output, settings, cancel, progress,
+                              passLog.isEmpty() ? Pass::Only : Pass::Second, passLog);
         conversion.run();
         if (report)
             *report = conversion.outcome();

@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QString>
 
+#include "common/media/DvdVideo.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/rational.h>
@@ -21,7 +23,9 @@ extern "C" {
  * other streams are dropped. The picture keeps its proportions (its pixel
  * shape and its rotation) and is scaled into the frame with black bars left
  * and right or above and below. With copyPicture the MPEG-2 picture stream
- * is copied as it is and only the sound is converted.
+ * is copied as it is and only the sound is converted. The encoder's
+ * options follow the quality (media::dvd::addEncoderOptions, with two B
+ * pictures).
  */
 namespace VideoConverter {
 
@@ -35,6 +39,8 @@ struct Settings
     int videoKbps = 0;
     /** The input's picture is already DVD MPEG-2 of the disc's kind: copy it. */
     bool copyPicture = false;
+    /** Best reads the video twice: the first pass measures, the second encodes. */
+    media::dvd::Quality quality = media::dvd::Quality::Fast;
 };
 
 /**

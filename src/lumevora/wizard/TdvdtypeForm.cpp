@@ -3,7 +3,8 @@
 #include "lumevora/wizard/DvdTypeRules.h"
 #include "ui_TdvdtypeForm.h"
 
-TdvdtypeForm::TdvdtypeForm(const QString &standard, int aspectCode, QWidget *parent)
+TdvdtypeForm::TdvdtypeForm(const QString &standard, int aspectCode, media::dvd::Quality quality,
+                           QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TdvdtypeForm>())
 {
     ui->setupUi(this);
@@ -11,6 +12,7 @@ TdvdtypeForm::TdvdtypeForm(const QString &standard, int aspectCode, QWidget *par
     ui->ComboMode->setCurrentText(standard == QLatin1String("NTSC") ? QStringLiteral("NTSC")
                                                                     : QStringLiteral("PAL"));
     ui->ComboAspect->setCurrentText(aspectCode == 2 ? QStringLiteral("4:3") : QStringLiteral("16:9"));
+    ui->ComboQuality->setCurrentIndex(quality == media::dvd::Quality::Best ? 1 : 0);
     setFixedSize(sizeHint());
     connect(ui->ComboCountry, &QComboBox::textActivated, this, [this](const QString &country) {
         ui->ComboMode->setCurrentText(DvdTypeRules::standardForCountry(country));
@@ -34,6 +36,11 @@ QString TdvdtypeForm::aspectText() const
 int TdvdtypeForm::aspectCode() const
 {
     return DvdTypeRules::aspectCodeFor(aspectText());
+}
+
+media::dvd::Quality TdvdtypeForm::quality() const
+{
+    return ui->ComboQuality->currentIndex() == 1 ? media::dvd::Quality::Best : media::dvd::Quality::Fast;
 }
 
 bool TdvdtypeForm::chooseCountry(const QString &country)

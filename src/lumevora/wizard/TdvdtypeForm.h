@@ -4,17 +4,21 @@
 
 #include <QDialog>
 
+#include "common/media/DvdVideo.h"
+
 namespace Ui {
 class TdvdtypeForm;
 }
 
 /** @brief "DVD Type": the disc's standard (helped by the country list),
- *  aspect, size (DVD-5 or DVD-9) and chapter interval. */
+ *  aspect, the video conversion's quality, the disc size (DVD-5 or DVD-9)
+ *  and the chapter interval. */
 class TdvdtypeForm : public QDialog
 {
     Q_OBJECT
 public:
-    TdvdtypeForm(const QString &standard, int aspectCode, QWidget *parent = nullptr);
+    TdvdtypeForm(const QString &standard, int aspectCode,
+                 media::dvd::Quality quality = media::dvd::DefaultQuality, QWidget *parent = nullptr);
     ~TdvdtypeForm() override;
 
     QString standard() const;
@@ -26,6 +30,7 @@ public:
     /** Minutes between chapters; 0 for none. */
     int chapterMinutes() const;
     void setChapterMinutes(int minutes);
+    media::dvd::Quality quality() const;
     /** Chooses @p country in the country box as a person would; false when the box has no such entry. */
     bool chooseCountry(const QString &country);
 

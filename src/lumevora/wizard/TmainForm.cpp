@@ -26,6 +26,7 @@
 #include "common/platform/SettingsStore.h"
 #include "lumevora/authoring/DiscPlan.h"
 #include "lumevora/authoring/DvdProbe.h"
+#include "lumevora/authoring/DvdConversionJob.h"
 #include "lumevora/authoring/ui/TfrmOption.h"
 #include "lumevora/authoring/ui/TworkForm.h"
 #include "lumevora/menus/MenuBuilder.h"
@@ -545,12 +546,14 @@ void TmainForm::btnSaveClick()
 
 void TmainForm::btnDvdTypeClick()
 {
-    TdvdtypeForm dialog(m_project.standard(), m_project.aspectCode(), this);
+    TdvdtypeForm dialog(m_project.standard(), m_project.aspectCode(), DvdConversionJob::storedQuality(),
+                        this);
     dialog.setDiscSize(m_discSize);
     dialog.setChapterMinutes(m_chapterMinutes);
     if (runDialog(dialog) == QDialog::Accepted) {
         m_project.setStandard(dialog.standard());
         m_project.setAspectText(dialog.aspectText());
+        DvdConversionJob::storeQuality(dialog.quality());
         m_discSize = dialog.discSize();
         m_chapterMinutes = dialog.chapterMinutes();
         SaveSettings();
@@ -791,6 +794,7 @@ void TmainForm::btnBuildClick()
     options.conversion.aspectText =
         m_project.aspectCode() == 2 ? QStringLiteral("4:3") : QStringLiteral("16:9");
     options.conversion.outputFolder = mpeg + QLatin1Char('/');
+    options.conversion.quality = DvdConversionJob::storedQuality();
     options.conversion.disc = m_discSize == 9 ? DiscPlan::Disc::Dvd9 : DiscPlan::Disc::Dvd5;
     options.chapterMinutes = m_chapterMinutes;
     // A disc that cannot hold the titles is refused while the old one is still

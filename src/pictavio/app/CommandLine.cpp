@@ -36,14 +36,18 @@ CliParser makeParser()
 {
     CliParser parser(
         QStringLiteral("pictavio"), CommandLine::usage(),
-        QStringLiteral("Kinds: 1 NTSC DVD, 2 NTSC SVCD, 3 NTSC VCD, 4 PAL DVD, 5 PAL SVCD, 6 PAL VCD.\n"
+        QStringLiteral("Kinds: 1 NTSC DVD, 2 NTSC SVCD, 3 NTSC VCD, 4 PAL DVD, 5 PAL SVCD, 6 PAL VCD,\n"
+                       "7 HD 1080p MP4, 8 HD 720p MP4.\n"
                        "Without a mode option the main window opens (with SHOW.psp when given).\n"));
     parser.addOption(QStringLiteral("--convert"), QStringLiteral("PROJECT.psp"),
                      QStringLiteral("render the slideshow to an MPEG file"));
     parser.addOption(QStringLiteral("--output"), QStringLiteral("FILE.mpg"),
-                     QStringLiteral("the MPEG file to write"));
-    parser.addOption(QStringLiteral("--kind"), QStringLiteral("1..6"),
+                     QStringLiteral("the MPEG file to write (FILE.mp4 for kinds 7 and 8)"));
+    parser.addOption(QStringLiteral("--kind"), QStringLiteral("1..8"),
                      QStringLiteral("output kind (see below)"));
+    parser.addOption(QStringLiteral("--fps"), QStringLiteral("25|30"),
+                     QStringLiteral("frames per second of kinds 7 and 8 (default: 25 when the "
+                                    "stored kind is a PAL kind, else 30)"));
     parser.addOption(QStringLiteral("--separate-streams"), QString(),
                      QStringLiteral("write a .m2v video and a .mp2 audio stream"));
     parser.addOption(QStringLiteral("--filter"), QStringLiteral("0..10"), QStringLiteral("resample filter"));
@@ -89,6 +93,8 @@ int convert(const CliParser &parser)
         SettingsStore store;
         QString settingsError;
         settings.kind = PictavioSettings::load(store, &settingsError).outputKind;
+        if (settings.kind <= 6)
+            settings.discKind = settings.kind;
     }
     const QString projectPath = parser.value(QStringLiteral("--convert"));
     if (!parser.isSet(QStringLiteral("--output")) || !parser.positional().isEmpty()) {
@@ -98,7 +104,8 @@ int convert(const CliParser &parser)
         return ExitCode::BadArguments;
     }
     settings.outputFile = parser.value(QStringLiteral("--output"));
-    const bool numbersOk = takeNumber(parser, "--kind", 1, 6, &settings.kind) &&
+    const bool numbersOk = takeNumber(parser, "--kind", 1, ConversionSettings::LastKind, &settings.kind) &&
+                           takeNumber(parser, "--fps", 25, 30, &settings.mp4FramesPerSecond) &&
                            takeNumber(parser, "--filter", 0, 10, &settings.resampleFilter) &&
                            takeNumber(parser, "--aspect", 1, 4, &settings.aspect) &&
                            takeNumber(parser, "--dvd-bitrate", 1, 100000, &settings.dvdBitRate) &&
@@ -106,6 +113,17 @@ int convert(const CliParser &parser)
                            takeNumber(parser, "--dvd-max", 1, 100000, &settings.dvdMaximum);
     if (!numbersOk)
         return ExitCode::BadArguments;
+    if (parser.isSet(QStringLiteral("--fps")) && settings.mp4FramesPerSecond != 25 &&
+        settings.mp4FramesPerSecond != 30) {
+        err(QStringLiteral("Invalid value for --fps: %1 (expected 25 or 30).")
+                .arg(parser.value(QStringLiteral("--fps"))));
+        return ExitCode::BadArguments;
+    }
+    const bool mp4 = ConversionSettings::isMp4(settings.kind);
+    if (mp4 && parser.isSet(QStringLiteral("--separate-streams"))) {
+        err(QStringLiteral("--separate-streams is for the MPEG kinds 1..6; an MP4 is one file."));
+        return ExitCode::BadArguments;
+    }
     settings.separateStreams = parser.isSet(QStringLiteral("--separate-streams"));
     if (parser.isSet(QStringLiteral("--no-fade")))
         settings.fadeFromPrevious = false;
@@ -113,7 +131,7 @@ int convert(const CliParser &parser)
         settings.stopWhenPicturesEnd = false;
 
     settings.outputFile = settings.outputFile.trimmed();
-    const QString nameError = ConversionSettings::checkOutputName(settings.outputFile);
+    const QString nameError = ConversionSettings::checkOutputName(settings.outputFile, settings.kind);
     if (!nameError.isEmpty()) {
         err(nameError);
         return ExitCode::BadArguments;
@@ -199,7 +217,8 @@ QString usage()
 {
     return QStringLiteral(
         "  pictavio [SHOW.psp]\n"
-        "  pictavio --convert PROJECT.psp --output FILE.mpg [--kind 1..6] [--separate-streams]\n"
+        "  pictavio --convert PROJECT.psp --output FILE.mpg|FILE.mp4 [--kind 1..8] [--fps 25|30]\n"
+        "           [--separate-streams]\n"
         "           [--filter 0..10] [--aspect 1..4] [--dvd-bitrate K] [--dvd-min K] [--dvd-max K]\n"
         "           [--no-fade] [--keep-audio]\n"
         "  pictavio --make-sample FOLDER\n");

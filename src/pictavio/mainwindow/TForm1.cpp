@@ -118,6 +118,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
         dialogs().message(settingsError);
     m_largePictureCheck = m_stored.largePictureCheck;
     m_conversion.kind = m_stored.outputKind;
+    if (m_stored.outputKind <= 6)
+        m_conversion.discKind = m_stored.outputKind;
     m_panel->setTimes(m_conversion.defaultTransitionSeconds, m_conversion.defaultIntervalSeconds);
 
     ui->menuTool->menuAction()->setVisible(false);

@@ -22,7 +22,7 @@ PictavioSettings PictavioSettings::load(SettingsStore &store, QString *error)
     read("tstep", 6, &s.tstep);
     read("crate", 1, &s.crate);
     read("otype", 1, &s.outputKind);
-    if (s.outputKind < 1 || s.outputKind > 6)
+    if (s.outputKind < 1 || s.outputKind > 8)
         s.outputKind = 1;
     // Only the presence of this value matters: the check runs on the first start.
     s.largePictureCheck = !store.contains(QStringLiteral("is_process_bigpictures"));

@@ -13,7 +13,7 @@ struct PictavioSettings
     int peach = 2;
     int tstep = 6;
     int crate = 1;
-    int outputKind = 1; ///< "otype", held within 1..6
+    int outputKind = 1; ///< "otype", held within 1..8 (7 and 8 the MP4 kinds)
     bool largePictureCheck = false;
 
     /** Reads every value. @p error gets the conversion error of a stored

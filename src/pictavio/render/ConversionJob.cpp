@@ -115,7 +115,8 @@ qint64 secondsOf(std::optional<int> value)
 QStringList ConversionJob::outputNames(const ConversionSettings &settings)
 {
     const QString output = settings.outputFile.trimmed();
-    if (!settings.separateStreams)
+    // An MP4 is always one file.
+    if (!settings.separateStreams || ConversionSettings::isMp4(settings.kind))
         return {output};
     return {ConversionSettings::streamName(output, QStringLiteral(".m2v")),
             ConversionSettings::streamName(output, QStringLiteral(".mp2"))};
@@ -197,7 +198,7 @@ ConversionJob::Result ConversionJob::run()
         result.message = noAudioText();
         return result;
     }
-    const QString outputCheck = ConversionSettings::checkOutputName(m_settings.outputFile);
+    const QString outputCheck = ConversionSettings::checkOutputName(m_settings.outputFile, m_settings.kind);
     if (!outputCheck.isEmpty()) {
         result.message = outputCheck;
         return result;
@@ -263,10 +264,11 @@ ConversionJob::Result ConversionJob::run()
             MclSrcSetFrameRate(source, *rate);
     });
     const QStringList &captions = m_show.pictures.captions();
-    MclAssignVideoFunc(handle, [&renderer, &captions](intptr_t, QImage *frame, intptr_t) {
+    const double captionScale = kind.captionScale();
+    MclAssignVideoFunc(handle, [&renderer, &captions, captionScale](intptr_t, QImage *frame, intptr_t) {
         const int current = renderer.currentPicture();
         if (current >= 0 && current < captions.size())
-            CaptionOverlay::draw(frame, captions.at(current));
+            CaptionOverlay::draw(frame, captions.at(current), captionScale);
     });
     MclAssignAudioSource(handle, [audio](MclSource *source, int index) {
         // Room for long paths: a cut name would send the encoder to another file.
@@ -300,7 +302,8 @@ ConversionJob::Result ConversionJob::run()
         if (action)
             *action = 2;
     });
-    MclMpegSetAspectRatio(handle, m_settings.aspect);
+    // MP4 pictures have square pixels whatever the aspect list says.
+    MclMpegSetAspectRatio(handle, kind.mp4 ? 1 : m_settings.aspect);
 
     MclListAdd(videoList.get(), QString(), MclListVideo, 0, 0);
     for (const AudioTrack &track : m_show.audio)
@@ -329,7 +332,7 @@ ConversionJob::Result ConversionJob::run()
     MclSetBitRate(handle, 11, kind.bitRate[0], kind.bitRate[1], kind.bitRate[2], kind.bitRate[3]);
     MclSetQuality(handle, 11, 1);
     if (kind.kind != 3 || !m_show.audio.isEmpty()) {
-        MclSetBitRate(handle, 18, 224, AudioBitRateMagic, AudioBitRateMagic, -1);
+        MclSetBitRate(handle, 18, kind.audioBitRate, AudioBitRateMagic, AudioBitRateMagic, -1);
         MclSetAudioFormat(handle, kind.audioSampleRate, 2, 16);
     }
     MclForceCompatibility(handle, -1);

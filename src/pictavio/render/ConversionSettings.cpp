@@ -20,8 +20,43 @@ std::optional<OutputKind> OutputKind::byNumber(int kind)
     return Kinds[kind - 1];
 }
 
+std::optional<OutputKind> OutputKind::mp4Kind(int kind, int framesPerSecond)
+{
+    if (!ConversionSettings::isMp4(kind) || (framesPerSecond != 25 && framesPerSecond != 30))
+        return std::nullopt;
+    // Codec value 5 is H.264; the video bit rates are unused (constant quality).
+    OutputKind k{kind,  "HD 1080p MP4 (1920*1080)", 1920, 1080,  framesPerSecond,
+                 false, double(framesPerSecond),    5,    false, {0, 0, 0, 0},
+                 48000};
+    if (kind == 8) {
+        k.caption = "HD 720p MP4 (1280*720)";
+        k.width = 1280;
+        k.height = 720;
+    }
+    k.mp4 = true;
+    k.audioBitRate = 192;
+    return k;
+}
+
+double OutputKind::captionScale() const
+{
+    if (!mp4)
+        return 1.0;
+    return double(height) / (framesPerSecond == 30 ? 480.0 : 576.0);
+}
+
+int ConversionSettings::mp4Rate() const
+{
+    if (mp4FramesPerSecond == 25 || mp4FramesPerSecond == 30)
+        return mp4FramesPerSecond;
+    const std::optional<OutputKind> disc = OutputKind::byNumber(discKind);
+    return disc && disc->ntsc() ? 30 : 25;
+}
+
 OutputKind ConversionSettings::outputKind() const
 {
+    if (const std::optional<OutputKind> mp4 = OutputKind::mp4Kind(kind, mp4Rate()))
+        return *mp4;
     OutputKind k = OutputKind::byNumber(kind).value_or(Kinds[0]);
     if (k.dvdBitRates) {
         k.bitRate[0] = dvdBitRate;
@@ -43,6 +78,29 @@ QString ConversionSettings::checkOutputName(const QString &name)
             "You have to type the .mpeg extension after the file name that you want to save "
             "after the conversion. Such as abc.mpg or abc.mpeg");
     return QString();
+}
+
+QString ConversionSettings::checkOutputName(const QString &name, int kind)
+{
+    if (!isMp4(kind))
+        return checkOutputName(name);
+    const QString trimmed = name.trimmed();
+    if (trimmed.size() < 4)
+        return QStringLiteral("Output file name error.");
+    if (!trimmed.toUpper().endsWith(QLatin1String(".MP4")))
+        return QStringLiteral("You have to type the .mp4 extension after the file name that you want to save "
+                              "after the conversion. Such as abc.mp4");
+    return QString();
+}
+
+QString ConversionSettings::fileFilter(int kind)
+{
+    return isMp4(kind) ? QStringLiteral("MP4 file (*.mp4)") : QStringLiteral("Mpeg file (*.mpg)");
+}
+
+QString ConversionSettings::defaultExtension(int kind)
+{
+    return isMp4(kind) ? QStringLiteral(".mp4") : QStringLiteral(".mpg");
 }
 
 QString ConversionSettings::streamName(const QString &outputFile, const QString &extension)

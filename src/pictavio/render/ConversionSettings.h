@@ -4,7 +4,8 @@
 
 #include <QString>
 
-/** @brief One of the six output kinds (1..6): size, rates and encoder values. */
+/** @brief One of the output kinds: the six MPEG kinds (1..6) and the two
+ *  H.264 MP4 kinds (7, 8); size, rates and encoder values. */
 struct OutputKind
 {
     int kind = 4;
@@ -18,10 +19,17 @@ struct OutputKind
     bool dvdBitRates = false; ///< video bit rates from the DVD settings
     int bitRate[4] = {0, 0, 0, 0};
     int audioSampleRate = 0;
+    bool mp4 = false;       ///< H.264 and AAC in an MP4 file, square pixels
+    int audioBitRate = 224; ///< kb/s
     bool ntsc() const { return framesPerSecond == 29; }
+    /** How much larger than on a DVD of the same frame rate a caption is
+     *  drawn, so that it takes the same share of the picture (1 for the MPEG kinds). */
+    double captionScale() const;
 
-    /** Kinds 1..6; nullopt outside. */
+    /** The MPEG kinds 1..6; nullopt outside. */
     static std::optional<OutputKind> byNumber(int kind);
+    /** The MP4 kinds 7 and 8 at @p framesPerSecond (25 or 30); nullopt for other kinds. */
+    static std::optional<OutputKind> mp4Kind(int kind, int framesPerSecond);
 };
 
 /**
@@ -30,7 +38,15 @@ struct OutputKind
  */
 struct ConversionSettings
 {
+    static constexpr int FirstMp4Kind = 7;
+    static constexpr int LastKind = 8;
+    static bool isMp4(int kind) { return kind >= FirstMp4Kind && kind <= LastKind; }
+
     int kind = 1;
+    /** 25 or 30 for the MP4 kinds; 0 follows the standard of discKind
+     *  (30 after an NTSC kind, 25 after a PAL one). */
+    int mp4FramesPerSecond = 0;
+    int discKind = 1; ///< the MPEG kind (1..6) chosen last
     QString outputFile;
     bool separateStreams = false;
     int dvdBitRate = 6000;
@@ -44,10 +60,17 @@ struct ConversionSettings
     int defaultIntervalSeconds = 3;
 
     OutputKind outputKind() const;
+    /** The MP4 kinds' frames per second: 25 or 30. */
+    int mp4Rate() const;
 
     /** The message that refuses @p name, empty when it is a usable MPEG
      *  name (at least 4 characters, ending in ".mpg" or ".mpeg", any case). */
     static QString checkOutputName(const QString &name);
+    /** As above for @p kind: the MP4 kinds want a name ending in ".mp4". */
+    static QString checkOutputName(const QString &name, int kind);
+    /** The file dialog's filter and the extension for @p kind. */
+    static QString fileFilter(int kind);
+    static QString defaultExtension(int kind);
     /** With separate streams: the name cut at the first "." of its file name,
      *  plus @p extension (".m2v", ".mp2"). A dotted folder is left alone. */
     static QString streamName(const QString &outputFile, const QString &extension);

@@ -183,11 +183,14 @@ QImage FrameRenderer::loadComposed(const QString &fileName, int W, int H, int fi
     if (scales && reader.format() == "jpeg") {
         const QSize size = reader.size();
         const QRect fit = fitRect(size.width(), size.height(), W, H);
-        // The JPEG decoder scales by 1/2, 1/4 or 1/8 almost for free; pick the
-        // smallest of those that still covers the fitted size.
+        // The JPEG decoder scales by 1/2, 1/4 or 1/8 almost for free, but its
+        // scaling is a crude filter: used alone it costs several dB next to the
+        // chosen filter. Take the smallest of those steps that still leaves the
+        // filter at least a halving, so the filter shapes the picture.
         for (int denom : {8, 4, 2}) {
             const QSize reduced((size.width() + denom - 1) / denom, (size.height() + denom - 1) / denom);
-            if (!fit.isEmpty() && reduced.width() >= fit.width() && reduced.height() >= fit.height()) {
+            if (!fit.isEmpty() && reduced.width() >= 2 * fit.width() &&
+                reduced.height() >= 2 * fit.height()) {
                 reader.setScaledSize(reduced);
                 break;
             }

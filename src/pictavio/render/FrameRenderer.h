@@ -66,8 +66,9 @@ public:
      *  1..9, otherwise cropped or extended to the fitted size. */
     static QImage compose(const QImage &picture, int W, int H, int filter);
     /** Loads and composes a picture file; a null image when it cannot be read.
-     *  Large JPEG files are decoded at a reduced size when they are at least
-     *  twice the fitted size and the filter scales anyway. */
+     *  Large JPEG files are decoded at a reduced size (1/2, 1/4 or 1/8) when
+     *  that is still at least twice the fitted size and the filter scales
+     *  anyway; smaller ones at full size. */
     static QImage loadComposed(const QString &fileName, int W, int H, int filter);
     /** The first-frame picture: resampled to exactly W x H (filter 2). */
     static QImage loadFirstFrame(const QString &fileName, int W, int H);

@@ -21,11 +21,12 @@ Toption_form::Toption_form(const ConversionSettings &current, QWidget *parent)
     ui->SpinEdit4->setValue(current.defaultTransitionSeconds);
     ui->SpinEdit5->setValue(current.defaultIntervalSeconds);
     ui->Edit1->setText(current.outputFile);
-    QRadioButton *const radios[] = {ui->RadioButton1, ui->RadioButton2, ui->RadioButton3,
-                                    ui->RadioButton4, ui->RadioButton5, ui->RadioButton6};
-    radios[std::clamp(current.kind, 1, 6) - 1]->setChecked(true);
+    const QList<QRadioButton *> radios = kindButtons();
+    m_discKind = std::clamp(current.discKind, 1, 6);
+    radios[std::clamp(current.kind, 1, int(radios.size())) - 1]->setChecked(true);
     for (QRadioButton *radio : radios)
         connect(radio, &QRadioButton::toggled, this, &Toption_form::kindChanged);
+    connect(ui->ComboBox3, &QComboBox::activated, this, [this] { m_rateChosen = true; });
     connect(ui->Button3, &QPushButton::clicked, this, [this] {
         ui->SpinEdit1->setValue(6000);
         ui->SpinEdit2->setValue(2500);
@@ -38,11 +39,16 @@ Toption_form::Toption_form(const ConversionSettings &current, QWidget *parent)
 
 Toption_form::~Toption_form() = default;
 
+QList<QRadioButton *> Toption_form::kindButtons() const
+{
+    return {ui->RadioButton1, ui->RadioButton2, ui->RadioButton3, ui->RadioButton4,
+            ui->RadioButton5, ui->RadioButton6, ui->RadioButton7, ui->RadioButton8};
+}
+
 int Toption_form::checkedKind() const
 {
-    const QRadioButton *const radios[] = {ui->RadioButton1, ui->RadioButton2, ui->RadioButton3,
-                                          ui->RadioButton4, ui->RadioButton5, ui->RadioButton6};
-    for (int i = 0; i < 6; ++i)
+    const QList<QRadioButton *> radios = kindButtons();
+    for (int i = 0; i < radios.size(); ++i)
         if (radios[i]->isChecked())
             return i + 1;
     return 1;
@@ -52,18 +58,37 @@ void Toption_form::kindChanged()
 {
     const int kind = checkedKind();
     const bool dvd = kind == 1 || kind == 4;
+    const bool mp4 = ConversionSettings::isMp4(kind);
+    if (!mp4)
+        m_discKind = kind;
     ui->CheckBox3->setEnabled(dvd);
     ui->Label7->setEnabled(dvd);
     ui->GroupBox1->setEnabled(dvd);
+    // MP4 pictures have square pixels and a rate of their own.
+    ui->Label5->setEnabled(!mp4);
+    ui->ComboBox2->setEnabled(!mp4);
+    ui->Label8->setEnabled(mp4);
+    ui->ComboBox3->setEnabled(mp4);
+    showRate();
+}
+
+void Toption_form::showRate()
+{
+    if (m_rateChosen)
+        return;
+    ConversionSettings s = m_settings;
+    s.discKind = m_discKind;
+    ui->ComboBox3->setCurrentIndex(s.mp4Rate() == 30 ? 1 : 0);
 }
 
 void Toption_form::browse()
 {
-    QString name = dialogs().saveFile(QString(), QStringLiteral("Mpeg file (*.mpg)"), ui->Edit1->text());
+    const int kind = checkedKind();
+    QString name = dialogs().saveFile(QString(), ConversionSettings::fileFilter(kind), ui->Edit1->text());
     if (name.isEmpty())
         return;
     if (QFileInfo(name).suffix().isEmpty())
-        name += QStringLiteral(".mpg");
+        name += ConversionSettings::defaultExtension(kind);
     ui->Edit1->setText(name);
 }
 
@@ -77,7 +102,7 @@ void Toption_form::accept()
 
     const QString name = ui->Edit1->text().trimmed();
     ui->Edit1->setText(name);
-    const QString refusal = ConversionSettings::checkOutputName(name);
+    const QString refusal = ConversionSettings::checkOutputName(name, checkedKind());
     if (!refusal.isEmpty()) {
         dialogs().message(refusal);
         return;
@@ -88,6 +113,11 @@ void Toption_form::accept()
     s.defaultTransitionSeconds = ui->SpinEdit4->value();
     s.defaultIntervalSeconds = ui->SpinEdit5->value();
     s.kind = checkedKind();
+    s.discKind = m_discKind;
+    // An explicit choice (also the one shown at opening) holds; otherwise
+    // the rate keeps following the MPEG kinds.
+    if (m_rateChosen || s.mp4FramesPerSecond != 0)
+        s.mp4FramesPerSecond = ui->ComboBox3->currentIndex() == 1 ? 30 : 25;
     s.outputFile = name;
     // The lists offer only their own entries, so both values stay within them.
     s.resampleFilter = ui->ComboBox1->currentIndex();

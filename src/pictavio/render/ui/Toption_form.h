@@ -4,6 +4,9 @@
 #include <memory>
 
 #include <QDialog>
+#include <QList>
+
+class QRadioButton;
 
 #include "pictavio/render/ConversionSettings.h"
 
@@ -39,7 +42,13 @@ private:
     void kindChanged();
     void browse();
     int checkedKind() const;
+    QList<QRadioButton *> kindButtons() const;
+    /** Frames per second shown for the MP4 kinds: the current choice, or
+     *  what follows from the MPEG kind chosen last while none was made. */
+    void showRate();
 
     std::unique_ptr<Ui::Toption_form> ui;
     ConversionSettings m_settings;
+    int m_discKind = 1;        ///< the MPEG kind checked last
+    bool m_rateChosen = false; ///< the user picked the MP4 rate in this opening
 };
