@@ -80,8 +80,6 @@ const QImage *FrameRenderer::produce()
 
 void FrameRenderer::startPicture()
 {
-    const int W = m_options.width;
-    const int H = m_options.height;
     const int F = m_options.framesPerSecond;
     m_cancelEnabled = true;
     m_stillDone = false;
@@ -91,7 +89,13 @@ void FrameRenderer::startPicture()
     m_segmentEnd += transition * F + 1;
 
     const QString file = m_pictures.files().value(m_current);
-    QImage canvas = loadComposed(file, W, H, m_options.resampleFilter);
+    // Pictures are always made on the helper thread, the first one too: their
+    // large decoding buffers then come and go in one allocator arena instead
+    // of being kept in two.
+    if (m_nextIndex != m_current || !m_next.valid())
+        prefetch(m_current);
+    QImage canvas = m_next.get();
+    prefetch(m_current + 1);
     if (canvas.isNull()) {
         if (onWarning)
             onWarning(QStringLiteral("Cannot read the picture \"%1\"; it is shown black.").arg(file));
@@ -116,6 +120,17 @@ void FrameRenderer::startPicture()
         m_engine->setProgress(100);
         m_cancelEnabled = false;
     }
+}
+
+void FrameRenderer::prefetch(int index)
+{
+    m_nextIndex = -1;
+    m_next = {};
+    if (index >= m_pictures.count())
+        return;
+    m_nextIndex = index;
+    m_next = std::async(std::launch::async, &FrameRenderer::loadComposed, m_pictures.files().value(index),
+                        m_options.width, m_options.height, m_options.resampleFilter);
 }
 
 std::optional<double> FrameRenderer::rateAfterFrame()

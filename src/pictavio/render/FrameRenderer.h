@@ -1,5 +1,7 @@
 #pragma once
 
+#include <future>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,7 +22,8 @@ class TransitionEngine;
  * the whole picture that the encoder holds for the interval through a lowered
  * source frame rate (rateAfterFrame()). A picture with transition seconds 0
  * cuts straight to the picture and holds it for its interval. Each picture
- * file is decoded and fitted once, when its segment starts.
+ * file is decoded and fitted once: the next one on a helper thread while the
+ * current one is shown, as a held still leaves the encoder almost idle.
  */
 class FrameRenderer
 {
@@ -75,6 +78,8 @@ public:
 
 private:
     void startPicture();
+    /** Starts decoding and fitting picture @p index on a helper thread. */
+    void prefetch(int index);
 
     const PictureList &m_pictures;
     Options m_options;
@@ -92,4 +97,6 @@ private:
     bool m_stillDone = false;
     bool m_cancelEnabled = true;
     bool m_finished = false;
+    std::future<QImage> m_next; ///< picture m_nextIndex, being made
+    int m_nextIndex = -1;
 };

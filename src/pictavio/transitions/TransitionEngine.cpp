@@ -120,7 +120,7 @@ void TransitionEngine::takeUnsharedFrame()
             return;
         }
     }
-    if (m_spareFrames.size() < 6) {
+    if (m_spareFrames.size() < 4) {
         m_spareFrames.push_back(QImage(m_frame.size(), m_frame.format()));
         std::swap(m_spareFrames.back(), m_frame);
     }
