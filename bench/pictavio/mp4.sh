@@ -24,44 +24,14 @@ PICTAVIO="$BUILD/bin/pictavio"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
-sources=(testsrc2 mandelbrot smptehdbars rgbtestsrc testsrc cellauto life yuvtestsrc testsrc2 mandelbrot smptebars rgbtestsrc)
-for i in $(seq 0 11); do
-    if (( i % 3 == 1 )); then size=1200x1600; else size=1600x1200; fi
-    ffmpeg -v error -nostdin -f lavfi -i "${sources[$i]}=size=$size:rate=1" -frames:v 1 -q:v 3 -y "$WORK/photo$i.jpg"
-done
-ffmpeg -v error -nostdin -f lavfi -i "sine=frequency=440:duration=40" -f lavfi -i "sine=frequency=660:duration=40" \
-    -filter_complex "[0][1]amerge=inputs=2" -c:a libmp3lame -b:a 192k -y "$WORK/music.mp3"
-
-# The project: effects mixed over the families, 1 s transitions, 2 s intervals.
-effects=(118 61 84 129 149 5 36 52 137 143 110 127)
-{
-    printf '12|\r\n'
-    for i in $(seq 0 11); do printf '%s\r\n%s|1*2!\r\n' "$WORK/photo$i.jpg" "${effects[$i]}"; done
-    printf '1\r\n%s\r\n' "$WORK/music.mp3"
-    for i in $(seq 0 11); do printf '0|0|18|12632256|0|0|1|1|4194368|1||0|0|Arial||\r\n'; done
-} > "$WORK/show.psp"
-
-# ffmpeg: photo k held for 4 s (the first for 3 s), 1 s xfades, 36 s in all.
-xfades=(fade wipeleft circleopen slideleft radial wiperight diagtl circleclose horzopen dissolve smoothleft)
-inputs=()
-graph=""
-for i in $(seq 0 11); do
-    inputs+=(-i "$WORK/photo$i.jpg")
-    frames=$(( i == 0 ? 75 : 100 ))
-    graph+="[$i:v]scale=1920:1080:force_original_aspect_ratio=decrease,pad=1920:1080:(ow-iw)/2:(oh-ih)/2,setsar=1,format=yuv420p,"
-    graph+="loop=loop=$((frames - 1)):size=1:start=0,setpts=N/25/TB[v$i];"
-done
-prev="v0"
-for k in $(seq 1 11); do
-    offset=$(( 3 * k - 1 ))
-    graph+="[$prev][v$k]xfade=transition=${xfades[$((k - 1))]}:duration=1:offset=$offset[x$k];"
-    prev="x$k"
-done
-graph=${graph%;}
+# shellcheck source=bench/pictavio/show.sh
+source "$(dirname "$0")/show.sh"
+make_show "$WORK"
+xfade_graph "$WORK" 1920 1080
 
 OURS=("$PICTAVIO" --convert "$WORK/show.psp" --output "$WORK/ours.mp4" --kind 7 --fps 25)
-FFMPEG=(ffmpeg -v error -nostdin "${inputs[@]}" -i "$WORK/music.mp3" -filter_complex "$graph"
-        -map "[$prev]" -map 12:a -t 36 -c:v libx264 -preset "$PRESET" -crf "$CRF" -r 25
+FFMPEG=(ffmpeg -v error -nostdin "${SHOW_INPUTS[@]}" -i "$WORK/music.mp3" -filter_complex "$SHOW_GRAPH"
+        -map "[$SHOW_LAST]" -map 12:a -t 36 -c:v libx264 -preset "$PRESET" -crf "$CRF" -r 25
         -c:a aac -b:a 192k -ar 48000 -ac 2 -movflags +faststart -y "$WORK/ffmpeg.mp4")
 
 # Prints "<wall seconds> <CPU seconds> <peak KiB>" of one run.

@@ -17,22 +17,13 @@ done
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
-# The show, as bench/pictavio/run.sh makes it.
-sources=(testsrc2 mandelbrot smptehdbars rgbtestsrc testsrc cellauto life yuvtestsrc testsrc2 mandelbrot smptebars rgbtestsrc)
+# The show of bench/pictavio/run.sh, and each photo fitted uncoded.
+# shellcheck source=bench/pictavio/show.sh
+source bench/pictavio/show.sh
+make_show "$WORK"
 for i in $(seq 0 11); do
-    if (( i % 3 == 1 )); then size=1200x1600; else size=1600x1200; fi
-    ffmpeg -v error -nostdin -f lavfi -i "${sources[$i]}=size=$size:rate=1" -frames:v 1 -q:v 3 -y "$WORK/photo$i.jpg"
     QT_QPA_PLATFORM=offscreen "$BUILD_DIR/bin/still_reference" "$WORK/photo$i.jpg" "$WORK/ref$i.png"
 done
-ffmpeg -v error -nostdin -f lavfi -i "sine=frequency=440:duration=40" -f lavfi -i "sine=frequency=660:duration=40" \
-    -filter_complex "[0][1]amerge=inputs=2" -c:a libmp3lame -b:a 192k -y "$WORK/music.mp3"
-effects=(118 61 84 129 149 5 36 52 137 143 110 127)
-{
-    printf '12|\r\n'
-    for i in $(seq 0 11); do printf '%s\r\n%s|1*2!\r\n' "$WORK/photo$i.jpg" "${effects[$i]}"; done
-    printf '1\r\n%s\r\n' "$WORK/music.mp3"
-    for i in $(seq 0 11); do printf '0|0|18|12632256|0|0|1|1|4194368|1||0|0|Arial||\r\n'; done
-} > "$WORK/show.psp"
 
 # Photo 0 is alone from 0 s to 2 s, photo k from 3k s to 3k+2 s: their middles.
 select=""

@@ -675,27 +675,28 @@ bool Conversion::openAudioEncoder(AVFormatContext *ctx)
         return fail(ret, QStringLiteral("Cannot set up the audio stream: %1").arg(media::errorText(ret)));
 
     m_fifo.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_S16, 2, c->frame_size * 4));
-    m_audioFrame.reset(av_frame_alloc());
-    if (!m_fifo || !m_audioFrame)
+    if (!m_fifo)
         return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
-    m_audioFrame->format = AV_SAMPLE_FMT_S16;
-    m_audioFrame->nb_samples = c->frame_size;
-    m_audioFrame->sample_rate = c->sample_rate;
-    av_channel_layout_copy(&m_audioFrame->ch_layout, &c->ch_layout);
-    ret = av_frame_get_buffer(m_audioFrame.get(), 0);
-    if (ret < 0)
-        return fail(ret, QStringLiteral("Out of memory"));
+    // One encoder frame's worth of samples in @p format.
+    auto frameFor = [c](AVSampleFormat format) {
+        media::FramePtr frame(av_frame_alloc());
+        if (!frame)
+            return frame;
+        frame->format = format;
+        frame->nb_samples = c->frame_size;
+        frame->sample_rate = c->sample_rate;
+        if (av_channel_layout_copy(&frame->ch_layout, &c->ch_layout) < 0 ||
+            av_frame_get_buffer(frame.get(), 0) < 0)
+            frame.reset();
+        return frame;
+    };
+    m_audioFrame = frameFor(AV_SAMPLE_FMT_S16);
+    if (!m_audioFrame)
+        return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
     if (c->sample_fmt == AV_SAMPLE_FMT_FLTP) {
-        m_planarAudio.reset(av_frame_alloc());
+        m_planarAudio = frameFor(AV_SAMPLE_FMT_FLTP);
         if (!m_planarAudio)
             return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
-        m_planarAudio->format = AV_SAMPLE_FMT_FLTP;
-        m_planarAudio->nb_samples = c->frame_size;
-        m_planarAudio->sample_rate = c->sample_rate;
-        av_channel_layout_copy(&m_planarAudio->ch_layout, &c->ch_layout);
-        ret = av_frame_get_buffer(m_planarAudio.get(), 0);
-        if (ret < 0)
-            return fail(ret, QStringLiteral("Out of memory"));
     }
     return true;
 }
