@@ -272,7 +272,6 @@ private:
      *  later GOPs may already exist. Ordered by pts. */
     std::deque<media::PacketPtr> m_videoQueue;
     std::deque<int64_t> m_sentPts; ///< frames inside the encoder, in order
-    int64_t m_encoded = 0;         ///< frames handed to the video encoder
     std::deque<GopRecord> m_openGops;
     StillCachePtr m_cache;            ///< the latest whole GOP of one still (video thread)
     bool m_canRepeat = false;         ///< the codec's pictures can be repeated by building them
@@ -968,10 +967,7 @@ bool Conversion::encodeFrame(const QImage &image, int64_t pts, bool gopStart)
     // GOPs are placed here, not by the encoder: a forced I-frame also restarts its count.
     yuv->pict_type = gopStart ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     m_sentPts.push_back(pts);
-    if (!sendVideo(yuv))
-        return false;
-    ++m_encoded;
-    return true;
+    return sendVideo(yuv);
 }
 
 AVFrame *Conversion::freeVideoFrame()
