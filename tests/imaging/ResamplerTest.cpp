@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 #include "common/imaging/Resampler.h"
 
 namespace {
@@ -200,4 +202,59 @@ TEST(Resampler, OddInputs)
         ASSERT_EQ(out.format(), QImage::Format_RGB32);
         EXPECT_EQ(qAlpha(out.pixel(8, 2)), 255);
     }
+}
+
+// Both directions at once are worked in bands of rows; the result must be the
+// horizontal pass followed by the vertical one over whole pictures, band
+// edges included, and drawing into a frame must give the same pixels there
+// and touch nothing around them.
+TEST(Resampler, BandsAndFramesGiveThePixelsOfTheWholePasses)
+{
+    QImage noise(1600, 1200, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < noise.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            line[x] = 0xFF000000u | (seed >> 8);
+        }
+    }
+    struct Case
+    {
+        QSize from, to;
+    };
+    const Case cases[] = {{{1600, 1200}, {720, 540}}, {{1200, 1600}, {432, 576}}, {{97, 61}, {301, 211}}};
+    for (const Case &c : cases) {
+        const QImage source = noise.copy(0, 0, c.from.width(), c.from.height());
+        for (F filter : {F::Triangle, F::Lanczos3, F::Mitchell, F::FastLinear}) {
+            SCOPED_TRACE(QStringLiteral("%1x%2 to %3x%4, %5")
+                             .arg(c.from.width())
+                             .arg(c.from.height())
+                             .arg(c.to.width())
+                             .arg(c.to.height())
+                             .arg(QString::fromLatin1(name(filter)))
+                             .toStdString());
+            const QImage across = Resampler::resample(source, c.to.width(), c.from.height(), filter);
+            const QImage expected = Resampler::resample(across, c.to.width(), c.to.height(), filter);
+            ASSERT_EQ(Resampler::resample(source, c.to.width(), c.to.height(), filter), expected);
+
+            QImage frame(c.to.width() + 30, c.to.height() + 20, QImage::Format_RGB32);
+            frame.fill(qRgb(1, 2, 3));
+            const QRect at(QPoint(17, 9), c.to);
+            ASSERT_TRUE(Resampler::resampleInto(source, frame, at, filter));
+            EXPECT_EQ(frame.copy(at), expected);
+            QImage around = frame;
+            QPainter(&around).fillRect(at, qRgb(1, 2, 3));
+            QImage plain(frame.size(), QImage::Format_RGB32);
+            plain.fill(qRgb(1, 2, 3));
+            EXPECT_EQ(around, plain);
+        }
+    }
+    // What cannot be drawn leaves the frame as it was.
+    QImage frame(50, 50, QImage::Format_RGB32);
+    frame.fill(Qt::white);
+    const QImage before = frame;
+    EXPECT_FALSE(Resampler::resampleInto(noise, frame, QRect(40, 40, 20, 20), F::Lanczos3));
+    EXPECT_FALSE(Resampler::resampleInto(noise, frame, QRect(0, 0, 20, 20), F::None));
+    EXPECT_EQ(frame, before);
 }

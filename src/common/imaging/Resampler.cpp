@@ -180,17 +180,21 @@ void horizontalPass(const uint32_t *src, int srcW, int height, uint32_t *dst, in
 
 // Columns: every output row is a weighted sum of whole source rows, which
 // keeps the inner loop on contiguous memory.
-void verticalPass(const uint32_t *src, int width, uint32_t *dst, int dstH, const WeightTable &table)
+// @p src holds the source rows from @p srcRow0 on; output rows @p yBegin ..
+// @p yEnd go to @p dst, one every @p dstStride pixels.
+void verticalPass(const uint32_t *src, int srcRow0, int width, uint32_t *dst, qsizetype dstStride, int yBegin,
+                  int yEnd, const WeightTable &table)
 {
     const int taps = table.taps;
     const int bytes = width * 4;
     std::vector<const uint8_t *> rows(taps);
-    for (int y = 0; y < dstH; ++y) {
+    for (int y = yBegin; y < yEnd; ++y) {
         const int32_t *w = table.weights.data() + static_cast<size_t>(y) * taps;
         for (int t = 0; t < taps; ++t)
-            rows[t] =
-                reinterpret_cast<const uint8_t *>(src + static_cast<size_t>(table.first[y] + t) * width);
-        auto *out = reinterpret_cast<uint8_t *>(dst + static_cast<size_t>(y) * width);
+            rows[t] = reinterpret_cast<const uint8_t *>(
+                src + static_cast<size_t>(table.first[y] + t - srcRow0) * width);
+        uint32_t *px = dst + static_cast<size_t>(y - yBegin) * dstStride;
+        auto *out = reinterpret_cast<uint8_t *>(px);
         int i = 0;
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
@@ -225,7 +229,6 @@ void verticalPass(const uint32_t *src, int width, uint32_t *dst, int dstH, const
                 acc += w[t] * rows[t][i];
             out[i] = toByte(acc);
         }
-        uint32_t *px = dst + static_cast<size_t>(y) * width;
         for (int x = 0; x < width; ++x)
             px[x] |= 0xFF000000u;
     }
@@ -319,10 +322,15 @@ double support(ResampleFilter filter)
     return 0.0;
 }
 
-QImage resample(const QImage &source, int width, int height, ResampleFilter filter)
+namespace {
+// Output rows made per band: the horizontal pass then needs only the source
+// rows of one band at a time, not a whole intermediate picture.
+constexpr int BandRows = 48;
+
+// A picture of Format_(A)RGB32 whose lines carry no padding, so that its
+// pixels can be read as one array.
+QImage packedRgb32(const QImage &source)
 {
-    if (source.isNull() || width <= 0 || height <= 0)
-        return QImage();
     QImage src = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
                      ? source
                      : source.convertToFormat(QImage::Format_RGB32);
@@ -333,35 +341,78 @@ QImage resample(const QImage &source, int width, int height, ResampleFilter filt
             std::copy_n(src.constScanLine(y), src.width() * 4, packed.scanLine(y));
         src = packed;
     }
-    if (filter == ResampleFilter::None || static_cast<int>(filter) < 0 || static_cast<int>(filter) > 9)
-        return cropOrExtend(src, width, height);
+    return src;
+}
 
+// Scales @p src (packed) to @p width x @p height at @p output, whose lines are
+// @p stride pixels apart.
+void scaleInto(const QImage &src, int width, int height, ResampleFilter filter, uint32_t *output,
+               qsizetype stride)
+{
     const int srcW = src.width();
     const int srcH = src.height();
-    // Lines carry no padding now, so the pixels can be read as one array.
     const auto *input = reinterpret_cast<const uint32_t *>(src.constBits());
 
     // A direction whose size does not change is left alone rather than filtered.
-    std::vector<uint32_t> across;
-    const uint32_t *acrossRows = input;
-    if (width != srcW) {
-        across.resize(static_cast<size_t>(width) * srcH);
-        horizontalPass(input, srcW, srcH, across.data(), width, buildTable(srcW, width, filter));
-        acrossRows = across.data();
+    if (height == srcH) {
+        if (width == srcW) {
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    output[y * stride + x] = input[static_cast<size_t>(y) * srcW + x] | 0xFF000000u;
+            return;
+        }
+        const WeightTable across = buildTable(srcW, width, filter);
+        for (int y = 0; y < height; ++y)
+            horizontalPass(input + static_cast<size_t>(y) * srcW, srcW, 1, output + y * stride, width,
+                           across);
+        return;
     }
+    const WeightTable down = buildTable(srcH, height, filter);
+    if (width == srcW) {
+        verticalPass(input, 0, width, output, stride, 0, height, down);
+        return;
+    }
+    const WeightTable across = buildTable(srcW, width, filter);
+    std::vector<uint32_t> band;
+    for (int y0 = 0; y0 < height; y0 += BandRows) {
+        const int y1 = std::min(height, y0 + BandRows);
+        int lo = srcH;
+        int hi = 0;
+        for (int y = y0; y < y1; ++y) {
+            lo = std::min(lo, down.first[y]);
+            hi = std::max(hi, down.first[y] + down.taps);
+        }
+        band.resize(static_cast<size_t>(width) * (hi - lo));
+        horizontalPass(input + static_cast<size_t>(lo) * srcW, srcW, hi - lo, band.data(), width, across);
+        verticalPass(band.data(), lo, width, output + y0 * stride, stride, y0, y1, down);
+    }
+}
+} // namespace
 
+QImage resample(const QImage &source, int width, int height, ResampleFilter filter)
+{
+    if (source.isNull() || width <= 0 || height <= 0)
+        return QImage();
+    const QImage src = packedRgb32(source);
+    if (filter == ResampleFilter::None || static_cast<int>(filter) < 0 || static_cast<int>(filter) > 9)
+        return cropOrExtend(src, width, height);
     QImage result(width, height, QImage::Format_RGB32);
     if (result.isNull())
         return result;
-    auto *output = reinterpret_cast<uint32_t *>(result.bits());
-    if (height != srcH) {
-        verticalPass(acrossRows, width, output, height, buildTable(srcH, height, filter));
-    } else {
-        std::copy_n(acrossRows, static_cast<size_t>(width) * height, output);
-        for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i)
-            output[i] |= 0xFF000000u;
-    }
+    scaleInto(src, width, height, filter, reinterpret_cast<uint32_t *>(result.bits()),
+              result.bytesPerLine() / 4);
     return result;
+}
+
+bool resampleInto(const QImage &source, QImage &target, const QRect &rect, ResampleFilter filter)
+{
+    if (source.isNull() || rect.isEmpty() || target.format() != QImage::Format_RGB32 ||
+        !target.rect().contains(rect) || static_cast<int>(filter) < 1 || static_cast<int>(filter) > 9)
+        return false;
+    const QImage src = packedRgb32(source);
+    auto *output = reinterpret_cast<uint32_t *>(target.scanLine(rect.top())) + rect.left();
+    scaleInto(src, rect.width(), rect.height(), filter, output, target.bytesPerLine() / 4);
+    return true;
 }
 
 const char *filterName(int value)

@@ -21,6 +21,10 @@ double support(ResampleFilter filter);
 /** Resizes to exactly @p width x @p height. None copies the top-left part
  *  (crops or extends with black) instead of scaling. Output Format_RGB32. */
 QImage resample(const QImage &source, int width, int height, ResampleFilter filter);
+/** Scales @p source with @p filter (Triangle .. FastLinear) into @p rect of
+ *  @p target (Format_RGB32), with no picture in between; false, leaving
+ *  @p target as it was, for any other filter or a rectangle outside it. */
+bool resampleInto(const QImage &source, QImage &target, const QRect &rect, ResampleFilter filter);
 /** The filter's name as the users see it ("rfNone" ...), empty when out of range. */
 const char *filterName(int value);
 } // namespace Resampler

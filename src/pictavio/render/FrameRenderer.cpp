@@ -178,6 +178,9 @@ QImage composeInto(const QImage &picture, const QRect &fit, int W, int H, int fi
         return canvas;
     const ResampleFilter f =
         filter >= 1 && filter <= 9 ? static_cast<ResampleFilter>(filter) : ResampleFilter::None;
+    // Straight into the frame: no fitted picture in between to hold.
+    if (Resampler::resampleInto(picture, canvas, fit, f))
+        return canvas;
     const QImage fitted = Resampler::resample(picture, fit.width(), fit.height(), f);
     QPainter painter(&canvas);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
