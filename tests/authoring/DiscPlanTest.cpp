@@ -235,10 +235,10 @@ TEST(DiscPlanTest, QualityFollowsTheChoiceAndTheRate)
     };
     for (const Case &c : cases) {
         const DiscPlan::Plan plan = DiscPlan::make(c.titles, c.disc, c.choice);
-        EXPECT_EQ(plan.quality, c.quality) << c.what;
+        EXPECT_EQ(media::dvd::qualityName(plan.quality), media::dvd::qualityName(c.quality)) << c.what;
         EXPECT_EQ(plan.quality, DiscPlan::resolveQuality(c.choice, plan.lowered)) << c.what;
         EXPECT_EQ(plan.qualityChoice, c.choice) << c.what;
-        EXPECT_EQ(DiscPlan::describeQuality(plan), QLatin1String(c.line)) << c.what;
+        EXPECT_EQ(DiscPlan::describeQuality(plan), QString::fromLatin1(c.line)) << c.what;
     }
     // Without a choice the plan decides.
     EXPECT_EQ(DiscPlan::make({converted(3 * Hour)}, Disc::Dvd5).quality, Quality::Best);
