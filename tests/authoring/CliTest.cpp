@@ -51,7 +51,7 @@ TEST(CommandLine, ParsesBothModes)
     EXPECT_EQ(cl->footer, QString());
     EXPECT_EQ(cl->background, QStringLiteral("bg.jpg"));
     EXPECT_EQ(cl->project, QStringLiteral("p.lvp"));
-    EXPECT_EQ(cl->quality, QStringLiteral("best"));
+    EXPECT_EQ(cl->quality, DiscPlan::QualityChoice::Best);
 
     cl = CommandLine::parse(
         {QStringLiteral("--save-project"), QStringLiteral("p.lvp"), QStringLiteral("a.mpg")}, &error);
@@ -61,8 +61,9 @@ TEST(CommandLine, ParsesBothModes)
     EXPECT_EQ(cl->videos, QStringList{QStringLiteral("a.mpg")});
     EXPECT_FALSE(cl->standard);
     EXPECT_FALSE(cl->quality);
-    EXPECT_TRUE(CommandLine::help().contains(QStringLiteral("--quality fast|best")))
+    EXPECT_TRUE(CommandLine::help().contains(QStringLiteral("--quality auto|fast|best")))
         << CommandLine::help().toStdString();
+    EXPECT_TRUE(CommandLine::usage().contains(QStringLiteral("[--quality auto|fast|best]")));
     EXPECT_EQ(CommandLine::parse({}, &error)->mode, CommandLine::Mode::Usage);
 
     // The disc plan's options: unset by default, so that the settings decide.
@@ -85,6 +86,28 @@ TEST(CommandLine, ParsesBothModes)
     EXPECT_EQ(cl->videos, QStringList{QStringLiteral("a.mpg")});
     for (const char *option : {"--disc 5|9", "--chapters MINUTES", "--dry-run"})
         EXPECT_TRUE(CommandLine::help().contains(QLatin1String(option))) << option;
+
+    // Each quality by name, in any case; unset leaves it to the stored choice.
+    const struct
+    {
+        const char *value;
+        DiscPlan::QualityChoice choice;
+    } qualities[] = {
+        {"auto", DiscPlan::QualityChoice::Automatic},
+        {"AUTO", DiscPlan::QualityChoice::Automatic},
+        {"fast", DiscPlan::QualityChoice::Fast},
+        {"Best", DiscPlan::QualityChoice::Best},
+    };
+    for (const auto &q : qualities) {
+        cl = CommandLine::parse({QStringLiteral("--build"), QStringLiteral("a.mpg"),
+                                 QStringLiteral("--quality"), QLatin1String(q.value)},
+                                &error);
+        ASSERT_TRUE(cl) << q.value << " " << error.toStdString();
+        EXPECT_EQ(cl->quality, q.choice) << q.value;
+    }
+    cl = CommandLine::parse({QStringLiteral("--build"), QStringLiteral("a.mpg")}, &error);
+    ASSERT_TRUE(cl);
+    EXPECT_FALSE(cl->quality);
 }
 
 TEST(CommandLine, RefusesWhatMakesNoSense)
@@ -97,6 +120,8 @@ TEST(CommandLine, RefusesWhatMakesNoSense)
         {QStringLiteral("--build"), QStringLiteral("--standard"), QStringLiteral("SECAM")},
         {QStringLiteral("--build"), QStringLiteral("--aspect"), QStringLiteral("2.21:1")},
         {QStringLiteral("--build"), QStringLiteral("--quality"), QStringLiteral("good")},
+        {QStringLiteral("--build"), QStringLiteral("--quality"), QStringLiteral("automatic")},
+        {QStringLiteral("--build"), QStringLiteral("--quality"), QString()},
         {QStringLiteral("--build"), QStringLiteral("--quality")},
         {QStringLiteral("--save-project"), QStringLiteral("p.lvp"), QStringLiteral("a.mpg"),
          QStringLiteral("--quality"), QStringLiteral("best")},
@@ -158,7 +183,7 @@ TEST(LumevoraCli, BadInputIsRefusedBeforeTheOldDiscIsTouched)
          2},
         {{QStringLiteral("--build"), QStringLiteral("a.mpg"), QStringLiteral("--quality"),
           QStringLiteral("slow")},
-         QStringLiteral("--quality takes fast or best, not slow"),
+         QStringLiteral("--quality takes auto, fast or best, not slow"),
          2},
         {{QStringLiteral("--build"), QStringLiteral("--standrad"), QStringLiteral("PAL")},
          QStringLiteral("Unknown option: --standrad"),

@@ -154,6 +154,110 @@ TEST(DiscPlanTest, DescriptionListsEveryTitleAndTheTotal)
     EXPECT_TRUE(lines.last().contains(QStringLiteral("lowered"))) << lines.last().toStdString();
 }
 
+// Automatic takes two passes exactly where the plan lowers the rate; a
+// person's own choice holds whatever the plan does.
+TEST(DiscPlanTest, QualityFollowsTheChoiceAndTheRate)
+{
+    using DiscPlan::Disc;
+    using DiscPlan::QualityChoice;
+    using media::dvd::Quality;
+    struct Case
+    {
+        const char *what;
+        std::vector<DiscPlan::Title> titles;
+        Disc disc;
+        QualityChoice choice;
+        Quality quality;
+        const char *line;
+    };
+    const Case cases[] = {
+        {"automatic, one hour",
+         {converted(Hour)},
+         Disc::Dvd5,
+         QualityChoice::Automatic,
+         Quality::Fast,
+         "Quality: fast (one pass), because the titles fit at the usual video rate"},
+        {"automatic, 3 hours",
+         {converted(3 * Hour)},
+         Disc::Dvd5,
+         QualityChoice::Automatic,
+         Quality::Best,
+         "Quality: best (two passes), because the video rate is lowered to fit"},
+        {"automatic, 3 hours on a DVD-9",
+         {converted(3 * Hour)},
+         Disc::Dvd9,
+         QualityChoice::Automatic,
+         Quality::Best,
+         "Quality: best (two passes), because the video rate is lowered to fit"},
+        {"automatic, 2 hours on a DVD-9",
+         {converted(2 * Hour)},
+         Disc::Dvd9,
+         QualityChoice::Automatic,
+         Quality::Fast,
+         "Quality: fast (one pass), because the titles fit at the usual video rate"},
+        // DVD-ready titles filling most of the disc squeeze the converted one.
+        {"automatic, 3 GB ready and an hour",
+         {ready(Hour, 3000000000), converted(Hour)},
+         Disc::Dvd5,
+         QualityChoice::Automatic,
+         Quality::Best,
+         "Quality: best (two passes), because the video rate is lowered to fit"},
+        {"automatic, ready titles only",
+         {ready(Hour, 4000000000)},
+         Disc::Dvd5,
+         QualityChoice::Automatic,
+         Quality::Fast,
+         "Quality: fast (one pass), because the titles fit at the usual video rate"},
+        {"fast, 3 hours",
+         {converted(3 * Hour)},
+         Disc::Dvd5,
+         QualityChoice::Fast,
+         Quality::Fast,
+         "Quality: fast (one pass), as chosen"},
+        {"best, one hour",
+         {converted(Hour)},
+         Disc::Dvd5,
+         QualityChoice::Best,
+         Quality::Best,
+         "Quality: best (two passes), as chosen"},
+        {"best, 3 hours",
+         {converted(3 * Hour)},
+         Disc::Dvd5,
+         QualityChoice::Best,
+         Quality::Best,
+         "Quality: best (two passes), as chosen"},
+        {"fast, one hour",
+         {converted(Hour)},
+         Disc::Dvd5,
+         QualityChoice::Fast,
+         Quality::Fast,
+         "Quality: fast (one pass), as chosen"},
+    };
+    for (const Case &c : cases) {
+        const DiscPlan::Plan plan = DiscPlan::make(c.titles, c.disc, c.choice);
+        EXPECT_EQ(media::dvd::qualityName(plan.quality), media::dvd::qualityName(c.quality)) << c.what;
+        EXPECT_EQ(plan.quality, DiscPlan::resolveQuality(c.choice, plan.lowered)) << c.what;
+        EXPECT_EQ(plan.qualityChoice, c.choice) << c.what;
+        EXPECT_EQ(DiscPlan::describeQuality(plan), QString::fromLatin1(c.line)) << c.what;
+    }
+    // Without a choice the plan decides.
+    EXPECT_EQ(DiscPlan::make({converted(3 * Hour)}, Disc::Dvd5).quality, Quality::Best);
+    EXPECT_EQ(DiscPlan::make({converted(Hour)}, Disc::Dvd5).quality, Quality::Fast);
+}
+
+// The names the command line and the settings use, read back in any case.
+TEST(DiscPlanTest, QualityChoiceNames)
+{
+    using DiscPlan::QualityChoice;
+    for (const QualityChoice c : {QualityChoice::Automatic, QualityChoice::Fast, QualityChoice::Best})
+        EXPECT_EQ(DiscPlan::qualityChoiceFromName(DiscPlan::qualityChoiceName(c)), c);
+    EXPECT_EQ(DiscPlan::qualityChoiceName(QualityChoice::Automatic), QStringLiteral("auto"));
+    EXPECT_EQ(DiscPlan::qualityChoiceFromName(QStringLiteral(" BEST ")), QualityChoice::Best);
+    EXPECT_EQ(DiscPlan::qualityChoiceFromName(QStringLiteral("Fast")), QualityChoice::Fast);
+    for (const char *bad : {"", "good", "automatic", "fast best", "2"})
+        EXPECT_FALSE(DiscPlan::qualityChoiceFromName(QLatin1String(bad))) << bad;
+}
+
 TEST(DiscPlanTest, ChapterPointsStayInsideTheTitle)
 {
     struct Case

@@ -538,6 +538,59 @@ TEST_F(DvdBuild, DryRunPrintsThePlanAndALongBuildIsRefusedBeforeTheOldDiscIsTouc
     for (const char *folder : {"dvd", "mpeg"})
         EXPECT_FALSE(QFileInfo::exists(work + QLatin1String(folder))) << folder;
 
+    // The quality the conversions would use: the automatic choice takes two
+    // passes where the rate is lowered; a choice given or stored before holds.
+    const QString tenMinutes = clips + QStringLiteral("ten minutes.avi");
+    const Result madeShort =
+        runTool(debianTool(QStringLiteral("ffmpeg")),
+                {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                 QStringLiteral("color=c=blue:s=32x32:r=1:d=600"), QStringLiteral("-c:v"),
+                 QStringLiteral("mpeg4"), QStringLiteral("-g"), QStringLiteral("600"), tenMinutes});
+    ASSERT_EQ(madeShort.code, 0) << madeShort.err.toStdString();
+    const QString settings = dir.path() + QStringLiteral("/config/Zembrik/Orvanta.ini");
+    const QString lowered =
+        QStringLiteral("Quality: best (two passes), because the video rate is lowered to fit");
+    const QString usual =
+        QStringLiteral("Quality: fast (one pass), because the titles fit at the usual video rate");
+    struct QualityCase
+    {
+        const char *stored; ///< VideoQuality in the settings; nullptr: none yet
+        QStringList args;
+        QString line;
+    };
+    const QualityCase qualities[] = {
+        {nullptr, {threeHours}, lowered},
+        {nullptr, {tenMinutes}, usual},
+        {nullptr,
+         {threeHours, QStringLiteral("--quality"), QStringLiteral("fast")},
+         QStringLiteral("Quality: fast (one pass), as chosen")},
+        {nullptr,
+         {tenMinutes, QStringLiteral("--quality"), QStringLiteral("best")},
+         QStringLiteral("Quality: best (two passes), as chosen")},
+        {"auto", {threeHours}, lowered},
+        {"fast", {threeHours}, QStringLiteral("Quality: fast (one pass), as chosen")},
+        {"best", {tenMinutes}, QStringLiteral("Quality: best (two passes), as chosen")},
+        {"slow", {tenMinutes}, usual},
+        {"fast", {tenMinutes, QStringLiteral("--quality"), QStringLiteral("auto")}, usual},
+    };
+    for (const QualityCase &q : qualities) {
+        const QString what = q.args.join(QLatin1Char(' ')) + QStringLiteral(", stored ") +
+                             QLatin1String(q.stored ? q.stored : "nothing");
+        QFile::remove(settings);
+        if (q.stored) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(settings).path()));
+            QFile ini(settings);
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+            ini.write("[General]\r\nVideoQuality=" + QByteArray(q.stored) + "\r\n");
+        }
+        const Result r = lumevora(QStringList{build, dryRun} + q.args);
+        EXPECT_EQ(r.code, 0) << what.toStdString() << "\n" << r.err.toStdString();
+        EXPECT_TRUE(r.out.split(QLatin1Char('\n')).contains(q.line)) << what.toStdString() << "\n"
+                                                                     << r.out.toStdString();
+    }
+    QFile::remove(settings);
+
     // Six hours: too long for a DVD-5 even at the lowest rate, not for a DVD-9.
     const QStringList six{threeHours, threeHours};
     const Result five =

@@ -66,6 +66,29 @@ TEST(CapacityGaugeTest, BarValueTextAndColourFollowThePlan)
     }
 }
 
+// The tool tip of a lowered rate says which quality the conversions take.
+TEST(CapacityGaugeTest, ALoweredRateNamesTheQuality)
+{
+    const std::vector<DiscPlan::Title> threeHours{gaugeTitle(3 * 3600)};
+    const struct
+    {
+        DiscPlan::QualityChoice choice;
+        const char *line;
+    } cases[] = {
+        {DiscPlan::QualityChoice::Automatic,
+         "Quality: best (two passes), because the video rate is lowered to fit."},
+        {DiscPlan::QualityChoice::Fast, "Quality: fast (one pass), as chosen."},
+    };
+    for (const auto &c : cases) {
+        const CapacityGauge g =
+            CapacityGauge::forPlan(DiscPlan::make(threeHours, DiscPlan::Disc::Dvd5, c.choice));
+        ASSERT_TRUE(g.lowered);
+        EXPECT_TRUE(g.note.startsWith(QStringLiteral("The videos are converted at ")))
+            << g.note.toStdString();
+        EXPECT_TRUE(g.note.endsWith(QLatin1String(c.line))) << g.note.toStdString();
+    }
+}
+
 TEST(CapacityGaugeTest, TitlesComeFromTheEntriesInOrder)
 {
     DvdProject project;

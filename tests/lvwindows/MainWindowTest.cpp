@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -368,7 +369,8 @@ TEST_F(MainWindowTest, DvdTypeDialogSetsStandardAspectAndSettings)
         EXPECT_NE(type, nullptr);
         EXPECT_TRUE(type->chooseCountry(QStringLiteral("Spain")));
         type->findChild<QComboBox *>(QStringLiteral("ComboAspect"))->setCurrentText(QStringLiteral("16:9"));
-        // Opens with the stored disc size and chapter interval.
+        // Opens with the stored disc size and chapter interval, and the automatic quality.
+        EXPECT_EQ(type->quality(), DiscPlan::QualityChoice::Automatic);
         EXPECT_EQ(type->discSize(), 5);
         EXPECT_EQ(type->chapterMinutes(), 5);
         type->findChild<QComboBox *>(QStringLiteral("ComboDisc"))->setCurrentIndex(1);
@@ -393,13 +395,13 @@ TEST_F(MainWindowTest, DvdTypeDialogSetsStandardAspectAndSettings)
     EXPECT_EQ(settings.value(QStringLiteral("AspectRate"), QString()), QStringLiteral("3"));
     // The quality the command line's builds also take.
     EXPECT_EQ(settings.value(QStringLiteral("VideoQuality"), QString()), QStringLiteral("best"));
-    EXPECT_EQ(DvdConversionJob::storedQuality(), media::dvd::Quality::Best);
+    EXPECT_EQ(DvdConversionJob::storedQuality(), DiscPlan::QualityChoice::Best);
 
     // Back to the defaults for the tests after this one; the dialog shows what was stored.
     m_answer = [](QDialog &dialog) {
         auto *type = qobject_cast<TdvdtypeForm *>(&dialog);
-        EXPECT_EQ(type->quality(), media::dvd::Quality::Best);
-        type->findChild<QComboBox *>(QStringLiteral("ComboQuality"))->setCurrentText(QStringLiteral("Fast"));
+        EXPECT_EQ(type->quality(), DiscPlan::QualityChoice::Best);
+        type->findChild<QComboBox *>(QStringLiteral("ComboQuality"))->setCurrentIndex(0);
         type->chooseCountry(QStringLiteral("Japan"));
         type->findChild<QComboBox *>(QStringLiteral("ComboAspect"))->setCurrentText(QStringLiteral("4:3"));
         EXPECT_EQ(type->discSize(), 9);
@@ -412,7 +414,57 @@ TEST_F(MainWindowTest, DvdTypeDialogSetsStandardAspectAndSettings)
     EXPECT_EQ(m_window->project().standard(), QStringLiteral("NTSC"));
     EXPECT_EQ(m_window->project().aspectCode(), 2);
     EXPECT_EQ(child<QLabel>("labelScale5")->text(), QStringLiteral("4.7G"));
-    EXPECT_EQ(DvdConversionJob::storedQuality(), media::dvd::Quality::Fast);
+    EXPECT_EQ(DvdConversionJob::storedQuality(), DiscPlan::QualityChoice::Automatic);
+    EXPECT_EQ(SettingsStore().value(QStringLiteral("VideoQuality"), QString()), QStringLiteral("auto"));
+}
+
+// "fast" and "best" stored before the automatic choice existed keep their
+// meaning; nothing stored, or something unknown, is the automatic choice.
+// The dialog opens on the stored choice and keeps it when only closed with Ok.
+TEST_F(MainWindowTest, DvdTypeDialogKeepsTheStoredQuality)
+{
+    using DiscPlan::QualityChoice;
+    const struct
+    {
+        const char *stored; ///< nullptr: none
+        QualityChoice choice;
+        const char *entry;
+        const char *kept;
+    } cases[] = {
+        {nullptr, QualityChoice::Automatic, "Automatic (Best when the rate is lowered to fit)", "auto"},
+        {"fast", QualityChoice::Fast, "Fast", "fast"},
+        {"best", QualityChoice::Best, "Best", "best"},
+        {"Best", QualityChoice::Best, "Best", "best"},
+        {"auto", QualityChoice::Automatic, "Automatic (Best when the rate is lowered to fit)", "auto"},
+        {"slow", QualityChoice::Automatic, "Automatic (Best when the rate is lowered to fit)", "auto"},
+    };
+    for (const auto &c : cases) {
+        const char *what = c.stored ? c.stored : "nothing";
+        {
+            QSettings raw(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Zembrik"),
+                          QStringLiteral("Orvanta"));
+            if (c.stored)
+                raw.setValue(QStringLiteral("VideoQuality"), QString::fromLatin1(c.stored));
+            else
+                raw.remove(QStringLiteral("VideoQuality"));
+        }
+        EXPECT_EQ(DvdConversionJob::storedQuality(), c.choice) << what;
+        QString shown;
+        m_answer = [&](QDialog &dialog) {
+            auto *type = qobject_cast<TdvdtypeForm *>(&dialog);
+            EXPECT_NE(type, nullptr);
+            if (!type)
+                return int(QDialog::Rejected);
+            EXPECT_EQ(type->quality(), c.choice) << what;
+            shown = type->findChild<QComboBox *>(QStringLiteral("ComboQuality"))->currentText();
+            return int(QDialog::Accepted);
+        };
+        button("btnDvdType")->click();
+        EXPECT_EQ(shown, QString::fromLatin1(c.entry)) << what;
+        EXPECT_EQ(SettingsStore().value(QStringLiteral("VideoQuality"), QString()),
+                  QString::fromLatin1(c.kept))
+            << what;
+    }
 }
 
 TEST_F(MainWindowTest, PlayRefusesAVideoThatIsGone)

@@ -36,9 +36,10 @@ CliParser makeParser()
     parser.addOption(
         QStringLiteral("--dry-run"), QString(),
         QStringLiteral("print the disc plan (titles, lengths, rates, size) and convert nothing"));
-    parser.addOption(QStringLiteral("--quality"), QStringLiteral("fast|best"),
-                     QStringLiteral("conversion quality; best takes two passes, about three times as long "
-                                    "(default: the DVD Type window's choice)"));
+    parser.addOption(QStringLiteral("--quality"), QStringLiteral("auto|fast|best"),
+                     QStringLiteral("conversion quality; best takes two passes, about three times as long; "
+                                    "auto is fast, or best when the video rate is lowered to fit the disc "
+                                    "(default: the DVD Type window's choice, at first auto)"));
     return parser;
 }
 
@@ -132,12 +133,12 @@ std::optional<CommandLine> CommandLine::parse(const QStringList &arguments, QStr
     cl.dryRun = parser.isSet(QStringLiteral("--dry-run"));
     if (parser.isSet(QStringLiteral("--quality"))) {
         const QString value = parser.value(QStringLiteral("--quality"));
-        const QString lower = value.toLower();
-        if (lower != QLatin1String("fast") && lower != QLatin1String("best"))
-            return bad(QStringLiteral("--quality takes fast or best, not ") + value);
+        const std::optional<DiscPlan::QualityChoice> choice = DiscPlan::qualityChoiceFromName(value);
+        if (!choice)
+            return bad(QStringLiteral("--quality takes auto, fast or best, not ") + value);
         if (save)
             return bad(QStringLiteral("--quality belongs to --build."));
-        cl.quality = lower;
+        cl.quality = *choice;
     }
     if (parser.isSet(QStringLiteral("--header")))
         cl.header = parser.value(QStringLiteral("--header"));
@@ -155,7 +156,7 @@ QString CommandLine::usage()
         "      Opens the main window.\n"
         "  lumevora --build [--project FILE.lvp] [VIDEO ...] [--standard NTSC|PAL] [--aspect 4:3|16:9]\n"
         "                   [--per-page 4|6|8] [--header TEXT] [--footer TEXT] [--background PICTURE]\n"
-        "                   [--disc 5|9] [--chapters MINUTES] [--dry-run] [--quality fast|best]\n"
+        "                   [--disc 5|9] [--chapters MINUTES] [--dry-run] [--quality auto|fast|best]\n"
         "      Converts the videos, makes the menus and authors a DVD folder; prints where it is.\n"
         "      With --dry-run prints how the titles fill the disc and converts nothing.\n"
         "  lumevora --save-project FILE.lvp VIDEO ...\n"

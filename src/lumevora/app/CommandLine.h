@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "lumevora/authoring/DiscPlan.h"
+
 /** @brief What a `lumevora` command line asks for. */
 struct CommandLine
 {
@@ -22,7 +24,7 @@ struct CommandLine
     std::optional<int> disc;           ///< 5 or 9 (DVD-5, DVD-9)
     std::optional<int> chapterMinutes; ///< 0: one chapter per title
     bool dryRun = false;               ///< print the disc plan, convert nothing
-    std::optional<QString> quality; ///< "fast" or "best"
+    std::optional<DiscPlan::QualityChoice> quality; ///< unset: the DVD Type window's choice
 
     /** Parses the arguments after the program name; nullopt with @p error
      *  set when they make no sense. */

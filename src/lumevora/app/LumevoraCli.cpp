@@ -200,6 +200,8 @@ int planBuild(const CommandLine &cl, BuildPlan &plan, QTextStream &err)
                            : storedDisc.value_or(DiscPlan::Disc::Dvd5);
     const int storedMinutes =
         settings.intValueOr(QLatin1String(DiscPlan::ChapterSetting), DiscPlan::DefaultChapterMinutes);
+    // The plan settles the automatic quality, so the dry run shows what the build does.
+    convert.quality = cl.quality.value_or(DvdConversionJob::storedQuality());
     plan.chapterMinutes = cl.chapterMinutes.value_or(
         storedMinutes >= 0 && storedMinutes <= DiscPlan::MaxChapterMinutes ? storedMinutes
                                                                            : DiscPlan::DefaultChapterMinutes);
@@ -226,6 +228,8 @@ int dryRun(const CommandLine &cl, QTextStream &out, QTextStream &err)
         return code;
     for (const QString &line : DiscPlan::describe(plan.disc))
         out << line << Qt::endl;
+    if (plan.disc.fits)
+        out << DiscPlan::describeQuality(plan.disc) << Qt::endl;
     if (plan.chapterMinutes > 0)
         out << "Chapters: every " << plan.chapterMinutes << " minutes" << Qt::endl;
     else
@@ -290,9 +294,6 @@ int build(const CommandLine &cl, QTextStream &out, QTextStream &err, bool termin
         return ExitCode::Failed;
     tidy.started = true;
     ProgressPrinter printer(out, terminal);
-    plan.convert.quality = cl.quality
-                               ? media::dvd::qualityFromName(*cl.quality).value_or(media::dvd::DefaultQuality)
-                               : DvdConversionJob::storedQuality();
     DvdConversionJob conversion(plan.convert);
     QObject::connect(&conversion, &Job::logLine, [&](const QString &line) { printer.line(line); });
     QObject::connect(&conversion, &Job::progress,

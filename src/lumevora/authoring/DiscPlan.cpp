@@ -61,6 +61,42 @@ qint64 convertedBytes(qint64 durationUs, int videoKbps)
     return packedBytes(millisecondsOf(durationUs), qint64(videoKbps) + AudioKbps);
 }
 
+QString qualityChoiceName(QualityChoice choice)
+{
+    switch (choice) {
+    case QualityChoice::Fast:
+        return QStringLiteral("fast");
+    case QualityChoice::Best:
+        return QStringLiteral("best");
+    case QualityChoice::Automatic:
+        break;
+    }
+    return QStringLiteral("auto");
+}
+
+std::optional<QualityChoice> qualityChoiceFromName(const QString &name)
+{
+    for (QualityChoice c : {QualityChoice::Automatic, QualityChoice::Fast, QualityChoice::Best})
+        if (name.trimmed().compare(qualityChoiceName(c), Qt::CaseInsensitive) == 0)
+            return c;
+    return std::nullopt;
+}
+
+media::dvd::Quality resolveQuality(QualityChoice choice, bool lowered)
+{
+    switch (choice) {
+    case QualityChoice::Fast:
+        return media::dvd::Quality::Fast;
+    case QualityChoice::Best:
+        return media::dvd::Quality::Best;
+    case QualityChoice::Automatic:
+        break;
+    }
+    // Two passes cost about three times the time; they are worth it only
+    // where the rate is lowered and the bits have to go where they count.
+    return lowered ? media::dvd::Quality::Best : media::dvd::Quality::Fast;
+}
+
 int Plan::videoKbpsOf(int index) const
 {
     if (index < 0 || index >= int(titles.size()))
@@ -68,7 +104,7 @@ int Plan::videoKbpsOf(int index) const
     return titles[size_t(index)].videoKbps;
 }
 
-Plan make(const std::vector<Title> &titles, Disc disc)
+Plan make(const std::vector<Title> &titles, Disc disc, QualityChoice quality)
 {
     Plan plan;
     plan.disc = disc;
@@ -101,6 +137,8 @@ Plan make(const std::vector<Title> &titles, Disc disc)
     if (tooLong)
         rate = LowestVideoKbps;
     plan.videoKbps = rate;
+    plan.qualityChoice = quality;
+    plan.quality = resolveQuality(quality, plan.lowered);
 
     for (const Title &t : titles) {
         PlannedTitle p;
@@ -159,6 +197,20 @@ QStringList describe(const Plan &plan)
                      .arg(DefaultVideoKbps)
                      .arg(plan.videoKbps);
     return lines;
+}
+
+QString describeQuality(const Plan &plan)
+{
+    const bool best = plan.quality == media::dvd::Quality::Best;
+    const QString what = best ? QStringLiteral("best (two passes)") : QStringLiteral("fast (one pass)");
+    QString why;
+    if (plan.qualityChoice != QualityChoice::Automatic)
+        why = QStringLiteral("as chosen");
+    else if (best)
+        why = QStringLiteral("because the video rate is lowered to fit");
+    else
+        why = QStringLiteral("because the titles fit at the usual video rate");
+    return QStringLiteral("Quality: %1, %2").arg(what, why);
 }
 
 QList<qint64> chapterStarts(qint64 durationUs, int minutes)

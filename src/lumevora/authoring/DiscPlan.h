@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/media/DvdVideo.h"
+
 /**
  * @brief How the titles fill the disc, worked out before anything is
  * converted, and where their chapters start.
@@ -17,6 +19,8 @@
  * the menus, the disc's tables and the encoder overshooting its average rate. When the converted titles would
  * not fit at the usual video rate, all of them get one lower rate (the same picture quality for every title),
  * never below the lowest rate that still looks acceptable; below that the plan refuses the disc.
+ * The plan also settles the conversions' quality: the automatic choice takes two passes exactly when the
+ * rate is lowered, where bits are scarce and the second pass pays for its time.
  *
  * Plain arithmetic on what probing found: the build, the dry run and the
  * main window's capacity gauge all come here, so they always agree.
@@ -41,6 +45,22 @@ constexpr int MaxChapterMinutes = 999;
 /** Names of the two values in the settings store ("5"/"9", minutes). */
 constexpr const char *DiscSetting = "DiscSize";
 constexpr const char *ChapterSetting = "ChapterMinutes";
+/** Name of the conversion quality in the settings store ("auto", "fast", "best"). */
+constexpr const char *QualitySetting = "VideoQuality";
+
+/**
+ * @brief The conversion quality a person chose. Automatic, the default, is
+ * Fast (one pass) while the titles fit at the usual rate and Best (two
+ * passes, about three times as long) when the plan lowers the rate.
+ */
+enum class QualityChoice { Automatic, Fast, Best };
+
+/** "auto", "fast" or "best" (as the command line and the settings write it). */
+QString qualityChoiceName(QualityChoice choice);
+/** The choice named @p name (any case); nullopt for anything else. */
+std::optional<QualityChoice> qualityChoiceFromName(const QString &name);
+/** The quality the conversions use for @p choice when the plan has @p lowered the video rate. */
+media::dvd::Quality resolveQuality(QualityChoice choice, bool lowered);
 
 qint64 capacity(Disc disc);
 /** "DVD-5 (4.7 GB)" or "DVD-9 (8.5 GB)". */
@@ -76,19 +96,23 @@ struct Plan
     bool lowered = false;             ///< below the usual rate so that the titles fit
     bool fits = true;
     QString refusal; ///< why the disc cannot be made (when it does not fit)
+    QualityChoice qualityChoice = QualityChoice::Automatic;
+    media::dvd::Quality quality = media::dvd::Quality::Fast; ///< what the conversions use (resolveQuality)
 
     /** The video rate title @p index (disc order) is converted at; 0 for a copied title. */
     int videoKbpsOf(int index) const;
 };
 
-/** Plans @p titles (disc order) onto @p disc. */
-Plan make(const std::vector<Title> &titles, Disc disc);
+/** Plans @p titles (disc order) onto @p disc, converted at @p quality. */
+Plan make(const std::vector<Title> &titles, Disc disc, QualityChoice quality = QualityChoice::Automatic);
 
 /** Bytes a converted title of @p durationUs takes at @p videoKbps, sound and packing included. */
 qint64 convertedBytes(qint64 durationUs, int videoKbps);
 
 /** The plan for a person: the disc, one line per title, the total against the disc. */
 QStringList describe(const Plan &plan);
+/** "Quality: best (two passes), because the video rate is lowered to fit": the plan's quality and why. */
+QString describeQuality(const Plan &plan);
 
 /** "4.56 GB": @p bytes in decimal gigabytes, two decimals. */
 QString gigabytes(qint64 bytes);

@@ -64,7 +64,7 @@ DiscPlan::Plan planOf(const std::vector<Probed> &probed, const DvdConversionJob:
         t.copied = p.readiness != DvdReadiness::Convert;
         titles.push_back(t);
     }
-    return DiscPlan::make(titles, options.disc);
+    return DiscPlan::make(titles, options.disc, options.quality);
 }
 
 } // namespace
@@ -136,6 +136,10 @@ void DvdConversionJob::begin()
         reportLog(QStringLiteral("The video rate is lowered to %1 kb/s so that the titles fit on a %2.")
                       .arg(m_plan.videoKbps)
                       .arg(DiscPlan::discName(m_options.disc)));
+    // Only a title whose picture is encoded again has a quality to speak of.
+    if (std::any_of(m_plan.titles.begin(), m_plan.titles.end(),
+                    [](const DiscPlan::PlannedTitle &t) { return !t.title.copied; }))
+        reportLog(DiscPlan::describeQuality(m_plan));
 
     QSet<QString> taken;
     for (int index = 0; index < int(probed->size()); ++index) {
@@ -191,7 +195,7 @@ void DvdConversionJob::begin()
     VideoConverter::Settings settings;
     settings.ntsc = m_options.ntsc;
     settings.wide = m_options.aspectText != QLatin1String("4:3");
-    settings.quality = m_options.quality;
+    settings.quality = m_plan.quality;
     // The codecs may use every core: conversions end at different times, and
     // the last ones would otherwise run alone on one core while the rest idle.
     settings.threads = 0;
@@ -230,18 +234,19 @@ void DvdConversionJob::begin()
     }
 }
 
-media::dvd::Quality DvdConversionJob::storedQuality()
+DiscPlan::QualityChoice DvdConversionJob::storedQuality()
 {
     SettingsStore settings;
-    const QString name =
-        settings.value(QStringLiteral("VideoQuality"), media::dvd::qualityName(media::dvd::DefaultQuality));
-    return media::dvd::qualityFromName(name).value_or(media::dvd::DefaultQuality);
+    // "fast" and "best" stored before the automatic choice existed keep their meaning.
+    const QString name = settings.value(QLatin1String(DiscPlan::QualitySetting),
+                                        DiscPlan::qualityChoiceName(DiscPlan::QualityChoice::Automatic));
+    return DiscPlan::qualityChoiceFromName(name).value_or(DiscPlan::QualityChoice::Automatic);
 }
 
-void DvdConversionJob::storeQuality(media::dvd::Quality quality)
+void DvdConversionJob::storeQuality(DiscPlan::QualityChoice quality)
 {
     SettingsStore settings;
-    settings.setValue(QStringLiteral("VideoQuality"), media::dvd::qualityName(quality));
+    settings.setValue(QLatin1String(DiscPlan::QualitySetting), DiscPlan::qualityChoiceName(quality));
     settings.sync();
 }
 

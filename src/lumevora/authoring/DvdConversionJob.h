@@ -43,7 +43,8 @@ public:
         QString outputFolder;                       ///< empty: data folder "lumevora/mpeg/"
         int parallelTasks = 0;                      ///< 0: one per core
         DiscPlan::Disc disc = DiscPlan::Disc::Dvd5;
-        media::dvd::Quality quality = media::dvd::Quality::Fast; ///< of every conversion
+        /** Of every conversion; the plan resolves the automatic choice (DiscPlan::resolveQuality). */
+        DiscPlan::QualityChoice quality = DiscPlan::QualityChoice::Automatic;
     };
 
     /** One conversion row: what the work window shows. */
@@ -61,9 +62,9 @@ public:
     };
 
     /** The quality chosen in the windows, kept in the settings as "VideoQuality"
-     *  (fast or best); missing or unknown gives the default. */
-    static media::dvd::Quality storedQuality();
-    static void storeQuality(media::dvd::Quality quality);
+     *  (auto, fast or best); missing or unknown gives the automatic choice. */
+    static DiscPlan::QualityChoice storedQuality();
+    static void storeQuality(DiscPlan::QualityChoice quality);
 
     explicit DvdConversionJob(Options options, QObject *parent = nullptr);
     /** Cancels running conversions and waits for them. */

@@ -30,7 +30,8 @@ CapacityGauge CapacityGauge::forPlan(const DiscPlan::Plan &plan)
             QStringLiteral("The videos are converted at %1 kb/s instead of %2 kb/s so that they fit on a %3.")
                 .arg(plan.videoKbps)
                 .arg(DiscPlan::DefaultVideoKbps)
-                .arg(DiscPlan::discName(plan.disc));
+                .arg(DiscPlan::discName(plan.disc)) +
+            QLatin1Char(' ') + DiscPlan::describeQuality(plan) + QLatin1Char('.');
     else
         g.note = QStringLiteral("About %1 of a %2.")
                      .arg(DiscPlan::gigabytes(bytes), DiscPlan::discName(plan.disc));

@@ -1,9 +1,19 @@
 #include "lumevora/wizard/TdvdtypeForm.h"
 
+#include <iterator>
+
 #include "lumevora/wizard/DvdTypeRules.h"
 #include "ui_TdvdtypeForm.h"
 
-TdvdtypeForm::TdvdtypeForm(const QString &standard, int aspectCode, media::dvd::Quality quality,
+namespace {
+
+// The quality box's entries, in the order of the .ui file.
+constexpr DiscPlan::QualityChoice QualityEntries[] = {
+    DiscPlan::QualityChoice::Automatic, DiscPlan::QualityChoice::Fast, DiscPlan::QualityChoice::Best};
+
+} // namespace
+
+TdvdtypeForm::TdvdtypeForm(const QString &standard, int aspectCode, DiscPlan::QualityChoice quality,
                            QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TdvdtypeForm>())
 {
@@ -12,7 +22,9 @@ TdvdtypeForm::TdvdtypeForm(const QString &standard, int aspectCode, media::dvd::
     ui->ComboMode->setCurrentText(standard == QLatin1String("NTSC") ? QStringLiteral("NTSC")
                                                                     : QStringLiteral("PAL"));
     ui->ComboAspect->setCurrentText(aspectCode == 2 ? QStringLiteral("4:3") : QStringLiteral("16:9"));
-    ui->ComboQuality->setCurrentIndex(quality == media::dvd::Quality::Best ? 1 : 0);
+    for (int i = 0; i < int(std::size(QualityEntries)); ++i)
+        if (QualityEntries[i] == quality)
+            ui->ComboQuality->setCurrentIndex(i);
     setFixedSize(sizeHint());
     connect(ui->ComboCountry, &QComboBox::textActivated, this, [this](const QString &country) {
         ui->ComboMode->setCurrentText(DvdTypeRules::standardForCountry(country));
@@ -38,9 +50,11 @@ int TdvdtypeForm::aspectCode() const
     return DvdTypeRules::aspectCodeFor(aspectText());
 }
 
-media::dvd::Quality TdvdtypeForm::quality() const
+DiscPlan::QualityChoice TdvdtypeForm::quality() const
 {
-    return ui->ComboQuality->currentIndex() == 1 ? media::dvd::Quality::Best : media::dvd::Quality::Fast;
+    const int i = ui->ComboQuality->currentIndex();
+    return i > 0 && i < int(std::size(QualityEntries)) ? QualityEntries[i]
+                                                       : DiscPlan::QualityChoice::Automatic;
 }
 
 bool TdvdtypeForm::chooseCountry(const QString &country)

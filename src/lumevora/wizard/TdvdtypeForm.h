@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "common/media/DvdVideo.h"
+#include "lumevora/authoring/DiscPlan.h"
 
 namespace Ui {
 class TdvdtypeForm;
@@ -18,7 +18,8 @@ class TdvdtypeForm : public QDialog
     Q_OBJECT
 public:
     TdvdtypeForm(const QString &standard, int aspectCode,
-                 media::dvd::Quality quality = media::dvd::DefaultQuality, QWidget *parent = nullptr);
+                 DiscPlan::QualityChoice quality = DiscPlan::QualityChoice::Automatic,
+                 QWidget *parent = nullptr);
     ~TdvdtypeForm() override;
 
     QString standard() const;
@@ -30,7 +31,7 @@ public:
     /** Minutes between chapters; 0 for none. */
     int chapterMinutes() const;
     void setChapterMinutes(int minutes);
-    media::dvd::Quality quality() const;
+    DiscPlan::QualityChoice quality() const;
     /** Chooses @p country in the country box as a person would; false when the box has no such entry. */
     bool chooseCountry(const QString &country);
 

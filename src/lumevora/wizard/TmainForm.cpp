@@ -278,7 +278,7 @@ void TmainForm::updateGauge()
     m_project.recomputeTotal();
     const DiscPlan::Plan plan = DiscPlan::make(
         CapacityGauge::titles(m_project, [this](const QString &video) { return isDvdReady(video); }),
-        m_discSize == 9 ? DiscPlan::Disc::Dvd9 : DiscPlan::Disc::Dvd5);
+        m_discSize == 9 ? DiscPlan::Disc::Dvd9 : DiscPlan::Disc::Dvd5, DvdConversionJob::storedQuality());
     const CapacityGauge g = CapacityGauge::forPlan(plan);
     ui->ProgressBar1->setValue(g.bar);
     ui->Panel4->setText(g.text);
