@@ -478,6 +478,43 @@ TEST_F(EncoderRun, StillOpensItsOwnGopAndRepeatsItsPicture)
     }
 }
 
+TEST_F(EncoderRun, ThreeEqualFramesMakeAStillAndTheFourthIsARepeat)
+{
+    // A source at half the output rate hands every picture twice: that must
+    // not cut GOPs short. Three equal frames are a still, which opens a GOP;
+    // from its fourth frame on its frames repeat, and the picture after built
+    // frames opens a GOP too.
+    struct Case
+    {
+        int length;
+        bool stillOpensGop;
+        bool nextOpensGop;
+    };
+    const Case cases[] = {{1, false, false}, {2, false, false}, {3, true, false}, {4, true, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.length);
+        Conversion run;
+        run.videoName = path(QStringLiteral("run%1.mpg").arg(c.length));
+        for (int i = 0; i < 20; ++i)
+            run.frames.push_back({pattern(i)});
+        for (int i = 0; i < c.length; ++i)
+            run.frames.push_back({pattern(40)}); // each a picture of its own, with the same pixels
+        for (int i = 0; i < 10; ++i)
+            run.frames.push_back({pattern(50 + i)});
+        run.convert();
+        ASSERT_EQ(run.result, 0) << run.errorText.toStdString();
+
+        const MediaProbe p = probeMedia(run.videoName);
+        ASSERT_EQ(p.videoFrames, 30 + c.length);
+        EXPECT_EQ(p.decodeErrors, 0);
+        auto opensGop = [&p](int64_t frame) {
+            return std::find(p.intraFrames.begin(), p.intraFrames.end(), frame) != p.intraFrames.end();
+        };
+        EXPECT_EQ(opensGop(20), c.stillOpensGop);
+        EXPECT_EQ(opensGop(20 + c.length), c.nextOpensGop);
+    }
+}
+
 // ---- streams, abort, errors ---------------------------------------------------------
 
 TEST_F(EncoderRun, DifferentNamesGiveSeparateStreams)
