@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "MclSources.h"
 #include "MediaProbe.h"
 #include "Mpeg2Headers.h"
 #include "QtAppEnvironment.h"
@@ -41,12 +42,6 @@ QImage pattern(int index, QSize size = QSize(720, 576))
     return image;
 }
 
-struct SourceFrame
-{
-    QImage image;
-    double rate = 0.0; ///< 0: leave the source rate alone
-};
-
 /** Everything one conversion needs; the defaults give a PAL DVD program stream. */
 struct Conversion
 {
@@ -71,30 +66,11 @@ struct Conversion
     void convert()
     {
         MclHandle h = MclCreate();
-        size_t next = 0;
         if (assignVideoSource)
-            MclAssignVideoSource(h, [this, &next](MclSource *source, intptr_t) {
-                if (next >= frames.size()) {
-                    MclSrcFinished(source);
-                    return;
-                }
-                MclSrcSetDIB(source, frames[next].image);
-                if (frames[next].rate > 0)
-                    MclSrcSetFrameRate(source, frames[next].rate);
-                ++next;
-            });
+            assignFrames(h, frames);
         if (videoFunc)
             MclAssignVideoFunc(h, videoFunc);
-        MclListHandle audio = MclListCreate();
-        for (const QString &file : audioFiles)
-            MclListAdd(audio, file, MclListAudio, 0, 0);
-        MclAssignAudioSource(h, [audio](MclSource *source, int index) {
-            char name[264];
-            if (MclListGetName(audio, index, name, sizeof name))
-                MclSrcSetFile(source, QString::fromUtf8(name));
-            else
-                MclSrcFinished(source);
-        });
+        MclListHandle audio = assignAudioFiles(h, audioFiles);
         MclAssignProgress(h, [this](MclHandle handle, int kind, int64_t frameCount, int64_t) {
             progressKinds.push_back(kind);
             lastFrames = frameCount;
