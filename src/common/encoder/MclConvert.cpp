@@ -238,6 +238,9 @@ private:
     media::CodecContextPtr m_videoEnc;
     media::CodecContextPtr m_audioEnc;
     AVFrame *freeVideoFrame();
+    /** @p image converted into a free encoder frame, at @p pts; null (the
+     *  failure reported) when there is no memory for one. */
+    AVFrame *yuvFrame(const QImage &image, int64_t pts);
     /** Picture buffers for the encoder; it keeps a reference to the frame it
      *  holds back, so a free one is picked instead of copying. */
     std::vector<media::FramePtr> m_yuvFrames;
@@ -956,17 +959,27 @@ bool Conversion::encodeFrame(const QImage &image, int64_t pts, bool gopStart)
     } else if (!m_openGops.empty() && m_openGops.back().same) {
         m_openGops.back().same = sameImage(image, m_openGops.back().image);
     }
-    AVFrame *yuv = freeVideoFrame();
+    AVFrame *yuv = yuvFrame(image, pts);
     if (!yuv)
-        return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
-    rgb32ToYuv420(image.constBits(), int(image.bytesPerLine()), m_width, m_height, yuv->data[0],
-                  yuv->linesize[0], yuv->data[1], yuv->linesize[1], yuv->data[2], yuv->linesize[2]);
-    yuv->pts = pts;
+        return false;
     m_lastFramePts = pts;
     // GOPs are placed here, not by the encoder: a forced I-frame also restarts its count.
     yuv->pict_type = gopStart ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     m_sentPts.push_back(pts);
     return sendVideo(yuv);
+}
+
+AVFrame *Conversion::yuvFrame(const QImage &image, int64_t pts)
+{
+    AVFrame *yuv = freeVideoFrame();
+    if (!yuv) {
+        fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
+        return nullptr;
+    }
+    rgb32ToYuv420(image.constBits(), int(image.bytesPerLine()), m_width, m_height, yuv->data[0],
+                  yuv->linesize[0], yuv->data[1], yuv->linesize[1], yuv->data[2], yuv->linesize[2]);
+    yuv->pts = pts;
+    return yuv;
 }
 
 AVFrame *Conversion::freeVideoFrame()
@@ -1370,13 +1383,8 @@ bool Conversion::encodeH264Frame(const QImage &image, int64_t pts)
     // After repeats a fresh encoder goes on, starting with an IDR picture.
     if (m_drained && !createH264Encoder(m_videoCtx))
         return false;
-    AVFrame *yuv = freeVideoFrame();
-    if (!yuv)
-        return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
-    rgb32ToYuv420(image.constBits(), int(image.bytesPerLine()), m_width, m_height, yuv->data[0],
-                  yuv->linesize[0], yuv->data[1], yuv->linesize[1], yuv->data[2], yuv->linesize[2]);
-    yuv->pts = pts;
-    return sendVideo(yuv);
+    AVFrame *yuv = yuvFrame(image, pts);
+    return yuv && sendVideo(yuv);
 }
 
 bool Conversion::writeH264Repeat(const QImage &image, int64_t pts)
