@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QString>
 
+#include "MclSources.h"
 #include "common/encoder/Mcl.h"
 
 namespace {
@@ -55,15 +56,7 @@ int encode(bool still, const char *output, const char *sound)
             MclSrcSetFrameRate(source, 0.1);
         ++delivered;
     });
-    MclListHandle audio = MclListCreate();
-    MclListAdd(audio, QString::fromLocal8Bit(sound), MclListAudio, 0, 0);
-    MclAssignAudioSource(handle, [audio](MclSource *source, int index) {
-        char name[264];
-        if (MclListGetName(audio, index, name, sizeof name))
-            MclSrcSetFile(source, QString::fromUtf8(name));
-        else
-            MclSrcFinished(source);
-    });
+    MclListHandle audio = assignAudioFiles(handle, {QString::fromLocal8Bit(sound)});
     MclSetOutputFile(handle, QString::fromLocal8Bit(output), QString::fromLocal8Bit(output));
     MclSetFormatPreset(handle, 2, 0);
     const int result = MclConvert(handle);

@@ -16,35 +16,15 @@ set -euo pipefail
 PRESET=veryfast
 CRF=20
 
-BUILD=${1:-build}
 RUNS=${2:-3}
-export PATH=/usr/bin:$PATH
-PICTAVIO="$BUILD/bin/pictavio"
-[ -x "$PICTAVIO" ] || { echo "build the pictavio target first ($PICTAVIO)" >&2; exit 1; }
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-
 # shellcheck source=bench/pictavio/show.sh
 source "$(dirname "$0")/show.sh"
-make_show "$WORK"
-xfade_graph "$WORK" 1920 1080
+start_bench "${1:-build}" 1920 1080
 
 OURS=("$PICTAVIO" --convert "$WORK/show.psp" --output "$WORK/ours.mp4" --kind 7 --fps 25)
 FFMPEG=(ffmpeg -v error -nostdin "${SHOW_INPUTS[@]}" -i "$WORK/music.mp3" -filter_complex "$SHOW_GRAPH"
         -map "[$SHOW_LAST]" -map 12:a -t 36 -c:v libx264 -preset "$PRESET" -crf "$CRF" -r 25
         -c:a aac -b:a 192k -ar 48000 -ac 2 -movflags +faststart -y "$WORK/ffmpeg.mp4")
-
-# Prints "<wall seconds> <CPU seconds> <peak KiB>" of one run.
-measure() {
-    local log="$WORK/measure.log"
-    /usr/bin/time -v "$@" >/dev/null 2>"$log" || { cat "$log" >&2; exit 1; }
-    awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; wall = s }
-                /User time \(seconds\)/ { cpu += $2 }
-                /System time \(seconds\)/ { cpu += $2 }
-                /Maximum resident set size/ { rss = $2 }
-                END { print wall, cpu, rss }' "$log"
-}
-median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 ours_wall=""; ours_cpu=""; ours_rss=""; ffmpeg_wall=""; ffmpeg_cpu=""; ffmpeg_rss=""
 for ((r = 1; r <= RUNS; r++)); do

@@ -10,39 +10,21 @@
 # and the peak resident memory of each side are printed.
 set -euo pipefail
 
-BUILD=${1:-build}
 RUNS=${2:-3}
-export PATH=/usr/bin:$PATH
-PICTAVIO="$BUILD/bin/pictavio"
-[ -x "$PICTAVIO" ] || { echo "build the pictavio target first ($PICTAVIO)" >&2; exit 1; }
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-
 # shellcheck source=bench/pictavio/show.sh
 source "$(dirname "$0")/show.sh"
-make_show "$WORK"
-xfade_graph "$WORK" 720 576
+start_bench "${1:-build}" 720 576
 
 OURS=("$PICTAVIO" --convert "$WORK/show.psp" --output "$WORK/ours.mpg" --kind 4)
 FFMPEG=(ffmpeg -v error -nostdin "${SHOW_INPUTS[@]}" -i "$WORK/music.mp3" -filter_complex "$SHOW_GRAPH"
         -map "[$SHOW_LAST]" -map 12:a -t 36 -target pal-dvd -aspect 4:3 -y "$WORK/ffmpeg.mpg")
 
-# Prints "<wall seconds> <peak KiB>" of one run.
-measure() {
-    local log="$WORK/measure.log"
-    /usr/bin/time -v "$@" >/dev/null 2>"$log" || { cat "$log" >&2; exit 1; }
-    awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; wall = s }
-                /Maximum resident set size/ { rss = $2 }
-                END { print wall, rss }' "$log"
-}
-median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
 ours_wall=""; ours_rss=""; ffmpeg_wall=""; ffmpeg_rss=""
 for ((r = 1; r <= RUNS; r++)); do
-    read -r wall rss <<<"$(measure "${OURS[@]}")"
+    read -r wall _ rss <<<"$(measure "${OURS[@]}")"
     ours_wall+="$wall "; ours_rss+="$rss "
     echo "run $r pictavio: ${wall}s, peak ${rss} KiB"
-    read -r wall rss <<<"$(measure "${FFMPEG[@]}")"
+    read -r wall _ rss <<<"$(measure "${FFMPEG[@]}")"
     ffmpeg_wall+="$wall "; ffmpeg_rss+="$rss "
     echo "run $r ffmpeg:   ${wall}s, peak ${rss} KiB"
 done

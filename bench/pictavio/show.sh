@@ -6,6 +6,11 @@
 #                        each photo decoded once, fitted with scale+pad, held with
 #                        loop and joined with xfade. Sets SHOW_INPUTS (the -i
 #                        arguments), SHOW_GRAPH and SHOW_LAST (its output label).
+#   start_bench BUILD W H  checks BUILD/bin/pictavio (sets PICTAVIO), makes WORK
+#                        (removed on exit), the show in it and its graph at W x H
+#   measure CMD...       runs CMD under /usr/bin/time -v; prints
+#                        "<wall seconds> <CPU seconds> <peak KiB>"
+#   median               the median of the numbers on its input
 
 make_show() {
     local dir=$1 i size
@@ -45,3 +50,26 @@ xfade_graph() {
     done
     SHOW_GRAPH=${SHOW_GRAPH%;}
 }
+
+start_bench() {
+    local build=$1 w=$2 h=$3
+    export PATH=/usr/bin:$PATH
+    PICTAVIO="$build/bin/pictavio"
+    [ -x "$PICTAVIO" ] || { echo "build the pictavio target first ($PICTAVIO)" >&2; exit 1; }
+    WORK=$(mktemp -d)
+    trap 'rm -rf "$WORK"' EXIT
+    make_show "$WORK"
+    xfade_graph "$WORK" "$w" "$h"
+}
+
+measure() {
+    local log="$WORK/measure.log"
+    /usr/bin/time -v "$@" >/dev/null 2>"$log" || { cat "$log" >&2; exit 1; }
+    awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; wall = s }
+                /User time \(seconds\)/ { cpu += $2 }
+                /System time \(seconds\)/ { cpu += $2 }
+                /Maximum resident set size/ { rss = $2 }
+                END { print wall, cpu, rss }' "$log"
+}
+
+median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }

@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "MclSources.h"
 #include "MediaProbe.h"
 #include "Mpeg2Headers.h"
 #include "QtAppEnvironment.h"
@@ -41,12 +42,6 @@ QImage pattern(int index, QSize size = QSize(720, 576))
     return image;
 }
 
-struct SourceFrame
-{
-    QImage image;
-    double rate = 0.0; ///< 0: leave the source rate alone
-};
-
 /** Everything one conversion needs; the defaults give a PAL DVD program stream. */
 struct Conversion
 {
@@ -71,30 +66,11 @@ struct Conversion
     void convert()
     {
         MclHandle h = MclCreate();
-        size_t next = 0;
         if (assignVideoSource)
-            MclAssignVideoSource(h, [this, &next](MclSource *source, intptr_t) {
-                if (next >= frames.size()) {
-                    MclSrcFinished(source);
-                    return;
-                }
-                MclSrcSetDIB(source, frames[next].image);
-                if (frames[next].rate > 0)
-                    MclSrcSetFrameRate(source, frames[next].rate);
-                ++next;
-            });
+            assignFrames(h, frames);
         if (videoFunc)
             MclAssignVideoFunc(h, videoFunc);
-        MclListHandle audio = MclListCreate();
-        for (const QString &file : audioFiles)
-            MclListAdd(audio, file, MclListAudio, 0, 0);
-        MclAssignAudioSource(h, [audio](MclSource *source, int index) {
-            char name[264];
-            if (MclListGetName(audio, index, name, sizeof name))
-                MclSrcSetFile(source, QString::fromUtf8(name));
-            else
-                MclSrcFinished(source);
-        });
+        MclListHandle audio = assignAudioFiles(h, audioFiles);
         MclAssignProgress(h, [this](MclHandle handle, int kind, int64_t frameCount, int64_t) {
             progressKinds.push_back(kind);
             lastFrames = frameCount;
@@ -475,6 +451,43 @@ TEST_F(EncoderRun, StillOpensItsOwnGopAndRepeatsItsPicture)
         for (int n : {0, 19, 90, 99})
             EXPECT_LT(meanAbsDiff(p.frames[size_t(n)], pattern(n < 20 ? n : 50 + n - 90, c.size)), 3.0)
                 << "frame " << n;
+    }
+}
+
+TEST_F(EncoderRun, ThreeEqualFramesMakeAStillAndTheFourthIsARepeat)
+{
+    // A source at half the output rate hands every picture twice: that must
+    // not cut GOPs short. Three equal frames are a still, which opens a GOP;
+    // from its fourth frame on its frames repeat, and the picture after built
+    // frames opens a GOP too.
+    struct Case
+    {
+        int length;
+        bool stillOpensGop;
+        bool nextOpensGop;
+    };
+    const Case cases[] = {{1, false, false}, {2, false, false}, {3, true, false}, {4, true, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.length);
+        Conversion run;
+        run.videoName = path(QStringLiteral("run%1.mpg").arg(c.length));
+        for (int i = 0; i < 20; ++i)
+            run.frames.push_back({pattern(i)});
+        for (int i = 0; i < c.length; ++i)
+            run.frames.push_back({pattern(40)}); // each a picture of its own, with the same pixels
+        for (int i = 0; i < 10; ++i)
+            run.frames.push_back({pattern(50 + i)});
+        run.convert();
+        ASSERT_EQ(run.result, 0) << run.errorText.toStdString();
+
+        const MediaProbe p = probeMedia(run.videoName);
+        ASSERT_EQ(p.videoFrames, 30 + c.length);
+        EXPECT_EQ(p.decodeErrors, 0);
+        auto opensGop = [&p](int64_t frame) {
+            return std::find(p.intraFrames.begin(), p.intraFrames.end(), frame) != p.intraFrames.end();
+        };
+        EXPECT_EQ(opensGop(20), c.stillOpensGop);
+        EXPECT_EQ(opensGop(20 + c.length), c.nextOpensGop);
     }
 }
 

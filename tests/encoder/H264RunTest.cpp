@@ -11,13 +11,10 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include "MclSources.h"
 #include "MediaProbe.h"
+#include "Mp4Boxes.h"
 #include "common/encoder/Mcl.h"
-#include "common/media/MediaInput.h"
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 namespace {
 
@@ -39,38 +36,13 @@ QImage picture(int index, QSize size)
     return image;
 }
 
-struct Frame
-{
-    QImage image;
-    double rate = 0.0; ///< 0: leave the source rate alone
-};
-
 /** Runs one H.264 conversion with the calls the slideshow makes; the error text, empty on success. */
-QString convertMp4(const QString &output, QSize size, double fps, const std::vector<Frame> &frames,
+QString convertMp4(const QString &output, QSize size, double fps, const std::vector<SourceFrame> &frames,
                    const QStringList &audio, const QString &audioOutput = QString())
 {
     MclHandle h = MclCreate();
-    size_t next = 0;
-    MclAssignVideoSource(h, [&](MclSource *source, intptr_t) {
-        if (next >= frames.size()) {
-            MclSrcFinished(source);
-            return;
-        }
-        MclSrcSetDIB(source, frames[next].image);
-        if (frames[next].rate > 0)
-            MclSrcSetFrameRate(source, frames[next].rate);
-        ++next;
-    });
-    MclListHandle list = MclListCreate();
-    for (const QString &file : audio)
-        MclListAdd(list, file, MclListAudio, 0, 0);
-    MclAssignAudioSource(h, [list](MclSource *source, int index) {
-        char name[264];
-        if (MclListGetName(list, index, name, sizeof name))
-            MclSrcSetFile(source, QString::fromUtf8(name));
-        else
-            MclSrcFinished(source);
-    });
+    assignFrames(h, frames);
+    MclListHandle list = assignAudioFiles(h, audio);
     MclSetFrameRate(h, fps);
     MclSetKeepDuration(h, -1);
     MclSetResolution(h, size.width(), size.height());
@@ -84,53 +56,6 @@ QString convertMp4(const QString &output, QSize size, double fps, const std::vec
     MclListFree(list);
     MclFree(h);
     return result != 0 && error.trimmed().isEmpty() ? QStringLiteral("failed") : error;
-}
-
-/** The file's top-level box types, in order. */
-QStringList topLevelBoxes(const QString &fileName)
-{
-    QFile file(fileName);
-    QStringList boxes;
-    if (!file.open(QIODevice::ReadOnly))
-        return boxes;
-    const QByteArray data = file.readAll();
-    qint64 at = 0;
-    while (at + 8 <= data.size()) {
-        const auto *p = reinterpret_cast<const uchar *>(data.constData() + at);
-        quint64 size = (quint64(p[0]) << 24) | (quint64(p[1]) << 16) | (quint64(p[2]) << 8) | p[3];
-        const QString type = QString::fromLatin1(data.mid(at + 4, 4));
-        if (size == 1 && at + 16 <= data.size()) {
-            size = 0;
-            for (int i = 8; i < 16; ++i)
-                size = (size << 8) | p[i];
-        } else if (size == 0) {
-            size = quint64(data.size() - at);
-        }
-        boxes << type;
-        if (size < 8)
-            break;
-        at += qint64(size);
-    }
-    return boxes;
-}
-
-/** Bytes of the video stream's packets. */
-int64_t videoBytes(const QString &fileName)
-{
-    QString problem;
-    media::InputFormatPtr input = media::openLocalInput(fileName, &problem);
-    if (!input)
-        return -1;
-    const int video = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    int64_t bytes = 0;
-    AVPacket *packet = av_packet_alloc();
-    while (av_read_frame(input.get(), packet) >= 0) {
-        if (packet->stream_index == video)
-            bytes += packet->size;
-        av_packet_unref(packet);
-    }
-    av_packet_free(&packet);
-    return bytes;
 }
 
 class H264Run : public ::testing::Test
@@ -148,7 +73,7 @@ TEST_F(H264Run, StillsBetweenChangingFramesDecodeAsDrawnInAFastStartMp4)
     // of 2 s: the repeats of a still must show it, and the frames after it
     // must decode again.
     const QSize size(640, 360);
-    std::vector<Frame> frames;
+    std::vector<SourceFrame> frames;
     std::vector<QImage> expected;
     for (int i = 0; i < 10; ++i) {
         frames.push_back({picture(i, size), i == 0 ? 25.0 : 0.0});
@@ -205,7 +130,7 @@ TEST_F(H264Run, AHeldStillCostsAFewBytesAFrame)
     const QSize size(1280, 720);
     auto run = [&](const QString &name, double seconds) {
         const QString output = path(name);
-        const std::vector<Frame> frames = {{picture(1, size), 25.0}, {picture(2, size), 1.0 / seconds}};
+        const std::vector<SourceFrame> frames = {{picture(1, size), 25.0}, {picture(2, size), 1.0 / seconds}};
         EXPECT_EQ(convertMp4(output, size, 25.0, frames, {}), QString());
         const MediaProbe p = probeMedia(output, false, [&](int64_t n, const QImage &frame) {
             if (n == 3 || n == int64_t(seconds * 25)) {
@@ -214,7 +139,7 @@ TEST_F(H264Run, AHeldStillCostsAFewBytesAFrame)
         });
         EXPECT_EQ(p.videoFrames, 1 + int64_t(std::lround(seconds * 25)));
         EXPECT_EQ(p.decodeErrors, 0);
-        return videoBytes(output);
+        return p.videoBytes;
     };
     const int64_t shortStill = run(QStringLiteral("short.mp4"), 1.0);
     const int64_t longStill = run(QStringLiteral("long.mp4"), 11.0);

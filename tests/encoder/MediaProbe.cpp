@@ -106,6 +106,7 @@ MediaProbe probeMedia(const QString &fileName, bool keepFrames, const FrameVisit
     };
     while (av_read_frame(input.get(), packet.get()) >= 0) {
         if (packet->stream_index == v && vdec) {
+            probe.videoBytes += packet->size;
             if (firstVideoPts == AV_NOPTS_VALUE && packet->pts != AV_NOPTS_VALUE)
                 firstVideoPts = packet->pts;
             const int64_t code = mcl::readGopTimecode(packet->data, packet->size, videoRate);

@@ -23,6 +23,7 @@ struct MediaProbe
     int sampleRate = 0;
     int channels = 0;
     int64_t videoFrames = 0;  ///< frames decoded
+    int64_t videoBytes = 0;   ///< bytes of the video stream's packets
     int64_t audioSamples = 0; ///< samples decoded (per channel)
     int decodeErrors = 0;
     int audioPeak = 0;                    ///< largest sample magnitude (16-bit scale)

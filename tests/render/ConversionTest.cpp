@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include "MediaProbe.h"
+#include "Mp4Boxes.h"
 #include "pictavio/pictures/CaptionRecord.h"
 #include "pictavio/project/ProjectWriter.h"
 #include "pictavio/project/Slideshow.h"
@@ -259,6 +260,50 @@ QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+/** A command line and what it must give: its exit code and a text on stderr
+ *  (empty: nothing at all on stderr). */
+struct CommandLineCase
+{
+    QStringList args;
+    int exitCode;
+    QString stderrHas;
+};
+
+/** What one run of the pictavio executable gave. */
+struct CommandLineRun
+{
+    bool finished = false;
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+/** Runs pictavio with @p args to its end. @p runtimeFolder is its runtime
+ *  folder: Qt notes a missing one on stderr, which must hold only ours. */
+CommandLineRun runPictavio(const QStringList &args, const QString &runtimeFolder)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(PICTAVIO_EXE), args);
+    CommandLineRun run;
+    run.finished = process.waitForFinished(120000);
+    run.exitCode = process.exitCode();
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+void expectOutcome(const CommandLineRun &run, const CommandLineCase &c)
+{
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args.join(' ').toStdString() << "\n" << run.err.toStdString();
+    if (c.stderrHas.isEmpty())
+        EXPECT_EQ(run.err, QString()) << run.err.toStdString(); // a clean run says nothing on stderr
+    else
+        EXPECT_TRUE(run.err.contains(c.stderrHas)) << run.err.toStdString();
+}
+
 QStringList partialFiles(const QString &folder)
 {
     return QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
@@ -446,7 +491,6 @@ TEST_F(Conversion, StopEndsTheRunAsCompleted)
 
 TEST_F(Conversion, CommandLine)
 {
-    const QString exe = QStringLiteral(PICTAVIO_EXE);
     Slideshow show = twoPictures();
     const QString project = dir.filePath(QStringLiteral("show.psp"));
     ASSERT_EQ(ProjectWriter::write(show, project), QString());
@@ -461,13 +505,7 @@ TEST_F(Conversion, CommandLine)
     const QString tuneProject = dir.filePath(QStringLiteral("tune.psp"));
     ASSERT_EQ(ProjectWriter::write(tuned, tuneProject), QString());
 
-    struct Case
-    {
-        QStringList args;
-        int exitCode;
-        QString stderrHas;
-    };
-    const Case cases[] = {
+    const CommandLineCase cases[] = {
         {{"--convert", project, "--output", dir.filePath("x.mp2")},
          2,
          "You have to type the .mpeg extension after the file name that you want to save after the "
@@ -487,28 +525,16 @@ TEST_F(Conversion, CommandLine)
     };
     QTemporaryDir runtime;
     ASSERT_TRUE(runtime.isValid());
-    for (const Case &c : cases) {
-        QProcess process;
-        // Qt notes a missing runtime folder on stderr; give it one so stderr holds only ours.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        process.setProcessEnvironment(env);
-        process.start(exe, c.args);
-        ASSERT_TRUE(process.waitForFinished(120000));
-        const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
-        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    for (const CommandLineCase &c : cases) {
+        const CommandLineRun run = runPictavio(c.args, runtime.path());
+        ASSERT_TRUE(run.finished);
         if (c.args.contains(QStringLiteral("tune.psp")) || c.args.contains(tuneProject)) {
             EXPECT_EQ(contents(tune), contents(music));
         }
-        EXPECT_EQ(process.exitCode(), c.exitCode) << c.args.join(' ').toStdString() << "\n"
-                                                  << err.toStdString();
-        if (c.stderrHas.isEmpty())
-            EXPECT_EQ(err, QString()) << err.toStdString(); // a clean show converts without a word on stderr
-        else
-            EXPECT_TRUE(err.contains(c.stderrHas)) << err.toStdString();
-        EXPECT_EQ(out.contains(QStringLiteral("Conversion completed.")), c.exitCode == 0);
+        expectOutcome(run, c);
+        EXPECT_EQ(run.out.contains(QStringLiteral("Conversion completed.")), c.exitCode == 0);
         if (c.exitCode == 0) {
-            EXPECT_TRUE(out.contains(QStringLiteral("100%\n"))); // plain lines when not on a terminal
+            EXPECT_TRUE(run.out.contains(QStringLiteral("100%\n"))); // plain lines when not on a terminal
             EXPECT_EQ(MediaProbe::probe(dir.filePath("cli.mpg")).width, 352);
         }
     }
@@ -579,29 +605,6 @@ TEST_F(Conversion, SlideshowJobReportsProgressAndTimeLeft)
 }
 
 namespace {
-/** The file's top-level MP4 box types, in order. */
-QStringList topLevelBoxes(const QString &fileName)
-{
-    const QByteArray data = contents(fileName);
-    QStringList boxes;
-    qint64 at = 0;
-    while (at + 8 <= data.size()) {
-        const auto *p = reinterpret_cast<const uchar *>(data.constData() + at);
-        quint64 size = (quint64(p[0]) << 24) | (quint64(p[1]) << 16) | (quint64(p[2]) << 8) | p[3];
-        if (size == 1 && at + 16 <= data.size()) {
-            size = 0;
-            for (int i = 8; i < 16; ++i)
-                size = (size << 8) | p[i];
-        } else if (size == 0) {
-            size = quint64(data.size() - at);
-        }
-        boxes << QString::fromLatin1(data.mid(at + 4, 4));
-        if (size < 8)
-            break;
-        at += qint64(size);
-    }
-    return boxes;
-}
 
 /** Rows of the top quarter, left half, that hold white caption pixels: their extent. */
 int captionRows(const QImage &frame)
@@ -704,17 +707,10 @@ TEST_F(Conversion, Mp4KindsDecodeWithTheirFormatTimelineAndCaption)
 
 TEST_F(Conversion, Mp4CommandLine)
 {
-    const QString exe = QStringLiteral(PICTAVIO_EXE);
     const QString project = dir.filePath(QStringLiteral("show.psp"));
     ASSERT_EQ(ProjectWriter::write(twoPictures(), project), QString());
-    struct Case
-    {
-        QStringList args;
-        int exitCode;
-        QString stderrHas;
-    };
     const QString mp4 = dir.filePath(QStringLiteral("cli.mp4"));
-    const Case cases[] = {
+    const CommandLineCase cases[] = {
         {{"--convert", project, "--output", dir.filePath("x.mpg"), "--kind", "7"}, 2, ".mp4 extension"},
         {{"--convert", project, "--output", dir.filePath("x.mp4"), "--kind", "4"}, 2, ".mpeg extension"},
         {{"--convert", project, "--output", dir.filePath("x.mp4"), "--kind", "8", "--fps", "24"}, 2, "--fps"},
@@ -725,21 +721,10 @@ TEST_F(Conversion, Mp4CommandLine)
     };
     QTemporaryDir runtime;
     ASSERT_TRUE(runtime.isValid());
-    for (const Case &c : cases) {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        process.setProcessEnvironment(env);
-        process.start(exe, c.args);
-        ASSERT_TRUE(process.waitForFinished(120000));
-        const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
-        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
-        EXPECT_EQ(process.exitCode(), c.exitCode) << c.args.join(' ').toStdString() << "\n"
-                                                  << err.toStdString();
-        if (c.stderrHas.isEmpty())
-            EXPECT_EQ(err, QString()) << err.toStdString();
-        else
-            EXPECT_TRUE(err.contains(c.stderrHas)) << err.toStdString();
+    for (const CommandLineCase &c : cases) {
+        const CommandLineRun run = runPictavio(c.args, runtime.path());
+        ASSERT_TRUE(run.finished);
+        expectOutcome(run, c);
     }
     const MediaFacts facts = MediaProbe::probe(mp4);
     EXPECT_EQ(facts.videoCodec, QStringLiteral("h264"));

@@ -18,6 +18,7 @@
 #include "common/media/MediaError.h"
 #include "common/media/MediaInput.h"
 #include "common/media/MediaOwners.h"
+#include "common/encoder/HeldRun.h"
 #include "common/encoder/MclH264.h"
 #include "common/encoder/MpegRepeat.h"
 #include "common/encoder/MpegTimecode.h"
@@ -98,15 +99,6 @@ AVRational sampleAspect(int code, int width, int height)
 /** Set on the video encoding thread, whose failures are reported by the caller's thread. */
 thread_local bool t_onVideoThread = false;
 
-bool sameImage(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size() || a.format() != b.format())
-        return false;
-    if (a.constBits() == b.constBits())
-        return true;
-    return std::memcmp(a.constBits(), b.constBits(), size_t(a.sizeInBytes())) == 0;
-}
-
 struct Muxer
 {
     media::OutputFormatPtr ctx;
@@ -151,7 +143,7 @@ private:
     using StillCachePtr = std::shared_ptr<const StillCache>;
     struct VideoTask
     {
-        enum class Kind { Encode, Repeat, Copy, Flush, H264Repeat } kind = Kind::Encode;
+        enum class Kind { Encode, Repeat, Copy, Flush } kind = Kind::Encode;
         QImage image;
         int64_t pts = 0;
         bool gopStart = false; ///< Encode: the frame opens a GOP
@@ -176,6 +168,15 @@ private:
     /** Makes and opens m_videoEnc (also again after a drain). */
     bool createVideoEncoder(AVFormatContext *ctx);
     bool openAudioEncoder(AVFormatContext *ctx);
+    /** Sets an encoder's parameters and adds its options. */
+    using Configure = void (Conversion::*)(AVCodecContext *c, AVDictionary **options);
+    /** Makes @p owner an encoder of @p codec for the output @p ctx, set by
+     *  @p configure, and opens it; @p name says which encoder in the error text. */
+    bool openEncoder(media::CodecContextPtr &owner, const AVCodec *codec, AVFormatContext *ctx,
+                     const QString &name, Configure configure);
+    void configureMpegVideo(AVCodecContext *c, AVDictionary **options);
+    void configureH264Video(AVCodecContext *c, AVDictionary **options);
+    void configureAudio(AVCodecContext *c, AVDictionary **options);
     bool writeHeaders();
     bool finish();
     void discardOutputs();
@@ -237,6 +238,9 @@ private:
     media::CodecContextPtr m_videoEnc;
     media::CodecContextPtr m_audioEnc;
     AVFrame *freeVideoFrame();
+    /** @p image converted into a free encoder frame, at @p pts; null (the
+     *  failure reported) when there is no memory for one. */
+    AVFrame *yuvFrame(const QImage &image, int64_t pts);
     /** Picture buffers for the encoder; it keeps a reference to the frame it
      *  holds back, so a free one is picked instead of copying. */
     std::vector<media::FramePtr> m_yuvFrames;
@@ -281,16 +285,10 @@ private:
     int64_t m_lastFramePts = -1; ///< the frame a repeat would show again (video thread)
     QImage m_gopStartImage;
 
+    // the run of identical frames, followed on the caller's thread (both codecs)
+    HeldRun m_run;
+
     // GOP placement, decided on the caller's thread
-    /** Frames of a still must repeat this often before the still gets a GOP of
-     *  its own: a source that merely doubles frames must not cut GOPs short. */
-    static constexpr int StillRun = 3;
-    /** A still's GOP encodes this many frames before repeating the last: the
-     *  P pictures after its I picture refine it (about 2 dB), then gain nothing. */
-    static constexpr int StillEncoded = 3;
-    QImage m_run;              ///< the picture of the current run of identical frames
-    int64_t m_runStart = 0;    ///< pts of the run's first frame
-    int64_t m_runCount = 0;    ///< frames seen in the run
     int64_t m_runReleased = 0; ///< frames of the run handed on
     int m_gopPos = 0;          ///< frames already in the current GOP
     bool m_gopOneRun = false;  ///< the current GOP holds frames of one run only
@@ -312,8 +310,6 @@ private:
 
     // H.264 state
     h264::RepeatWriter m_repeater;
-    QImage m_lastSent;      ///< caller's thread
-    int m_sameRun = 0;      ///< frames equal to m_lastSent after it
     bool m_drained = false; ///< video thread: the encoder has given all it holds
     media::FramePtr m_planarAudio;
 
@@ -387,10 +383,7 @@ void Conversion::videoThreadLoop()
                         : encodeFrame(task.image, task.pts, task.gopStart);
             break;
         case VideoTask::Kind::Repeat:
-            ok = emitRepeat(task.image, task.pts);
-            break;
-        case VideoTask::Kind::H264Repeat:
-            ok = writeH264Repeat(task.image, task.pts);
+            ok = m_h264 ? writeH264Repeat(task.image, task.pts) : emitRepeat(task.image, task.pts);
             break;
         case VideoTask::Kind::Copy:
             ok = emitCopiedGop(task.image, task.pts, task.count);
@@ -597,10 +590,12 @@ bool Conversion::createVideoEncoder(AVFormatContext *ctx)
     const AVCodec *codec = avcodec_find_encoder(m_params.codec);
     if (!codec)
         return fail(AVERROR_ENCODER_NOT_FOUND, QStringLiteral("MPEG video encoder not available"));
-    m_videoEnc.reset(avcodec_alloc_context3(codec));
-    AVCodecContext *c = m_videoEnc.get();
-    if (!c)
-        return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
+    return openEncoder(m_videoEnc, codec, ctx, QStringLiteral("MPEG video encoder"),
+                       &Conversion::configureMpegVideo);
+}
+
+void Conversion::configureMpegVideo(AVCodecContext *c, AVDictionary **options)
+{
     media::dvd::VideoSettings video;
     video.width = m_width;
     video.height = m_height;
@@ -624,33 +619,35 @@ bool Conversion::createVideoEncoder(AVFormatContext *ctx)
     c->thread_type = FF_THREAD_SLICE;
     if (m_params.codec == AV_CODEC_ID_MPEG1VIDEO)
         c->rc_buffer_size = std::max<int>(c->rc_buffer_size, int(rate / 4)); // avoids VBV overflow warnings
+
+    // Fixed GOP positions: scene-change I-frames would break the held-still copies.
+    av_dict_set(options, "sc_threshold", "1000000000", 0);
+    if (m_settings.kind == MclKind::Svcd)
+        av_dict_set(options, "scan_offset", "1", 0);
+    if (m_params.codec == AV_CODEC_ID_MPEG2VIDEO)
+        media::dvd::addFreeEncoderOptions(options);
+}
+
+bool Conversion::openEncoder(media::CodecContextPtr &owner, const AVCodec *codec, AVFormatContext *ctx,
+                             const QString &name, Configure configure)
+{
+    owner.reset(avcodec_alloc_context3(codec));
+    AVCodecContext *c = owner.get();
+    if (!c)
+        return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
+    AVDictionary *options = nullptr;
+    (this->*configure)(c, &options);
     if (ctx->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-
-    AVDictionary *options = nullptr;
-    // Fixed GOP positions: scene-change I-frames would break the held-still copies.
-    av_dict_set(&options, "sc_threshold", "1000000000", 0);
-    if (m_settings.kind == MclKind::Svcd)
-        av_dict_set(&options, "scan_offset", "1", 0);
-    if (m_params.codec == AV_CODEC_ID_MPEG2VIDEO)
-        media::dvd::addFreeEncoderOptions(&options);
-    int ret = avcodec_open2(c, codec, &options);
+    const int ret = avcodec_open2(c, codec, &options);
     av_dict_free(&options);
     if (ret < 0)
-        return fail(ret, QStringLiteral("Cannot open the MPEG video encoder: %1").arg(media::errorText(ret)));
+        return fail(ret, QStringLiteral("Cannot open the %1: %2").arg(name, media::errorText(ret)));
     return true;
 }
 
-bool Conversion::openAudioEncoder(AVFormatContext *ctx)
+void Conversion::configureAudio(AVCodecContext *c, AVDictionary ** /*options*/)
 {
-    const AVCodec *codec = avcodec_find_encoder(m_h264 ? AV_CODEC_ID_AAC : AV_CODEC_ID_MP2);
-    if (!codec)
-        return fail(AVERROR_ENCODER_NOT_FOUND, m_h264 ? QStringLiteral("AAC audio encoder not available")
-                                                      : QStringLiteral("MPEG audio encoder not available"));
-    m_audioEnc.reset(avcodec_alloc_context3(codec));
-    AVCodecContext *c = m_audioEnc.get();
-    if (!c)
-        return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
     // FFmpeg's AAC encoder takes planar float; the samples are gathered as
     // 16-bit pairs either way and converted per frame.
     c->sample_fmt = m_h264 ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_S16;
@@ -660,16 +657,23 @@ bool Conversion::openAudioEncoder(AVFormatContext *ctx)
     av_channel_layout_default(&c->ch_layout, 2);
     c->bit_rate = int64_t(m_settings.audioRate) * 1000;
     c->time_base = {1, m_sampleRate};
-    if (ctx->oformat->flags & AVFMT_GLOBALHEADER)
-        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    int ret = avcodec_open2(c, codec, nullptr);
-    if (ret < 0)
-        return fail(ret, QStringLiteral("Cannot open the MPEG audio encoder: %1").arg(media::errorText(ret)));
+}
+
+bool Conversion::openAudioEncoder(AVFormatContext *ctx)
+{
+    const AVCodec *codec = avcodec_find_encoder(m_h264 ? AV_CODEC_ID_AAC : AV_CODEC_ID_MP2);
+    if (!codec)
+        return fail(AVERROR_ENCODER_NOT_FOUND, m_h264 ? QStringLiteral("AAC audio encoder not available")
+                                                      : QStringLiteral("MPEG audio encoder not available"));
+    if (!openEncoder(m_audioEnc, codec, ctx, QStringLiteral("MPEG audio encoder"),
+                     &Conversion::configureAudio))
+        return false;
+    AVCodecContext *c = m_audioEnc.get();
     m_audioStream = avformat_new_stream(ctx, nullptr);
     if (!m_audioStream)
         return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
     m_audioStream->time_base = c->time_base;
-    ret = avcodec_parameters_from_context(m_audioStream->codecpar, c);
+    const int ret = avcodec_parameters_from_context(m_audioStream->codecpar, c);
     if (ret < 0)
         return fail(ret, QStringLiteral("Cannot set up the audio stream: %1").arg(media::errorText(ret)));
 
@@ -727,7 +731,8 @@ bool Conversion::finish()
 {
     VideoTask flush;
     flush.kind = VideoTask::Kind::Flush;
-    if (!releaseRun(true) || !flushPendingStill() || !pushVideoTask(std::move(flush)))
+    // H.264 frames went on as they came; MPEG's last run waits for its GOP placement.
+    if ((!m_h264 && !releaseRun(true)) || !flushPendingStill() || !pushVideoTask(std::move(flush)))
         return false;
     if (m_videoThread.joinable())
         m_videoThread.join(); // ends after the flush
@@ -841,34 +846,31 @@ bool Conversion::videoStep()
 
 bool Conversion::submitFrame(const QImage &image, int64_t pts)
 {
-    if (m_runCount > 0 && sameImage(image, m_run)) {
-        ++m_runCount;
-        return releaseRun(false);
+    if (m_run.continuedBy(image)) {
+        m_run.extend();
+    } else {
+        if (!releaseRun(true))
+            return false;
+        m_run.begin(image, pts);
     }
-    if (!releaseRun(true))
-        return false;
-    m_run = image;
-    m_runStart = pts;
-    m_runCount = 1;
-    m_runReleased = 0;
     return releaseRun(false);
 }
 
 bool Conversion::releaseRun(bool runEnded)
 {
-    if (m_runCount == 0)
+    if (m_run.empty())
         return true;
     if (m_runReleased == 0) {
         // Wait until the run is known to be a still (or has ended).
-        if (!runEnded && m_runCount < StillRun)
+        if (!runEnded && !m_run.held())
             return true;
-        if (m_gopPos != 0 && (m_runCount >= StillRun || m_gopBuilt))
+        if (m_gopPos != 0 && (m_run.held() || m_gopBuilt))
             m_gopPos = 0; // the still opens a GOP of its own
     }
-    const bool still = m_runCount >= StillRun;
-    for (; m_runReleased < m_runCount; ++m_runReleased) {
-        const int64_t pts = m_runStart + m_runReleased;
-        if (m_pendingStill > 0 || (m_gopPos == 0 && !m_stillGop.isNull() && sameImage(m_run, m_stillGop))) {
+    const QImage &picture = m_run.picture();
+    for (; m_runReleased < m_run.length(); ++m_runReleased) {
+        const int64_t pts = m_run.start() + m_runReleased;
+        if (m_pendingStill > 0 || (m_gopPos == 0 && !m_stillGop.isNull() && sameImage(picture, m_stillGop))) {
             // A whole GOP more of the still just encoded or copied: a copy.
             if (m_pendingStill++ == 0)
                 m_pendingStart = pts;
@@ -876,19 +878,19 @@ bool Conversion::releaseRun(bool runEnded)
                 return false;
             continue;
         }
-        if (still && m_canRepeat && m_gopPos >= StillEncoded && m_gopOneRun &&
-            m_runReleased >= StillEncoded) {
+        // Past the encoded frames of its run and of its GOP (which holds only this run).
+        if (m_canRepeat && HeldRun::repeats(m_gopPos) && m_gopOneRun && HeldRun::repeats(m_runReleased)) {
             VideoTask repeat;
             repeat.kind = VideoTask::Kind::Repeat;
-            repeat.image = m_run;
+            repeat.image = picture;
             repeat.pts = pts;
             m_gopBuilt = true;
-            advanceGop(m_run);
+            advanceGop(picture);
             if (!pushVideoTask(std::move(repeat)))
                 return false;
             continue;
         }
-        if (!submitEncode(m_run, pts))
+        if (!submitEncode(picture, pts))
             return false;
     }
     if (runEnded) {
@@ -896,8 +898,8 @@ bool Conversion::releaseRun(bool runEnded)
             return false;
         if (m_gopBuilt)
             m_gopPos = 0; // the next picture opens a GOP: the encoder did not see the built frames
-        m_runCount = 0;
-        m_run = QImage();
+        m_run.clear();
+        m_runReleased = 0;
     }
     return true;
 }
@@ -935,7 +937,7 @@ bool Conversion::flushPendingStill()
     m_pendingStill = 0;
     VideoTask copy;
     copy.kind = VideoTask::Kind::Copy;
-    copy.image = m_run;
+    copy.image = m_run.picture();
     copy.pts = m_pendingStart;
     copy.count = count;
     if (count < m_gop) {
@@ -957,17 +959,27 @@ bool Conversion::encodeFrame(const QImage &image, int64_t pts, bool gopStart)
     } else if (!m_openGops.empty() && m_openGops.back().same) {
         m_openGops.back().same = sameImage(image, m_openGops.back().image);
     }
-    AVFrame *yuv = freeVideoFrame();
+    AVFrame *yuv = yuvFrame(image, pts);
     if (!yuv)
-        return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
-    rgb32ToYuv420(image.constBits(), int(image.bytesPerLine()), m_width, m_height, yuv->data[0],
-                  yuv->linesize[0], yuv->data[1], yuv->linesize[1], yuv->data[2], yuv->linesize[2]);
-    yuv->pts = pts;
+        return false;
     m_lastFramePts = pts;
     // GOPs are placed here, not by the encoder: a forced I-frame also restarts its count.
     yuv->pict_type = gopStart ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     m_sentPts.push_back(pts);
     return sendVideo(yuv);
+}
+
+AVFrame *Conversion::yuvFrame(const QImage &image, int64_t pts)
+{
+    AVFrame *yuv = freeVideoFrame();
+    if (!yuv) {
+        fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
+        return nullptr;
+    }
+    rgb32ToYuv420(image.constBits(), int(image.bytesPerLine()), m_width, m_height, yuv->data[0],
+                  yuv->linesize[0], yuv->data[1], yuv->linesize[1], yuv->data[2], yuv->linesize[2]);
+    yuv->pts = pts;
+    return yuv;
 }
 
 AVFrame *Conversion::freeVideoFrame()
@@ -1329,48 +1341,38 @@ bool Conversion::encodeAudioFrame(AVFrame *frame)
 
 // ---- H.264 --------------------------------------------------------------------
 
-/** Frames equal to the one before that are still encoded; from here on they
- *  are repeats. A short run is not worth a drained encoder and a new IDR. */
-constexpr int RepeatsAfterSameFrames = 3;
-
 bool Conversion::createH264Encoder(AVFormatContext *ctx)
 {
     const AVCodec *codec = h264::findEncoder();
     if (!codec)
         return fail(AVERROR_ENCODER_NOT_FOUND, QStringLiteral("H.264 video encoder (libx264) not available"));
-    m_videoEnc.reset(avcodec_alloc_context3(codec));
-    AVCodecContext *c = m_videoEnc.get();
-    if (!c)
-        return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
-    c->width = m_width;
-    c->height = m_height;
-    c->time_base = av_inv_q(m_rate);
-    c->framerate = m_rate;
-    c->sample_aspect_ratio = sampleAspect(m_settings.aspectCode, m_width, m_height);
-    if (ctx->oformat->flags & AVFMT_GLOBALHEADER)
-        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    AVDictionary *options = nullptr;
-    h264::configure(c, &options);
-    const int ret = avcodec_open2(c, codec, &options);
-    av_dict_free(&options);
-    if (ret < 0)
-        return fail(ret,
-                    QStringLiteral("Cannot open the H.264 video encoder: %1").arg(media::errorText(ret)));
+    if (!openEncoder(m_videoEnc, codec, ctx, QStringLiteral("H.264 video encoder"),
+                     &Conversion::configureH264Video))
+        return false;
     m_repeater.encoderStarted();
     m_drained = false;
     return true;
 }
 
+void Conversion::configureH264Video(AVCodecContext *c, AVDictionary **options)
+{
+    c->width = m_width;
+    c->height = m_height;
+    c->time_base = av_inv_q(m_rate);
+    c->framerate = m_rate;
+    c->sample_aspect_ratio = sampleAspect(m_settings.aspectCode, m_width, m_height);
+    h264::configure(c, options);
+}
+
 bool Conversion::submitH264Frame(const QImage &image, int64_t pts)
 {
-    if (!m_lastSent.isNull() && sameImage(image, m_lastSent)) {
-        ++m_sameRun;
-    } else {
-        m_lastSent = image;
-        m_sameRun = 0;
-    }
+    // Every frame goes on at once: a repeat needs no GOP of its own.
+    if (m_run.continuedBy(image))
+        m_run.extend();
+    else
+        m_run.begin(image, pts);
     VideoTask task;
-    task.kind = m_sameRun >= RepeatsAfterSameFrames ? VideoTask::Kind::H264Repeat : VideoTask::Kind::Encode;
+    task.kind = m_run.lastRepeats() ? VideoTask::Kind::Repeat : VideoTask::Kind::Encode;
     task.image = image;
     task.pts = pts;
     return pushVideoTask(std::move(task));
@@ -1381,13 +1383,8 @@ bool Conversion::encodeH264Frame(const QImage &image, int64_t pts)
     // After repeats a fresh encoder goes on, starting with an IDR picture.
     if (m_drained && !createH264Encoder(m_videoCtx))
         return false;
-    AVFrame *yuv = freeVideoFrame();
-    if (!yuv)
-        return fail(AVERROR(ENOMEM), QStringLiteral("Out of memory"));
-    rgb32ToYuv420(image.constBits(), int(image.bytesPerLine()), m_width, m_height, yuv->data[0],
-                  yuv->linesize[0], yuv->data[1], yuv->linesize[1], yuv->data[2], yuv->linesize[2]);
-    yuv->pts = pts;
-    return sendVideo(yuv);
+    AVFrame *yuv = yuvFrame(image, pts);
+    return yuv && sendVideo(yuv);
 }
 
 bool Conversion::writeH264Repeat(const QImage &image, int64_t pts)
