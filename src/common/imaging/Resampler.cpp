@@ -387,7 +387,64 @@ void scaleInto(const QImage &src, int width, int height, ResampleFilter filter, 
         verticalPass(band.data(), lo, width, output + y0 * stride, stride, y0, y1, down);
     }
 }
+
+// A direction that keeps its size: every output pixel is its source pixel.
+WeightTable identityTable(int size)
+{
+    WeightTable table;
+    table.taps = 1;
+    table.first.resize(size_t(size));
+    for (int i = 0; i < size; ++i)
+        table.first[size_t(i)] = i;
+    table.weights.assign(size_t(size), kWeightOne);
+    return table;
+}
 } // namespace
+
+bool resampleRowsInto(int srcW, int srcH, const RowSource &readRow, QImage &target, const QRect &rect,
+                      ResampleFilter filter)
+{
+    if (srcW <= 0 || srcH <= 0 || rect.isEmpty() || target.format() != QImage::Format_RGB32 ||
+        !target.rect().contains(rect) || static_cast<int>(filter) < 1 || static_cast<int>(filter) > 9)
+        return false;
+    const int width = rect.width();
+    const int height = rect.height();
+    const WeightTable across = width == srcW ? identityTable(srcW) : buildTable(srcW, width, filter);
+    const WeightTable down = height == srcH ? identityTable(srcH) : buildTable(srcH, height, filter);
+    const qsizetype stride = target.bytesPerLine() / 4;
+    // Only the source rows that the current band of output rows reads are
+    // kept, already made narrow: the source is never held whole.
+    std::vector<uint32_t> line(static_cast<size_t>(srcW));
+    std::vector<uint32_t> window;
+    int windowFirst = 0; // source row of window's first line
+    int read = 0;        // source rows read so far
+    for (int y0 = 0; y0 < height; y0 += BandRows) {
+        const int y1 = std::min(height, y0 + BandRows);
+        int lo = srcH;
+        int hi = 0;
+        for (int y = y0; y < y1; ++y) {
+            lo = std::min(lo, down.first[size_t(y)]);
+            hi = std::max(hi, down.first[size_t(y)] + down.taps);
+        }
+        if (lo > windowFirst) {
+            const int kept = std::max(0, read - lo);
+            std::copy_n(window.end() - qsizetype(kept) * width, qsizetype(kept) * width, window.begin());
+            windowFirst = lo;
+        }
+        window.resize(size_t(width) * size_t(hi - windowFirst));
+        for (; read < hi; ++read) {
+            if (!readRow(line.data()))
+                return false;
+            if (read >= windowFirst)
+                horizontalPass(line.data(), srcW, 1, window.data() + size_t(read - windowFirst) * width,
+                               width, across);
+        }
+        verticalPass(window.data(), windowFirst, width,
+                     reinterpret_cast<uint32_t *>(target.scanLine(rect.top() + y0)) + rect.left(), stride, y0,
+                     y1, down);
+    }
+    return true;
+}
 
 QImage resample(const QImage &source, int width, int height, ResampleFilter filter)
 {

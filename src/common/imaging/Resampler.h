@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 #include <QImage>
 
 /**
@@ -25,6 +28,13 @@ QImage resample(const QImage &source, int width, int height, ResampleFilter filt
  *  @p target (Format_RGB32), with no picture in between; false, leaving
  *  @p target as it was, for any other filter or a rectangle outside it. */
 bool resampleInto(const QImage &source, QImage &target, const QRect &rect, ResampleFilter filter);
+/** Gives the next source row (srcW pixels of Format_RGB32) into its buffer;
+ *  false when it cannot. */
+using RowSource = std::function<bool(uint32_t *row)>;
+/** As resampleInto, for a @p srcW x @p srcH source read row by row, top to
+ *  bottom, and never held whole; false also when @p readRow fails. */
+bool resampleRowsInto(int srcW, int srcH, const RowSource &readRow, QImage &target, const QRect &rect,
+                      ResampleFilter filter);
 /** The filter's name as the users see it ("rfNone" ...), empty when out of range. */
 const char *filterName(int value);
 } // namespace Resampler

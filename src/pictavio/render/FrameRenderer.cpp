@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "common/imaging/ImageFile.h"
+#include "common/imaging/JpegReader.h"
 #include "common/imaging/Resampler.h"
 #include "pictavio/pictures/PictureList.h"
 #include "pictavio/transitions/TransitionEngine.h"
@@ -205,14 +206,29 @@ QImage FrameRenderer::loadComposed(const QString &fileName, int W, int H, int fi
         // scaling is a crude filter: used alone it costs several dB next to the
         // chosen filter. Take the smallest of those steps that still leaves the
         // filter at least a halving, so the filter shapes the picture.
+        int denominator = 1;
         for (int denom : {8, 4, 2}) {
             const QSize reduced((size.width() + denom - 1) / denom, (size.height() + denom - 1) / denom);
             if (!fit.isEmpty() && reduced.width() >= 2 * fit.width() &&
                 reduced.height() >= 2 * fit.height()) {
-                reader.setScaledSize(reduced);
+                denominator = denom;
                 break;
             }
         }
+        // Decoded a row at a time straight into the frame: a photo is never
+        // held whole, which keeps the memory of a show that of its frames.
+        QImage canvas(W, H, QImage::Format_RGB32);
+        canvas.fill(Qt::black);
+        // A photo the reader would turn (its orientation tag) takes the reader's way.
+        const bool turned =
+            reader.autoTransform() && reader.transformation() != QImageIOHandler::TransformationNone;
+        if (!fit.isEmpty() && !turned &&
+            JpegReader::drawScaled(fileName, denominator, canvas, fit, static_cast<ResampleFilter>(filter)))
+            return canvas;
+        canvas = QImage();
+        if (denominator > 1)
+            reader.setScaledSize(QSize((size.width() + denominator - 1) / denominator,
+                                       (size.height() + denominator - 1) / denominator));
         QImage image = reader.read();
         if (!image.isNull())
             return composeInto(image, fit, W, H, filter);
