@@ -361,6 +361,32 @@ TEST_F(ConversionTest, QualityChoicesReachTheEncodedStream)
     EXPECT_NE(bytes[0], bytes[1]) << "the second pass encodes with what the first measured";
 }
 
+// B pictures are made only where pictures predict each other: on grain that
+// changes every picture they would only be coarser copies of the same noise.
+TEST_F(ConversionTest, GrainGetsNoBPicturesAndStaysADiscTitle)
+{
+    for (const media::dvd::Quality quality : {media::dvd::Quality::Fast, media::dvd::Quality::Best}) {
+        const QString name = media::dvd::qualityName(quality);
+        SCOPED_TRACE(name.toStdString());
+        VideoConverter::Settings settings;
+        settings.quality = quality;
+        const QString file = out.filePath(QStringLiteral("grainy ") + name + QStringLiteral(".mpg"));
+        const std::atomic<bool> cancel{false};
+        QString error;
+        ASSERT_TRUE(VideoConverter::convert(Clips::grainy(), file, settings, cancel, {}, &error))
+            << qPrintable(error);
+        const Mpeg2Headers h = readMpeg2Headers(file);
+        ASSERT_TRUE(h.opened);
+        EXPECT_EQ(h.pictures, 75);
+        EXPECT_EQ(h.bPictures, 0);
+        EXPECT_LE(h.longestGop, 15);
+        EXPECT_EQ(h.openGops, 0);
+        EXPECT_EQ(h.intraVlc, h.pictures);
+        const StreamFacts f = facts(file);
+        EXPECT_EQ(f.audioCodec, QStringLiteral("ac3"));
+    }
+}
+
 // The picture's bytes, read as the demuxer hands them out.
 QByteArray pictureStreamHash(const QString &file)
 {

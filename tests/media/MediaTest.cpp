@@ -263,4 +263,44 @@ TEST(DvdVideo, DiscSettingsOfBothStandards)
     }
 }
 
+// The first-pass statistics say how many macroblocks of each P picture were
+// coded on their own; grain that changes every picture shows as many of them.
+TEST(DvdVideo, BPicturesOnlyWherePicturesPredict)
+{
+    // One line of the encoder's pass log, as it writes them.
+    const auto picture = [](int type, int intra) {
+        return QStringLiteral("in:0 out:0 type:%1 q:236 itex:6777 ptex:361511 mv:3 misc:1 fcode:1 bcode:1 "
+                              "mc-var:25668 var:422557 icount:%2 skipcount:0 hbits:40;\n")
+            .arg(type)
+            .arg(intra)
+            .toLatin1();
+    };
+    const auto log = [&](std::initializer_list<int> intraOfP) {
+        QByteArray text = picture(1, 1620); // the I picture: every macroblock, and no evidence
+        for (int intra : intraOfP)
+            text += picture(2, intra);
+        return text;
+    };
+    struct Case
+    {
+        const char *what;
+        QByteArray passLog;
+        int height;
+        bool predict;
+    };
+    const Case cases[] = {
+        {"nothing measured", {}, 576, true},
+        {"an I picture only", log({}), 576, true},
+        {"a pan: everything predicted", log({0, 0, 0, 0, 0}), 576, true},
+        {"a camera: a few new objects", log({6, 17, 27, 1, 9}), 576, true},
+        {"grain", log({14, 254, 310, 419, 1132}), 576, false},
+        {"a scene change among still pictures", log({0, 2, 1620, 1, 0}), 576, true},
+        {"at the limit (PAL: 162 of 1620)", log({162, 162, 162}), 576, true},
+        {"over the limit", log({163, 163, 163}), 576, false},
+        {"NTSC has 1350 macroblocks: 150 is over", log({150, 150, 150}), 480, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(media::dvd::picturesPredictWell(c.passLog, 720, c.height), c.predict) << c.what;
+}
+
 } // namespace

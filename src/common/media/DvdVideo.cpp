@@ -1,6 +1,10 @@
 #include "common/media/DvdVideo.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
+
+#include <QList>
 
 extern "C" {
 #include <libavutil/dict.h>
@@ -76,19 +80,41 @@ void addEncoderOptions(AVDictionary **options, Quality quality, bool bPictures)
     // The default floor (quantiser 2) leaves easy pictures short of their bits.
     av_dict_set(options, "qmin", "1", 0);
     av_dict_set(options, "lmin", "118", 0); // quantiser 1 in lambda units
-    if (bPictures) {
+    if (bPictures)
         av_dict_set(options, "bf", "2", 0);
-        // Closed GOPs: a chapter or a jump starts cleanly at any GOP. They cost
-        // under 0.1 dB, but rule out scene-change I pictures.
-        av_dict_set(options, "flags", "+cgop", 0);
-        av_dict_set(options, "sc_threshold", "1000000000", 0);
-    }
+    // Closed GOPs: a chapter or a jump starts cleanly at any GOP. They cost
+    // under 0.1 dB, but rule out scene-change I pictures.
+    av_dict_set(options, "flags", "+cgop", 0);
+    av_dict_set(options, "sc_threshold", "1000000000", 0);
     if (quality == Quality::Best) {
         av_dict_set(options, "mbd", "rd", 0);
         av_dict_set(options, "cmp", "satd", 0);
         av_dict_set(options, "subcmp", "satd", 0);
         av_dict_set(options, "mbcmp", "satd", 0);
     }
+}
+
+bool picturesPredictWell(const QByteArray &passLog, int width, int height)
+{
+    const int macroblocks = ((width + 15) / 16) * ((height + 15) / 16);
+    std::vector<int> intra; // intra macroblocks of each P picture
+    for (const QByteArray &line : passLog.split(';')) {
+        if (!line.contains(" type:2 "))
+            continue;
+        const int at = line.indexOf(" icount:");
+        if (at < 0)
+            continue;
+        const int from = at + 8;
+        int end = from;
+        while (end < line.size() && line.at(end) >= '0' && line.at(end) <= '9')
+            ++end;
+        intra.push_back(line.mid(from, end - from).toInt());
+    }
+    if (intra.empty() || macroblocks <= 0)
+        return true;
+    // The median: a scene change among the pictures is one picture, not grain.
+    std::nth_element(intra.begin(), intra.begin() + std::ptrdiff_t(intra.size() / 2), intra.end());
+    return intra[intra.size() / 2] <= macroblocks * GrainIntraPercent / 100;
 }
 
 void addFreeEncoderOptions(AVDictionary **options)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include <QByteArray>
 #include <QString>
 
 extern "C" {
@@ -74,11 +75,26 @@ std::optional<Quality> qualityFromName(const QString &name);
  * intra VLC table and a lower lambda floor, so that rate control may spend
  * the bits it is given on easy pictures; rate-distortion macroblock decisions
  * and SATD motion comparisons for Best. The quantiser stays linear.
- * @p bPictures adds two B pictures between reference pictures in closed GOPs
- * (stream order then differs from display order, so callers that copy GOPs
- * leave it off).
+ * GOPs are closed. @p bPictures adds two B pictures between reference
+ * pictures (where pictures predict well, see picturesPredictWell).
  */
 void addEncoderOptions(AVDictionary **options, Quality quality, bool bPictures);
+
+/** P pictures of which more than this share of macroblocks is coded on its
+ *  own (not predicted) show grain that changes every picture. */
+constexpr int GrainIntraPercent = 10;
+
+/**
+ * @brief Whether pictures predict each other well enough for B pictures to
+ * pay, from the pass log (the encoder's first-pass statistics) of a few
+ * pictures encoded as I and P pictures at @p width x @p height.
+ *
+ * B pictures are quantised more coarsely than the pictures they are
+ * predicted from: on grain that changes every picture nothing predicts,
+ * and they cost 0.2 dB there; everywhere else they gain 1 dB and more.
+ * True when the log holds no P picture.
+ */
+bool picturesPredictWell(const QByteArray &passLog, int width, int height);
 
 /**
  * @brief Adds only the options that cost no encoding time (the intra VLC

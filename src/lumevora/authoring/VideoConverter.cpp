@@ -46,19 +46,23 @@ template <typename T> T *need(T *p, const char *what)
 
 /** One run through the input: the only one, or one of the two of Best. */
 enum class Pass {
+    Probe, ///< the first pictures only, as I and P pictures, to see how well they predict; nothing is written
     Only,
     First, ///< pictures only, encoded to measure them; nothing is written
     Second ///< encodes with what the first pass measured
 };
+
+/** Pictures the probe encodes: one I picture and a GOP's worth of P pictures. */
+constexpr int ProbePictures = 13;
 
 class Conversion
 {
 public:
     Conversion(const QString &input, const QString &output, const VideoConverter::Settings &settings,
                const std::atomic<bool> &cancel, const VideoConverter::Progress &progress,
-               Pass pass = Pass::Only, const QByteArray &passLog = QByteArray())
+               Pass pass = Pass::Only, const QByteArray &passLog = QByteArray(), bool bPictures = true)
         : m_inputName(input), m_outputName(output), m_settings(settings), m_cancel(cancel),
-          m_progress(progress), m_pass(pass), m_passLog(passLog)
+          m_progress(progress), m_pass(pass), m_passLog(passLog), m_bPictures(bPictures)
     {
     }
 
@@ -68,13 +72,13 @@ public:
     void run()
     {
         openInput();
-        if (m_pass == Pass::First)
-            m_audioIndex = -1; // the sound waits for the second pass
+        if (m_pass == Pass::First || m_pass == Pass::Probe)
+            m_audioIndex = -1; // the sound waits for the pass that writes
         openOutput();
         m_packet.reset(need(av_packet_alloc(), "out of memory"));
         m_decoded.reset(need(av_frame_alloc(), "out of memory"));
         m_clock.start();
-        while (true) {
+        while (m_pass != Pass::Probe || m_framesOut < ProbePictures) {
             if (m_cancel.load())
                 throw ConvertError{QStringLiteral("Cancelled")};
             const int rc = av_read_frame(m_in.get(), m_packet.get());
@@ -92,15 +96,20 @@ public:
                 decodeAudio(m_packet.get());
             av_packet_unref(m_packet.get());
         }
+        if (m_pass == Pass::Probe) {
+            if (m_videoEnc)
+                encodeVideo(nullptr);
+            return;
+        }
         if (m_videoDec)
             decodeVideo(nullptr);
         if (m_audioDec)
             decodeAudio(nullptr);
-        if (m_pass != Pass::First)
+        if (writes())
             flushAudio();
         if (m_videoEnc)
             encodeVideo(nullptr);
-        if (m_pass != Pass::First)
+        if (writes())
             encodeAudio(nullptr);
         if (m_framesOut == 0)
             throw ConvertError{QStringLiteral("no picture could be decoded")};
@@ -125,6 +134,9 @@ public:
     }
 
 private:
+    /** The pass writes the title (the others only measure). */
+    bool writes() const { return m_pass == Pass::Only || m_pass == Pass::Second; }
+
     void openInput()
     {
         QString why;
@@ -165,7 +177,7 @@ private:
         AVFormatContext *raw = nullptr;
         const QByteArray path = m_outputName.toUtf8();
         // The first pass writes nothing: its packets go to the null muxer.
-        const bool first = m_pass == Pass::First;
+        const bool first = m_pass == Pass::First || m_pass == Pass::Probe;
         check(avformat_alloc_output_context2(&raw, nullptr, first ? "null" : "dvd", path.constData()),
               "cannot set up the output");
         m_out.reset(raw);
@@ -258,8 +270,8 @@ private:
     void openMpeg2(AVCodecContext *v, const AVCodec *codec)
     {
         AVDictionary *options = nullptr;
-        media::dvd::addEncoderOptions(&options, m_settings.quality, true);
-        if (m_pass == Pass::First) {
+        media::dvd::addEncoderOptions(&options, m_settings.quality, m_bPictures);
+        if (m_pass == Pass::First || m_pass == Pass::Probe) {
             v->flags |= AV_CODEC_FLAG_PASS1;
         } else if (m_pass == Pass::Second) {
             v->flags |= AV_CODEC_FLAG_PASS2;
@@ -410,7 +422,7 @@ private:
         m_scaled->pts = m_nextPts++;
         encodeVideo(m_scaled.get());
         ++m_framesOut;
-        if (m_audioIndex < 0 && m_pass != Pass::First)
+        if (m_audioIndex < 0 && writes())
             addSilence();
     }
 
@@ -586,7 +598,7 @@ private:
 
     void report(bool last)
     {
-        if (!m_progress)
+        if (!m_progress || m_pass == Pass::Probe)
             return;
         const qint64 now = m_clock.elapsed();
         if (!last && now - m_lastReport < 500)
@@ -609,6 +621,7 @@ private:
     const VideoConverter::Progress &m_progress;
     const Pass m_pass;
     QByteArray m_passLog; // before m_videoEnc: it reads this while it lives
+    const bool m_bPictures;
 
     media::InputFormatPtr m_in;
     media::CodecContextPtr m_videoDec;
@@ -717,14 +730,21 @@ bool VideoConverter::convert(const QString &input, const QString &output, const 
     bool ok = false;
     try {
         QByteArray passLog;
+        bool bPictures = true;
         // A copied picture is not encoded: nothing to measure.
+        if (!settings.copyPicture) {
+            Conversion probe(input, output, settings, cancel, progress, Pass::Probe, {}, false);
+            probe.run();
+            bPictures = media::dvd::picturesPredictWell(probe.passLog(), media::dvd::Width,
+                                                        media::dvd::height(settings.ntsc));
+        }
         if (settings.quality == media::dvd::Quality::Best && !settings.copyPicture) {
-            Conversion first(input, output, settings, cancel, progress, Pass::First);
+            Conversion first(input, output, settings, cancel, progress, Pass::First, {}, bPictures);
             first.run();
             passLog = first.passLog();
         }
         Conversion conversion(input, output, settings, cancel, progress,
-                              passLog.isEmpty() ? Pass::Only : Pass::Second, passLog);
+                              passLog.isEmpty() ? Pass::Only : Pass::Second, passLog, bPictures);
         conversion.run();
         if (report)
             *report = conversion.outcome();
