@@ -52,8 +52,8 @@ enum class Pass {
     Second ///< encodes with what the first pass measured
 };
 
-/** Pictures the probe encodes: one I picture and a GOP's worth of P pictures. */
-constexpr int ProbePictures = 13;
+/** Pictures the probe encodes: one I picture and six P pictures. */
+constexpr int ProbePictures = 7;
 
 class Conversion
 {
@@ -271,6 +271,9 @@ private:
     {
         AVDictionary *options = nullptr;
         media::dvd::addEncoderOptions(&options, m_settings.quality, m_bPictures);
+        if (m_pass == Pass::Probe)
+            av_dict_set(&options, "trellis", "0",
+                        0); // it counts the macroblocks' kinds, decided before quantising
         if (m_pass == Pass::First || m_pass == Pass::Probe) {
             v->flags |= AV_CODEC_FLAG_PASS1;
         } else if (m_pass == Pass::Second) {
@@ -733,7 +736,11 @@ bool VideoConverter::convert(const QString &input, const QString &output, const 
         bool bPictures = true;
         // A copied picture is not encoded: nothing to measure.
         if (!settings.copyPicture) {
-            Conversion probe(input, output, settings, cancel, progress, Pass::Probe, {}, false);
+            // What the pictures are like, not what an encoder makes of them: always
+            // measured with the one-pass settings.
+            VideoConverter::Settings probing = settings;
+            probing.quality = media::dvd::Quality::Fast;
+            Conversion probe(input, output, probing, cancel, progress, Pass::Probe, {}, false);
             probe.run();
             bPictures = media::dvd::picturesPredictWell(probe.passLog(), media::dvd::Width,
                                                         media::dvd::height(settings.ntsc));
