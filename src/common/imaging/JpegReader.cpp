@@ -24,12 +24,14 @@ void onMessage(j_common_ptr, int) {}
 
 // The library leaves by longjmp on an error; these calls are made from
 // frames that hold nothing to destroy, so the jump skips no destructor.
-bool readHeader(jpeg_decompress_struct *info, int denominator)
+bool start(jpeg_decompress_struct *info, const uchar *data, qint64 size, int denominator)
 {
     jmp_buf landing;
     reinterpret_cast<ErrorManager *>(info->err)->landing = &landing;
     if (setjmp(landing))
         return false;
+    jpeg_create_decompress(info);
+    jpeg_mem_src(info, data, static_cast<unsigned long>(size));
     if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK)
         return false;
     // Three colour components or grey only: the library cannot turn CMYK into RGB.
@@ -76,15 +78,14 @@ bool drawScaled(const QString &fileName, int denominator, QImage &target, const 
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = onError;
     errors.base.emit_message = onMessage;
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, data, static_cast<unsigned long>(file.size()));
-    bool ok = readHeader(&info, denominator) && info.output_components == 4;
+    bool ok = start(&info, data, file.size(), denominator) && info.output_components == 4;
     if (ok) {
         ok = Resampler::resampleRowsInto(
             int(info.output_width), int(info.output_height),
             [&info](uint32_t *row) { return readRow(&info, row); }, target, rect, filter);
     }
-    // Stopping early is allowed: abort also covers a decoder left mid-picture.
+    // Also right for a decoder left mid-picture, or never made (its memory
+    // manager is then still null).
     jpeg_destroy_decompress(&info);
     file.unmap(const_cast<uchar *>(data));
     return ok;

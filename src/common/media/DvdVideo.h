@@ -91,7 +91,7 @@ constexpr int GrainIntraPercent = 10;
  *
  * B pictures are quantised more coarsely than the pictures they are
  * predicted from: on grain that changes every picture nothing predicts,
- * and they cost 0.2 dB there; everywhere else they gain 1 dB and more.
+ * and they cost 0.2 dB there; on moving pictures they gain 0.8-1.2 dB.
  * True when the log holds no P picture.
  */
 bool picturesPredictWell(const QByteArray &passLog, int width, int height);
