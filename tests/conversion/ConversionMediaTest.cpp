@@ -321,69 +321,62 @@ TEST_F(ConversionTest, ConvertedTitlesKeepToThePlannedVideoRate)
 
 // The encoder options of each quality show in the headers of what it wrote,
 // and both keep the disc's rules: linear quantiser, the VBV buffer, GOP length.
-TEST_F(ConversionTest, QualityChoicesReachTheEncodedStream)
-{
-    QByteArray bytes[2];
-    for (const media::dvd::Quality quality : {media::dvd::Quality::Fast, media::dvd::Quality::Best}) {
-        const QString name = media::dvd::qualityName(quality);
-        SCOPED_TRACE(name.toStdString());
-        VideoConverter::Settings settings;
-        settings.quality = quality;
-        const QString file = out.filePath(name + QStringLiteral(".mpg"));
-        const std::atomic<bool> cancel{false};
-        qint64 last = -1;
-        bool backwards = false;
-        const VideoConverter::Progress progress = [&](qint64 current, qint64 total, double) {
-            backwards = backwards || current < last;
-            last = current;
-            EXPECT_LE(current, total);
-        };
-        QString error;
-        ASSERT_TRUE(VideoConverter::convert(Clips::h264(), file, settings, cancel, progress, &error))
-            << qPrintable(error);
-        EXPECT_FALSE(backwards) << "two passes share one progress";
-
-        const Mpeg2Headers h = readMpeg2Headers(file);
-        ASSERT_TRUE(h.opened);
-        EXPECT_EQ(h.pictures, 50);
-        EXPECT_EQ(h.longestBRun, 2);
-        EXPECT_GE(h.bPictures, 25);
-        EXPECT_LE(h.longestGop, 15);
-        EXPECT_EQ(h.openGops, 0);
-        EXPECT_EQ(h.codingExtensions, h.pictures);
-        EXPECT_EQ(h.intraVlc, h.pictures);
-        EXPECT_EQ(h.nonLinearQuant, 0);
-        EXPECT_EQ(h.vbvBufferSize, 112); // 1835008 bits
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        bytes[quality == media::dvd::Quality::Best] = f.readAll();
-    }
-    EXPECT_NE(bytes[0], bytes[1]) << "the second pass encodes with what the first measured";
-}
-
 // B pictures are made only where pictures predict each other: on grain that
 // changes every picture they would only be coarser copies of the same noise.
-TEST_F(ConversionTest, GrainGetsNoBPicturesAndStaysADiscTitle)
+TEST_F(ConversionTest, QualityChoicesReachTheEncodedStream)
 {
-    for (const media::dvd::Quality quality : {media::dvd::Quality::Fast, media::dvd::Quality::Best}) {
-        const QString name = media::dvd::qualityName(quality);
-        SCOPED_TRACE(name.toStdString());
-        VideoConverter::Settings settings;
-        settings.quality = quality;
-        const QString file = out.filePath(QStringLiteral("grainy ") + name + QStringLiteral(".mpg"));
-        const std::atomic<bool> cancel{false};
-        QString error;
-        ASSERT_TRUE(VideoConverter::convert(Clips::grainy(), file, settings, cancel, {}, &error))
-            << qPrintable(error);
-        const Mpeg2Headers h = readMpeg2Headers(file);
-        ASSERT_TRUE(h.opened);
-        EXPECT_EQ(h.pictures, 75);
-        EXPECT_EQ(h.bPictures, 0);
-        EXPECT_LE(h.longestGop, 15);
-        EXPECT_EQ(h.openGops, 0);
-        EXPECT_EQ(h.intraVlc, h.pictures);
-        const StreamFacts f = facts(file);
-        EXPECT_EQ(f.audioCodec, QStringLiteral("ac3"));
+    struct Source
+    {
+        const char *what;
+        QString clip;
+        int pictures;
+        bool bPictures;
+    };
+    const Source sources[] = {{"test pattern", Clips::h264(), 50, true},
+                              {"grain", Clips::grainy(), 75, false}};
+    for (const Source &source : sources) {
+        QByteArray bytes[2];
+        for (const media::dvd::Quality quality : {media::dvd::Quality::Fast, media::dvd::Quality::Best}) {
+            const QString name = media::dvd::qualityName(quality);
+            SCOPED_TRACE(std::string(source.what) + ", " + name.toStdString());
+            VideoConverter::Settings settings;
+            settings.quality = quality;
+            const QString file =
+                out.filePath(QString::fromLatin1(source.what) + name + QStringLiteral(".mpg"));
+            const std::atomic<bool> cancel{false};
+            qint64 last = -1;
+            bool backwards = false;
+            const VideoConverter::Progress progress = [&](qint64 current, qint64 total, double) {
+                backwards = backwards || current < last;
+                last = current;
+                EXPECT_LE(current, total);
+            };
+            QString error;
+            ASSERT_TRUE(VideoConverter::convert(source.clip, file, settings, cancel, progress, &error))
+                << qPrintable(error);
+            EXPECT_FALSE(backwards) << "two passes share one progress";
+
+            const Mpeg2Headers h = readMpeg2Headers(file);
+            ASSERT_TRUE(h.opened);
+            EXPECT_EQ(h.pictures, source.pictures);
+            if (source.bPictures) {
+                EXPECT_EQ(h.longestBRun, 2);
+                EXPECT_GE(h.bPictures, source.pictures / 2);
+            } else {
+                EXPECT_EQ(h.bPictures, 0);
+            }
+            EXPECT_LE(h.longestGop, 15);
+            EXPECT_EQ(h.openGops, 0);
+            EXPECT_EQ(h.codingExtensions, h.pictures);
+            EXPECT_EQ(h.intraVlc, h.pictures);
+            EXPECT_EQ(h.nonLinearQuant, 0);
+            EXPECT_EQ(h.vbvBufferSize, 112); // 1835008 bits
+            EXPECT_EQ(facts(file).audioCodec, QStringLiteral("ac3"));
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            bytes[quality == media::dvd::Quality::Best] = f.readAll();
+        }
+        EXPECT_NE(bytes[0], bytes[1]) << "the second pass encodes with what the first measured";
     }
 }
 
