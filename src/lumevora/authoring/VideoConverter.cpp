@@ -52,8 +52,8 @@ enum class Pass {
     Second ///< encodes with what the first pass measured
 };
 
-/** Pictures the probe encodes: one I picture and six P pictures. */
-constexpr int ProbePictures = 7;
+/** Pictures the probe encodes: one I picture and four P pictures. */
+constexpr int ProbePictures = 5;
 
 class Conversion
 {
