@@ -235,7 +235,7 @@ TEST(DiscPlanTest, QualityFollowsTheChoiceAndTheRate)
     };
     for (const Case &c : cases) {
         const DiscPlan::Plan plan = DiscPlan::make(c.titles, c.disc, c.choice);
-        EXPECT_EQ(media::dvd::qualityName(plan.quality), media::dvd::qualityName(c.quality)) << c.what;
+        EXPECT_EQ(plan.quality, c.quality) << c.what;
         EXPECT_EQ(plan.quality, DiscPlan::resolveQuality(c.choice, plan.lowered)) << c.what;
         EXPECT_EQ(plan.qualityChoice, c.choice) << c.what;
         EXPECT_EQ(DiscPlan::describeQuality(plan), QString::fromLatin1(c.line)) << c.what;

@@ -337,7 +337,8 @@ TEST_F(ConversionTest, QualityChoicesReachTheEncodedStream)
     for (const Source &source : sources) {
         QByteArray bytes[2];
         for (const media::dvd::Quality quality : {media::dvd::Quality::Fast, media::dvd::Quality::Best}) {
-            const QString name = media::dvd::qualityName(quality);
+            const QString name =
+                quality == media::dvd::Quality::Best ? QStringLiteral("best") : QStringLiteral("fast");
             SCOPED_TRACE(std::string(source.what) + ", " + name.toStdString());
             VideoConverter::Settings settings;
             settings.quality = quality;

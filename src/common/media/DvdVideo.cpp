@@ -58,19 +58,6 @@ void applyVideoSettings(AVCodecContext *c, const VideoSettings &s)
     c->rc_min_rate = s.minRate;
 }
 
-QString qualityName(Quality quality)
-{
-    return quality == Quality::Best ? QStringLiteral("best") : QStringLiteral("fast");
-}
-
-std::optional<Quality> qualityFromName(const QString &name)
-{
-    for (Quality q : {Quality::Fast, Quality::Best})
-        if (name.compare(qualityName(q), Qt::CaseInsensitive) == 0)
-            return q;
-    return std::nullopt;
-}
-
 void addEncoderOptions(AVDictionary **options, Quality quality, bool bPictures)
 {
     // Measured on noise, a pan over a photo and a camera clip at 6000k: each of

@@ -1,10 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include <QByteArray>
-#include <QString>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -57,15 +55,6 @@ enum class Quality {
     Fast, ///< one pass with the settings that cost little time
     Best, ///< two passes: the first measures every picture, the second spends the bits where they show most
 };
-
-/** One pass with the measured settings is the best that keeps conversions
- *  within 1.4 times the time of the plain settings. */
-constexpr Quality DefaultQuality = Quality::Fast;
-
-/** "fast" or "best", the names the command line and the settings use. */
-QString qualityName(Quality quality);
-/** The quality of @p name (any case); nullopt for anything else. */
-std::optional<Quality> qualityFromName(const QString &name);
 
 /**
  * @brief Adds the encoder options of @p quality to @p options (for
