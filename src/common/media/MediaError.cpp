@@ -13,4 +13,10 @@ QString errorText(int code)
     return QString::fromUtf8(buffer);
 }
 
+void check(int code, const char *what)
+{
+    if (code < 0)
+        throw Failure{QString::fromLatin1(what) + QStringLiteral(": ") + errorText(code)};
+}
+
 } // namespace media

@@ -26,23 +26,8 @@ namespace {
 
 constexpr int SampleRate = media::dvd::SampleRate;
 
-struct ConvertError
-{
-    QString text;
-};
-
-void check(int rc, const char *what)
-{
-    if (rc < 0)
-        throw ConvertError{QString::fromLatin1(what) + QStringLiteral(": ") + media::errorText(rc)};
-}
-
-template <typename T> T *need(T *p, const char *what)
-{
-    if (!p)
-        throw ConvertError{QString::fromLatin1(what)};
-    return p;
-}
+using media::check;
+using media::need;
 
 /** One run through the input: the only one, or one of the two of Best. */
 enum class Pass {
@@ -72,7 +57,7 @@ public:
     void run()
     {
         openInput();
-        if (m_pass == Pass::First || m_pass == Pass::Probe)
+        if (!writes())
             m_audioIndex = -1; // the sound waits for the pass that writes
         openOutput();
         m_packet.reset(need(av_packet_alloc(), "out of memory"));
@@ -80,7 +65,7 @@ public:
         m_clock.start();
         while (m_pass != Pass::Probe || m_framesOut < ProbePictures) {
             if (m_cancel.load())
-                throw ConvertError{QStringLiteral("Cancelled")};
+                throw media::Failure{QStringLiteral("Cancelled")};
             const int rc = av_read_frame(m_in.get(), m_packet.get());
             if (rc == AVERROR_EOF)
                 break;
@@ -112,7 +97,7 @@ public:
         if (writes())
             encodeAudio(nullptr);
         if (m_framesOut == 0)
-            throw ConvertError{QStringLiteral("no picture could be decoded")};
+            throw media::Failure{QStringLiteral("no picture could be decoded")};
         check(av_write_trailer(m_out.get()), "cannot finish the output");
         check(avio_closep(&m_out->pb), "cannot close the output");
         report(true);
@@ -142,10 +127,10 @@ private:
         QString why;
         m_in = media::openLocalInput(m_inputName, &why);
         if (!m_in)
-            throw ConvertError{why};
+            throw media::Failure{why};
         m_videoIndex = av_find_best_stream(m_in.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
         if (m_videoIndex < 0)
-            throw ConvertError{QStringLiteral("no video stream")};
+            throw media::Failure{QStringLiteral("no video stream")};
         m_audioIndex = av_find_best_stream(m_in.get(), AVMEDIA_TYPE_AUDIO, -1, m_videoIndex, nullptr, 0);
         if (!m_settings.copyPicture)
             m_videoDec = openDecoder(m_in->streams[m_videoIndex]);
@@ -153,7 +138,7 @@ private:
         if (m_audioIndex >= 0) {
             try {
                 m_audioDec = openDecoder(m_in->streams[m_audioIndex]);
-            } catch (const ConvertError &) {
+            } catch (const media::Failure &) {
                 m_audioIndex = -1; // sound we cannot decode becomes silence
             }
         }
@@ -168,7 +153,7 @@ private:
         int rc = 0;
         media::CodecContextPtr ctx = media::openDecoder(stream, m_settings.threads, &why, &rc);
         if (!ctx)
-            throw ConvertError{why};
+            throw media::Failure{why};
         return ctx;
     }
 
@@ -177,7 +162,7 @@ private:
         AVFormatContext *raw = nullptr;
         const QByteArray path = m_outputName.toUtf8();
         // The first pass writes nothing: its packets go to the null muxer.
-        const bool first = m_pass == Pass::First || m_pass == Pass::Probe;
+        const bool first = !writes();
         check(avformat_alloc_output_context2(&raw, nullptr, first ? "null" : "dvd", path.constData()),
               "cannot set up the output");
         m_out.reset(raw);
@@ -274,7 +259,7 @@ private:
         if (m_pass == Pass::Probe)
             av_dict_set(&options, "trellis", "0",
                         0); // it counts the macroblocks' kinds, decided before quantising
-        if (m_pass == Pass::First || m_pass == Pass::Probe) {
+        if (!writes()) {
             v->flags |= AV_CODEC_FLAG_PASS1;
         } else if (m_pass == Pass::Second) {
             v->flags |= AV_CODEC_FLAG_PASS2;
@@ -756,7 +741,7 @@ bool VideoConverter::convert(const QString &input, const QString &output, const 
         if (report)
             *report = conversion.outcome();
         ok = true;
-    } catch (const ConvertError &e) {
+    } catch (const media::Failure &e) {
         if (error)
             *error = e.text;
     } catch (const std::bad_alloc &) {

@@ -24,23 +24,8 @@ namespace {
 
 constexpr int SilenceBitRate = 192000;
 
-struct EncodeError
-{
-    QString text;
-};
-
-void check(int rc, const char *what)
-{
-    if (rc < 0)
-        throw EncodeError{QString::fromLatin1(what) + QStringLiteral(": ") + media::errorText(rc)};
-}
-
-template <typename T> T *need(T *p, const char *what)
-{
-    if (!p)
-        throw EncodeError{QString::fromLatin1(what)};
-    return p;
-}
+using media::check;
+using media::need;
 
 // The frame the viewer sees: the page on black with the menu texts.
 QImage pageFrame(const Request &request)
@@ -91,7 +76,7 @@ public:
         }
         check(media::encodeFrame(m_video.get(), nullptr, packet.get(), keep), "cannot encode the menu");
         if (encoded.size() != size_t(gop))
-            throw EncodeError{
+            throw media::Failure{
                 QStringLiteral("the encoder gave %1 pictures for %2").arg(encoded.size()).arg(gop)};
 
         // The rest of the page: copies of that GOP, its sound beside it.
@@ -239,7 +224,7 @@ bool encode(const Request &request, QString *error)
         StillWriter writer(request);
         writer.run();
         ok = true;
-    } catch (const EncodeError &e) {
+    } catch (const media::Failure &e) {
         if (error)
             *error = e.text;
     } catch (const std::bad_alloc &) {
