@@ -82,7 +82,7 @@ bool drawScaled(const QString &fileName, int denominator, QImage &target, const 
     if (ok) {
         ok = Resampler::resampleRowsInto(
             int(info.output_width), int(info.output_height),
-            [&info](uint32_t *row) { return readRow(&info, row); }, target, rect, filter);
+            [&info](uint32_t *row) { return readRow(&info, row) ? row : nullptr; }, target, rect, filter);
     }
     // Also right for a decoder left mid-picture, or never made (its memory
     // manager is then still null).

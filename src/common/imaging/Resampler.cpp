@@ -327,65 +327,12 @@ namespace {
 // rows of one band at a time, not a whole intermediate picture.
 constexpr int BandRows = 48;
 
-// A picture of Format_(A)RGB32 whose lines carry no padding, so that its
-// pixels can be read as one array.
-QImage packedRgb32(const QImage &source)
+// The picture in Format_RGB32 or Format_ARGB32, whose pixels the passes read as words.
+QImage rgb32(const QImage &source)
 {
-    QImage src = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
-                     ? source
-                     : source.convertToFormat(QImage::Format_RGB32);
-    if (src.bytesPerLine() != src.width() * 4) {
-        // A picture over an outside buffer may pad its lines; the passes want none.
-        QImage packed(src.width(), src.height(), src.format());
-        for (int y = 0; y < src.height(); ++y)
-            std::copy_n(src.constScanLine(y), src.width() * 4, packed.scanLine(y));
-        src = packed;
-    }
-    return src;
-}
-
-// Scales @p src (packed) to @p width x @p height at @p output, whose lines are
-// @p stride pixels apart.
-void scaleInto(const QImage &src, int width, int height, ResampleFilter filter, uint32_t *output,
-               qsizetype stride)
-{
-    const int srcW = src.width();
-    const int srcH = src.height();
-    const auto *input = reinterpret_cast<const uint32_t *>(src.constBits());
-
-    // A direction whose size does not change is left alone rather than filtered.
-    if (height == srcH) {
-        if (width == srcW) {
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x)
-                    output[y * stride + x] = input[static_cast<size_t>(y) * srcW + x] | 0xFF000000u;
-            return;
-        }
-        const WeightTable across = buildTable(srcW, width, filter);
-        for (int y = 0; y < height; ++y)
-            horizontalPass(input + static_cast<size_t>(y) * srcW, srcW, 1, output + y * stride, width,
-                           across);
-        return;
-    }
-    const WeightTable down = buildTable(srcH, height, filter);
-    if (width == srcW) {
-        verticalPass(input, 0, width, output, stride, 0, height, down);
-        return;
-    }
-    const WeightTable across = buildTable(srcW, width, filter);
-    std::vector<uint32_t> band;
-    for (int y0 = 0; y0 < height; y0 += BandRows) {
-        const int y1 = std::min(height, y0 + BandRows);
-        int lo = srcH;
-        int hi = 0;
-        for (int y = y0; y < y1; ++y) {
-            lo = std::min(lo, down.first[y]);
-            hi = std::max(hi, down.first[y] + down.taps);
-        }
-        band.resize(static_cast<size_t>(width) * (hi - lo));
-        horizontalPass(input + static_cast<size_t>(lo) * srcW, srcW, hi - lo, band.data(), width, across);
-        verticalPass(band.data(), lo, width, output + y0 * stride, stride, y0, y1, down);
-    }
+    return source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
+               ? source
+               : source.convertToFormat(QImage::Format_RGB32);
 }
 
 // A direction that keeps its size: every output pixel is its source pixel.
@@ -433,11 +380,12 @@ bool resampleRowsInto(int srcW, int srcH, const RowSource &readRow, QImage &targ
         }
         window.resize(size_t(width) * size_t(hi - windowFirst));
         for (; read < hi; ++read) {
-            if (!readRow(line.data()))
+            const uint32_t *row = readRow(line.data());
+            if (!row)
                 return false;
             if (read >= windowFirst)
-                horizontalPass(line.data(), srcW, 1, window.data() + size_t(read - windowFirst) * width,
-                               width, across);
+                horizontalPass(row, srcW, 1, window.data() + size_t(read - windowFirst) * width, width,
+                               across);
         }
         verticalPass(window.data(), windowFirst, width,
                      reinterpret_cast<uint32_t *>(target.scanLine(rect.top() + y0)) + rect.left(), stride, y0,
@@ -450,26 +398,25 @@ QImage resample(const QImage &source, int width, int height, ResampleFilter filt
 {
     if (source.isNull() || width <= 0 || height <= 0)
         return QImage();
-    const QImage src = packedRgb32(source);
     if (filter == ResampleFilter::None || static_cast<int>(filter) < 0 || static_cast<int>(filter) > 9)
-        return cropOrExtend(src, width, height);
+        return cropOrExtend(rgb32(source), width, height);
     QImage result(width, height, QImage::Format_RGB32);
-    if (result.isNull())
-        return result;
-    scaleInto(src, width, height, filter, reinterpret_cast<uint32_t *>(result.bits()),
-              result.bytesPerLine() / 4);
+    if (result.isNull() || !resampleInto(source, result, result.rect(), filter))
+        return QImage();
     return result;
 }
 
 bool resampleInto(const QImage &source, QImage &target, const QRect &rect, ResampleFilter filter)
 {
-    if (source.isNull() || rect.isEmpty() || target.format() != QImage::Format_RGB32 ||
-        !target.rect().contains(rect) || static_cast<int>(filter) < 1 || static_cast<int>(filter) > 9)
+    if (source.isNull())
         return false;
-    const QImage src = packedRgb32(source);
-    auto *output = reinterpret_cast<uint32_t *>(target.scanLine(rect.top())) + rect.left();
-    scaleInto(src, rect.width(), rect.height(), filter, output, target.bytesPerLine() / 4);
-    return true;
+    const QImage src = rgb32(source);
+    int y = 0;
+    // Rows are read where they lie: nothing of the source is copied.
+    const RowSource rows = [&src, &y](uint32_t *) {
+        return reinterpret_cast<const uint32_t *>(src.constScanLine(y++));
+    };
+    return resampleRowsInto(src.width(), src.height(), rows, target, rect, filter);
 }
 
 const char *filterName(int value)

@@ -28,9 +28,9 @@ QImage resample(const QImage &source, int width, int height, ResampleFilter filt
  *  @p target (Format_RGB32), with no picture in between; false, leaving
  *  @p target as it was, for any other filter or a rectangle outside it. */
 bool resampleInto(const QImage &source, QImage &target, const QRect &rect, ResampleFilter filter);
-/** Gives the next source row (srcW pixels of Format_RGB32) into its buffer;
- *  false when it cannot. */
-using RowSource = std::function<bool(uint32_t *row)>;
+/** The next source row (srcW pixels of Format_RGB32): made in @p buffer, or
+ *  kept elsewhere; null when it cannot be had. */
+using RowSource = std::function<const uint32_t *(uint32_t *buffer)>;
 /** As resampleInto, for a @p srcW x @p srcH source read row by row, top to
  *  bottom, and never held whole; false also when @p readRow fails. */
 bool resampleRowsInto(int srcW, int srcH, const RowSource &readRow, QImage &target, const QRect &rect,
