@@ -207,11 +207,12 @@ QImage FrameRenderer::loadComposed(const QString &fileName, int W, int H, int fi
         // chosen filter. Take the smallest of those steps that still leaves the
         // filter at least a halving, so the filter shapes the picture.
         int denominator = 1;
+        QSize reduced = size;
         for (int denom : {8, 4, 2}) {
-            const QSize reduced((size.width() + denom - 1) / denom, (size.height() + denom - 1) / denom);
-            if (!fit.isEmpty() && reduced.width() >= 2 * fit.width() &&
-                reduced.height() >= 2 * fit.height()) {
+            const QSize step((size.width() + denom - 1) / denom, (size.height() + denom - 1) / denom);
+            if (!fit.isEmpty() && step.width() >= 2 * fit.width() && step.height() >= 2 * fit.height()) {
                 denominator = denom;
+                reduced = step;
                 break;
             }
         }
@@ -227,8 +228,7 @@ QImage FrameRenderer::loadComposed(const QString &fileName, int W, int H, int fi
             return canvas;
         canvas = QImage();
         if (denominator > 1)
-            reader.setScaledSize(QSize((size.width() + denominator - 1) / denominator,
-                                       (size.height() + denominator - 1) / denominator));
+            reader.setScaledSize(reduced);
         QImage image = reader.read();
         if (!image.isNull())
             return composeInto(image, fit, W, H, filter);
