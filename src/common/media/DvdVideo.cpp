@@ -7,7 +7,9 @@
 #include <QList>
 
 extern "C" {
+#include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
+#include <libavutil/opt.h>
 }
 
 namespace media::dvd {
@@ -110,6 +112,46 @@ bool picturesPredictWell(const QByteArray &passLog, int width, int height)
 void addFreeEncoderOptions(AVDictionary **options)
 {
     av_dict_set(options, "intra_vlc", "1", 0);
+}
+
+int makeMuxer(OutputFormatPtr &out, const QByteArray &path, bool writesNothing)
+{
+    AVFormatContext *raw = nullptr;
+    int ret = avformat_alloc_output_context2(&raw, nullptr, writesNothing ? "null" : "dvd", path.constData());
+    out.reset(raw);
+    if (ret < 0)
+        return ret;
+    out->packet_size = PacketSize;
+    out->max_delay = MaxDelayUs;
+    return writesNothing ? 0 : av_opt_set_int(out->priv_data, "muxrate", MuxRate, 0);
+}
+
+int addAc3(AVFormatContext *out, int64_t bitRate, CodecContextPtr &encoder, AVStream **stream)
+{
+    const AVCodec *ac3 = avcodec_find_encoder(AV_CODEC_ID_AC3);
+    if (!ac3)
+        return AVERROR_ENCODER_NOT_FOUND;
+    encoder.reset(avcodec_alloc_context3(ac3));
+    AVCodecContext *a = encoder.get();
+    if (!a)
+        return AVERROR(ENOMEM);
+    a->sample_rate = SampleRate;
+    a->sample_fmt = ac3->sample_fmts ? ac3->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+    const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    int ret = av_channel_layout_copy(&a->ch_layout, &stereo);
+    if (ret < 0)
+        return ret;
+    a->bit_rate = bitRate;
+    a->time_base = AVRational{1, SampleRate};
+    if (out->oformat->flags & AVFMT_GLOBALHEADER)
+        a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if ((ret = avcodec_open2(a, ac3, nullptr)) < 0)
+        return ret;
+    *stream = avformat_new_stream(out, nullptr);
+    if (!*stream)
+        return AVERROR(ENOMEM);
+    (*stream)->time_base = a->time_base;
+    return avcodec_parameters_from_context((*stream)->codecpar, a);
 }
 
 int copyCodedSideData(const AVCodecContext *encoder, AVStream *stream)

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include "common/media/MediaOwners.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -92,6 +94,16 @@ bool picturesPredictWell(const QByteArray &passLog, int width, int height);
  * the lower lambda floor each slowed a slideshow by more than half.
  */
 void addFreeEncoderOptions(AVDictionary **options);
+
+/** Makes in @p out the "dvd" program stream muxer for @p path, with the disc's
+ *  pack size, delay and mux rate, or the null muxer when @p writesNothing (a
+ *  pass that only measures); a negative AVERROR on failure. */
+int makeMuxer(OutputFormatPtr &out, const QByteArray &path, bool writesNothing);
+
+/** Opens in @p encoder the disc's sound encoder, AC-3 48 kHz stereo at
+ *  @p bitRate, and adds its stream to @p out (*@p stream); a negative
+ *  AVERROR on failure. */
+int addAc3(AVFormatContext *out, int64_t bitRate, CodecContextPtr &encoder, AVStream **stream);
 
 /** Copies the encoder's side data (the VBV figures the program stream muxer
  *  sizes its buffers from) onto @p stream; a negative AVERROR on failure. */

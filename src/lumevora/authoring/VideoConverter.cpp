@@ -18,7 +18,6 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/display.h>
 #include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
 #include <libavutil/samplefmt.h>
 }
 
@@ -159,18 +158,9 @@ private:
 
     void openOutput()
     {
-        AVFormatContext *raw = nullptr;
         const QByteArray path = m_outputName.toUtf8();
-        // The first pass writes nothing: its packets go to the null muxer.
-        const bool first = !writes();
-        check(avformat_alloc_output_context2(&raw, nullptr, first ? "null" : "dvd", path.constData()),
-              "cannot set up the output");
-        m_out.reset(raw);
-        m_out->packet_size = media::dvd::PacketSize;
-        m_out->max_delay = media::dvd::MaxDelayUs;
-        if (!first)
-            check(av_opt_set_int(m_out->priv_data, "muxrate", media::dvd::MuxRate, 0),
-                  "cannot set the mux rate");
+        // A pass that measures writes nothing: its packets go to the null muxer.
+        check(media::dvd::makeMuxer(m_out, path, !writes()), "cannot set up the output");
 
         media::dvd::VideoSettings disc = media::dvd::discVideo(m_settings.ntsc, m_settings.wide);
         if (m_settings.videoKbps > 0)
@@ -233,21 +223,9 @@ private:
 
     void openAudioEncoder()
     {
-        const AVCodec *ac3 = need(avcodec_find_encoder(AV_CODEC_ID_AC3), "no AC-3 encoder");
-        m_audioEnc.reset(need(avcodec_alloc_context3(ac3), "out of memory"));
-        AVCodecContext *a = m_audioEnc.get();
-        a->sample_rate = SampleRate;
-        a->sample_fmt = ac3->sample_fmts ? ac3->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
-        const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        check(av_channel_layout_copy(&a->ch_layout, &stereo), "channel layout");
-        a->bit_rate = 448000;
-        a->time_base = AVRational{1, SampleRate};
-        if (m_out->oformat->flags & AVFMT_GLOBALHEADER)
-            a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        check(avcodec_open2(a, ac3, nullptr), "cannot open the AC-3 encoder");
-        m_audioStream = need(avformat_new_stream(m_out.get(), nullptr), "out of memory");
-        check(avcodec_parameters_from_context(m_audioStream->codecpar, a), "bad audio parameters");
-        m_audioStream->time_base = a->time_base;
+        check(media::dvd::addAc3(m_out.get(), 448000, m_audioEnc, &m_audioStream),
+              "cannot open the AC-3 encoder");
+        const AVCodecContext *a = m_audioEnc.get();
         m_fifo.reset(need(av_audio_fifo_alloc(a->sample_fmt, 2, a->frame_size), "out of memory"));
     }
 

@@ -13,7 +13,6 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
 #include <libavutil/samplefmt.h>
 #include <libswscale/swscale.h>
 }
@@ -105,13 +104,7 @@ private:
     void openOutput(const media::dvd::VideoSettings &disc)
     {
         const QByteArray path = m_request.output.toUtf8();
-        AVFormatContext *raw = nullptr;
-        check(avformat_alloc_output_context2(&raw, nullptr, "dvd", path.constData()),
-              "cannot set up the menu video");
-        m_out.reset(raw);
-        m_out->packet_size = media::dvd::PacketSize;
-        m_out->max_delay = media::dvd::MaxDelayUs;
-        check(av_opt_set_int(m_out->priv_data, "muxrate", media::dvd::MuxRate, 0), "cannot set the mux rate");
+        check(media::dvd::makeMuxer(m_out, path, false), "cannot set up the menu video");
 
         const AVCodec *mpeg2 = need(avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO), "no MPEG-2 encoder");
         m_video.reset(need(avcodec_alloc_context3(mpeg2), "out of memory"));
@@ -132,19 +125,8 @@ private:
         m_videoStream->sample_aspect_ratio = v->sample_aspect_ratio;
         check(media::dvd::copyCodedSideData(v, m_videoStream), "out of memory");
 
-        const AVCodec *ac3 = need(avcodec_find_encoder(AV_CODEC_ID_AC3), "no AC-3 encoder");
-        m_audio.reset(need(avcodec_alloc_context3(ac3), "out of memory"));
-        AVCodecContext *a = m_audio.get();
-        a->sample_rate = media::dvd::SampleRate;
-        a->sample_fmt = ac3->sample_fmts ? ac3->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
-        const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        check(av_channel_layout_copy(&a->ch_layout, &stereo), "channel layout");
-        a->bit_rate = SilenceBitRate;
-        a->time_base = AVRational{1, media::dvd::SampleRate};
-        check(avcodec_open2(a, ac3, nullptr), "cannot open the AC-3 encoder");
-        m_audioStream = need(avformat_new_stream(m_out.get(), nullptr), "out of memory");
-        check(avcodec_parameters_from_context(m_audioStream->codecpar, a), "bad audio parameters");
-        m_audioStream->time_base = a->time_base;
+        check(media::dvd::addAc3(m_out.get(), SilenceBitRate, m_audio, &m_audioStream),
+              "cannot open the AC-3 encoder");
 
         check(avio_open(&m_out->pb, path.constData(), AVIO_FLAG_WRITE), "cannot create the menu video");
         check(avformat_write_header(m_out.get(), nullptr), "cannot write the menu video");
