@@ -701,4 +701,46 @@ TEST_F(DvdBuild, InterruptedBuildLeavesNothingThatLooksFinished)
     }
 }
 
+// A German, French or Russian desktop writes decimals with a comma; the C
+// library, FFmpeg and the tools must still read the program's numbers.
+TEST_F(DvdBuild, SlideshowBuildAndBurnWorkUnderACommaDecimalLocale)
+{
+    const Result locales = runTool(QStringLiteral("/usr/bin/locale"), {QStringLiteral("-a")});
+    ASSERT_TRUE(locales.out.contains(QStringLiteral("de_DE.utf8"))) << "de_DE.UTF-8 is not installed";
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+
+    const QString sample = dir.path() + QStringLiteral("/sample");
+    const Result made =
+        runTool(QStringLiteral(PICTAVIO_EXE), {QStringLiteral("--make-sample"), sample}, QString(), env);
+    ASSERT_EQ(made.code, 0) << made.err.toStdString();
+    const QString show = clips + QStringLiteral("show.mpg");
+    const Result converted =
+        runTool(QStringLiteral(PICTAVIO_EXE),
+                {QStringLiteral("--convert"), sample + QStringLiteral("/sample.psp"),
+                 QStringLiteral("--output"), show, QStringLiteral("--kind"), QStringLiteral("4")},
+                QString(), env);
+    ASSERT_EQ(converted.code, 0) << converted.out.toStdString() << converted.err.toStdString();
+
+    const QString clip = clips + QStringLiteral("clip.avi");
+    makeClip(clip,
+             {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("mp3")},
+             QStringLiteral("320x240"), 2);
+    if (HasFatalFailure())
+        return;
+    const Result build = lumevora({QStringLiteral("--build"), show, clip, QStringLiteral("--standard"),
+                                   QStringLiteral("PAL"), QStringLiteral("--chapters"), QStringLiteral("1")});
+    ASSERT_EQ(build.code, 0) << build.out.toStdString() << build.err.toStdString();
+    const QString dvd = dir.path() + QStringLiteral("/data/Tollavan/lumevora/dvd");
+    const Result listing = runTool(debianTool(QStringLiteral("lsdvd")), {dvd});
+    EXPECT_EQ(listing.out.count(QRegularExpression(QStringLiteral("\\bTitle: \\d+"))), 2)
+        << listing.out.toStdString();
+
+    const QString image = dir.path() + QStringLiteral("/disc.iso");
+    const Result burn =
+        lumevora({QStringLiteral("--burn"), QStringLiteral("--iso"), image, QStringLiteral("--verify")});
+    EXPECT_EQ(burn.code, 0) << burn.out.toStdString() << burn.err.toStdString();
+    EXPECT_TRUE(burn.out.contains(QStringLiteral("MATCHED"))) << burn.out.toStdString();
+    EXPECT_GT(QFileInfo(image).size(), 0);
+}
+
 } // namespace

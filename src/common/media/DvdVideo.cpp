@@ -71,7 +71,8 @@ void addEncoderOptions(AVDictionary **options, Quality quality, bool bPictures)
     av_dict_set(options, "lmin", "118", 0); // quantiser 1 in lambda units
     // Quality kept steadier across pictures: 0.2-0.3 dB more on moving pictures,
     // and one pass then lands within 1 % of its rate where the default fell 2-4 % short.
-    av_dict_set(options, "qcomp", "0.7", 0);
+    // A ratio, not "0.7": FFmpeg reads decimals by the process locale.
+    av_dict_set(options, "qcomp", "7/10", 0);
     if (bPictures)
         av_dict_set(options, "bf", "2", 0);
     // Closed GOPs: a chapter or a jump starts cleanly at any GOP. They cost

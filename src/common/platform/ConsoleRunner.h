@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/platform/NumberLocale.h"
+
 /**
  * @brief Runs one outside program without a shell and captures its output.
  *
@@ -21,7 +23,7 @@ struct ConsoleRun
     QString stdinFile;               ///< fed to the program's standard input when set
     QString stdoutFile;              ///< standard output written here when set (then not captured)
     QString workingFolder;           ///< empty: the caller's current folder
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = NumberLocale::toolEnvironment();
     int timeLimitMs = -1;            ///< -1: no limit
     /** When set and raised, the child is asked to end (SIGTERM) and killed
      *  after graceMs if it has not; the result says cancelled. */

@@ -14,6 +14,7 @@ extern "C" {
 #include "lumevora/player/ui/PlayerEntry.h"
 
 #include "lumevora/wizard/LumevoraWindows.h"
+#include "common/platform/NumberLocale.h"
 
 int main(int argc, char *argv[])
 {
@@ -21,6 +22,7 @@ int main(int argc, char *argv[])
     // ...
     if (argc > 1 && qstricmp(argv[1], "--play") == 0) {
         QApplication app(argc, argv);
+        NumberLocale::useCNumbers();
         QApplication::setApplicationName(QStringLiteral("lumevora"));
         return LumevoraPlayer::runPlayerCommand(QApplication::arguments().mid(2));
     }
@@ -35,6 +37,7 @@ int main(int argc, char *argv[])
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    NumberLocale::useCNumbers();
     // The work log tells what happens; FFmpeg's own warnings would bury it.
     av_log_set_level(AV_LOG_ERROR);
     QGuiApplication::setApplicationName(QStringLiteral("lumevora"));

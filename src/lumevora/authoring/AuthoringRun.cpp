@@ -61,7 +61,7 @@ bool AuthoringRun::multiplexFailed(const QStringList &output)
 
 QProcessEnvironment AuthoringRun::toolEnvironment(VideoStandard standard)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = NumberLocale::toolEnvironment();
     env.insert(QStringLiteral("VIDEO_FORMAT"),
                standard == VideoStandard::Ntsc ? QStringLiteral("NTSC") : QStringLiteral("PAL"));
     return env;

@@ -481,6 +481,7 @@ public:
     bool start(const QStringList &arguments, int outputFd, QString *error)
     {
         m_process.setProgram(BurnWriteJob::imageTool());
+        m_process.setProcessEnvironment(NumberLocale::toolEnvironment());
         m_process.setArguments(arguments);
         m_process.setStandardInputFile(QProcess::nullDevice());
         if (outputFd >= 0) {

@@ -6,10 +6,12 @@
 
 #include "common/widgets/WidgetDialogService.h"
 #include "lumevora/burner/Tnumediaform.h"
+#include "common/platform/NumberLocale.h"
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    NumberLocale::useCNumbers();
     QApplication::setApplicationName(QStringLiteral("lumevora"));
     const QStringList arguments = QApplication::arguments();
     const qsizetype shot = arguments.indexOf(QStringLiteral("--screenshot"));

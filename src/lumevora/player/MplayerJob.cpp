@@ -5,11 +5,14 @@
 
 #include <QFileInfo>
 
+#include "common/platform/NumberLocale.h"
+
 MplayerJob::MplayerJob(const QString &program, const QStringList &arguments, const QString &workingFolder,
                        QObject *parent)
     : Job(parent), m_program(program), m_arguments(arguments)
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.setProcessEnvironment(NumberLocale::toolEnvironment());
     if (!workingFolder.isEmpty())
         m_process.setWorkingDirectory(workingFolder);
     connect(&m_process, &QProcess::readyRead, this, [this] { emit output(m_process.readAll()); });

@@ -18,6 +18,7 @@ extern "C" {
 #include "lumevora/authoring/ui/TworkForm.h"
 #include "lumevora/wizard/TmainForm.h"
 #include "lumevora/wizard/WindowIcon.h"
+#include "common/platform/NumberLocale.h"
 
 namespace LumevoraWindows {
 
@@ -101,6 +102,7 @@ bool wanted(const QStringList &arguments)
 int runWindows(int &argc, char **argv, const QStringList &arguments)
 {
     QApplication app(argc, argv);
+    NumberLocale::useCNumbers();
     QApplication::setApplicationName(QStringLiteral("lumevora"));
     QApplication::setWindowIcon(WindowIcon::icon());
     av_log_set_level(AV_LOG_ERROR);

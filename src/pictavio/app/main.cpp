@@ -9,6 +9,7 @@ extern "C" {
 
 #include "CommandLine.h"
 #include "WindowMode.h"
+#include "common/platform/NumberLocale.h"
 
 int main(int argc, char *argv[])
 {
@@ -18,6 +19,7 @@ int main(int argc, char *argv[])
     WindowMode::Options options;
     if (WindowMode::wanted(arguments, &options)) {
         QApplication app(argc, argv);
+        NumberLocale::useCNumbers();
         QApplication::setApplicationName(QStringLiteral("Pictavio"));
         return WindowMode::run(options);
     }
@@ -29,6 +31,7 @@ int main(int argc, char *argv[])
     // The command line reports what matters itself; keep FFmpeg's chatter to errors.
     av_log_set_level(AV_LOG_ERROR);
     QGuiApplication app(argc, argv);
+    NumberLocale::useCNumbers();
     QGuiApplication::setApplicationName(QStringLiteral("Pictavio"));
     return CommandLine::run(QGuiApplication::arguments());
 }
