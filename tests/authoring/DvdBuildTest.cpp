@@ -5,8 +5,12 @@
 #include "Mp4Rotation.h"
 #include "QStringPrinter.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QLockFile>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -666,10 +670,30 @@ TEST_F(DvdBuild, ChaptersEveryFewMinutesInsideTheTitle)
     }
 }
 
-// SIGINT or SIGTERM in the middle of a build: the tasks and tools stop, no
-// disc or converted title is left behind, and the exit code says so.
-TEST_F(DvdBuild, InterruptedBuildLeavesNothingThatLooksFinished)
+/** Every file of @p folder with its bytes' hash, by relative path. */
+QMap<QString, QByteArray> snapshot(const QString &folder)
 {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            files.insert(QDir(folder).relativeFilePath(path),
+                         QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1));
+    }
+    return files;
+}
+
+// SIGINT or SIGTERM in the middle of a build: the tasks and tools stop, the
+// previous disc stays byte for byte, no half-made one or converted title is
+// left, and the exit code says so.
+TEST_F(DvdBuild, InterruptedBuildKeepsThePreviousDisc)
+{
+    const QString small = clips + QStringLiteral("small.avi");
+    makeClip(small,
+             {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("mp3")},
+             QStringLiteral("320x240"), 1);
     const QString clip = clips + QStringLiteral("long.avi");
     makeClip(clip,
              {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"), QStringLiteral("3"),
@@ -677,6 +701,11 @@ TEST_F(DvdBuild, InterruptedBuildLeavesNothingThatLooksFinished)
              QStringLiteral("1280x720"), 60);
     if (HasFatalFailure())
         return;
+    const Result first = lumevora({QStringLiteral("--build"), small});
+    ASSERT_EQ(first.code, 0) << first.err.toStdString();
+    const QString data = dir.path() + QStringLiteral("/data/Tollavan/lumevora/");
+    const QMap<QString, QByteArray> previous = snapshot(data + QStringLiteral("dvd"));
+    ASSERT_TRUE(previous.contains(QStringLiteral("VIDEO_TS/VIDEO_TS.IFO")));
     for (const int signal : {SIGINT, SIGTERM}) {
         QProcess process;
         process.setProcessEnvironment(env);
@@ -695,10 +724,26 @@ TEST_F(DvdBuild, InterruptedBuildLeavesNothingThatLooksFinished)
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << signal;
         EXPECT_EQ(process.exitCode(), 130) << signal << err.toStdString();
         EXPECT_TRUE(err.contains(QStringLiteral("Build interrupted"))) << err.toStdString();
-        const QString data = dir.path() + QStringLiteral("/data/Tollavan/lumevora/");
-        EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("dvd/VIDEO_TS"))) << signal;
+        EXPECT_EQ(snapshot(data + QStringLiteral("dvd")), previous) << signal;
+        EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("dvd.new"))) << signal;
         EXPECT_TRUE(QDir(data + QStringLiteral("mpeg")).entryList(QDir::Files).isEmpty()) << signal;
     }
+}
+
+// A disc write reads the DVD folder under the build's lock: never an image
+// of a folder that a build is replacing.
+TEST_F(DvdBuild, BurnDuringABuildIsRefusedAndWritesNoImage)
+{
+    const QString data = dir.path() + QStringLiteral("/data/Tollavan/lumevora/");
+    ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("dvd/VIDEO_TS")));
+    QLockFile build(data + QStringLiteral("build.lock"));
+    ASSERT_TRUE(build.tryLock(0));
+    const QString image = dir.path() + QStringLiteral("/disc.iso");
+    const Result burn = lumevora({QStringLiteral("--burn"), QStringLiteral("--iso"), image});
+    EXPECT_NE(burn.code, 0);
+    EXPECT_TRUE(burn.err.contains(QStringLiteral("DVD build"))) << burn.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(image));
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 // A German, French or Russian desktop writes decimals with a comma; the C

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QLockFile>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -69,7 +70,7 @@ TEST_F(WorkWindowTest, BuildEndsCompletedWithADiscLsdvdReads)
             return int(QDialog::Rejected);
         EXPECT_EQ(work->windowTitle(), QStringLiteral("Processing.."));
         auto *table = work->findChild<QTreeWidget *>(QStringLiteral("ListView1"));
-        QObject::connect(work->session(), &WorkSession::rowChanged, [&] {
+        QObject::connect(work->session(), &DvdBuild::rowChanged, [&] {
             maxConversion =
                 qMax(maxConversion,
                      work->findChild<QProgressBar *>(QStringLiteral("conversionProgressBar"))->value());
@@ -207,13 +208,19 @@ TEST_F(WorkWindowTest, ChapterIntervalFromTheDvdTypeDialogReachesTheDisc)
     EXPECT_EQ(m.captured(1).toInt(), 4) << listing.toStdString();
 }
 
-TEST_F(WorkWindowTest, CancelDuringConversionStopsEveryTaskAndLeavesNoDisc)
+TEST_F(WorkWindowTest, CancelDuringConversionStopsEveryTaskAndKeepsThePreviousDisc)
 {
     const QString big = QStringLiteral("720x576");
     addAndGoToStepThree(
         {makeClip(QStringLiteral("long1.avi"), 40, big), makeClip(QStringLiteral("long2.avi"), 40, big)});
-    // An earlier disc must not survive a cancelled build either.
+    // The disc of an earlier build stays as it was.
     ASSERT_TRUE(QDir().mkpath(videoTs()));
+    const QString ifo = videoTs() + QStringLiteral("/VIDEO_TS.IFO");
+    {
+        QFile f(ifo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the previous disc");
+    }
 
     Job::Outcome outcome = Job::Outcome::NotRun;
     int result = -1;
@@ -254,9 +261,35 @@ TEST_F(WorkWindowTest, CancelDuringConversionStopsEveryTaskAndLeavesNoDisc)
     EXPECT_EQ(outcome, Job::Outcome::Cancelled);
     EXPECT_EQ(result, int(QDialog::Rejected));
     EXPECT_FALSE(closedWhileRunning);
-    EXPECT_FALSE(QFileInfo::exists(videoTs()));
+    QFile previous(ifo);
+    ASSERT_TRUE(previous.open(QIODevice::ReadOnly));
+    EXPECT_EQ(previous.readAll(), QByteArray("the previous disc"));
+    EXPECT_EQ(QDir(videoTs()).entryList(QDir::Files), QStringList{QStringLiteral("VIDEO_TS.IFO")});
+    EXPECT_FALSE(QFileInfo::exists(m_window->dvdFolder() + QStringLiteral(".new")));
     const QDir mpeg(AppFolders::dataSubFolder(QStringLiteral("lumevora")) + QStringLiteral("mpeg"));
     EXPECT_EQ(mpeg.entryList({QStringLiteral("*.mpg")}, QDir::Files), QStringList());
+}
+
+// A command-line build of the same data folder runs: the window's build is
+// refused before the work window opens, and the running build's disc is untouched.
+TEST_F(WorkWindowTest, BuildIsRefusedWhileAnotherBuildRuns)
+{
+    addAndGoToStepThree({makeClip(QStringLiteral("a.avi"), 1)});
+    ASSERT_TRUE(QDir().mkpath(videoTs()));
+    QLockFile other(AppFolders::dataSubFolder(QStringLiteral("lumevora")) + QStringLiteral("build.lock"));
+    ASSERT_TRUE(other.tryLock(0));
+    bool opened = false;
+    m_window->runDialog = [&](QDialog &) {
+        opened = true;
+        return int(QDialog::Rejected);
+    };
+    m_window->findChild<QPushButton *>(QStringLiteral("btnBuild"))->click();
+    EXPECT_FALSE(opened);
+    ASSERT_FALSE(messages().isEmpty());
+    EXPECT_TRUE(messages().last().contains(QStringLiteral("Another DVD build")))
+        << messages().last().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(videoTs()));
+    EXPECT_EQ(m_window->page(), 2);
 }
 
 TEST_F(WorkWindowTest, AnswerNoKeepsTheBuildRunning)

@@ -11,10 +11,8 @@
 #include "common/cli/ProgressPrinter.h"
 #include "common/platform/AppFolders.h"
 #include "common/platform/SettingsStore.h"
-#include "lumevora/authoring/AuthoringRun.h"
-#include "lumevora/authoring/BuildCheck.h"
 #include "lumevora/authoring/BuildLock.h"
-#include "lumevora/authoring/DvdConversionJob.h"
+#include "lumevora/authoring/DvdBuild.h"
 #include "lumevora/burner/BurnCommand.h"
 #include "lumevora/project/DvdProject.h"
 
@@ -83,35 +81,11 @@ int saveProject(const CommandLine &cl, QTextStream &out, QTextStream &err)
     return ok ? ExitCode::Success : ExitCode::Failed;
 }
 
-// The steps the Build button takes before the work window: the old disc and
-// old conversions go, the folders exist. Only called once everything given
-// has been checked, so a mistyped command never costs the previous disc.
-bool prepareFolders(QTextStream &err)
-{
-    const QString dvd = dvdFolder();
-    if (!AuthoringRun::clearDvdFolder(dvd)) {
-        err << "Cannot clear " << dvd << Qt::endl;
-        return false;
-    }
-    const QString mpeg = workFolder() + QStringLiteral("mpeg");
-    QDir(mpeg).removeRecursively();
-    for (const QString &folder : {mpeg, dvd}) {
-        if (!QDir().mkpath(folder)) {
-            err << "Cannot create " << folder << Qt::endl;
-            return false;
-        }
-    }
-    return true;
-}
-
 /** Everything a build needs, checked before anything is touched. */
 struct BuildPlan
 {
     DvdProject project;
-    MenuBuilder::Input menus;
-    DvdConversionJob::Options convert;
-    DiscPlan::Plan disc;
-    int chapterMinutes = DiscPlan::DefaultChapterMinutes;
+    DvdBuild::Options build;
 };
 
 int planBuild(const CommandLine &cl, BuildPlan &plan, QTextStream &err)
@@ -151,12 +125,6 @@ int planBuild(const CommandLine &cl, BuildPlan &plan, QTextStream &err)
         err << "You have to add at least one video file." << Qt::endl;
         return ExitCode::BadArguments;
     }
-    // A project file may name a URL or a file that is gone.
-    const QString unusable = BuildCheck::checkVideos(project.videoFiles());
-    if (!unusable.isEmpty()) {
-        err << unusable << Qt::endl;
-        return ExitCode::BadInput;
-    }
     applyMenuTexts(project, cl);
     if (cl.background && !QFileInfo(*cl.background).isFile())
         err << "The background picture " << *cl.background
@@ -171,29 +139,20 @@ int planBuild(const CommandLine &cl, BuildPlan &plan, QTextStream &err)
     style.headerFont = menuFont(24);
     style.footerFont = menuFont(18);
 
-    MenuBuilder::Input &menus = plan.menus;
+    DvdBuild::Options &options = plan.build;
+    options.dataFolder = workFolder();
+    MenuBuilder::Input &menus = options.menus;
     for (const DvdVideoEntry &entry : project.entries())
         menus.thumbnails << entry.thumbnailFile;
-    menus.ready = project.videoFiles();
     menus.style = style;
     menus.standard = MenuGeometry::standardFromText(project.standard());
     menus.aspectCode = project.aspectCode();
-    menus.workFolder = workFolder();
     menus.maskFolder = AppFolders::dataSubFolder(QStringLiteral("temp"));
-    menus.dvdFolder = dvdFolder();
-    const QString problem = MenuBuilder::checkInput(menus);
-    if (!problem.isEmpty()) {
-        err << problem << Qt::endl;
-        return ExitCode::BadInput;
-    }
 
-    // The disc is planned before anything is converted: a disc that cannot
-    // hold the titles is refused while the previous one is still there.
-    DvdConversionJob::Options &convert = plan.convert;
+    DvdConversionJob::Options &convert = options.conversion;
     convert.videos = project.videoFiles();
     convert.ntsc = project.isNtsc();
     convert.aspectText = project.aspectText();
-    convert.outputFolder = workFolder() + QStringLiteral("mpeg/");
     const std::optional<DiscPlan::Disc> storedDisc =
         DiscPlan::discFromText(settings.value(QLatin1String(DiscPlan::DiscSetting), QStringLiteral("5")));
     convert.disc = cl.disc ? *DiscPlan::discFromText(QString::number(*cl.disc))
@@ -202,16 +161,15 @@ int planBuild(const CommandLine &cl, BuildPlan &plan, QTextStream &err)
         settings.intValueOr(QLatin1String(DiscPlan::ChapterSetting), DiscPlan::DefaultChapterMinutes);
     // The plan settles the automatic quality, so the dry run shows what the build does.
     convert.quality = cl.quality.value_or(DvdConversionJob::storedQuality());
-    plan.chapterMinutes = cl.chapterMinutes.value_or(
+    options.chapterMinutes = cl.chapterMinutes.value_or(
         storedMinutes >= 0 && storedMinutes <= DiscPlan::MaxChapterMinutes ? storedMinutes
                                                                            : DiscPlan::DefaultChapterMinutes);
-    QString why;
-    const std::optional<DiscPlan::Plan> disc = DvdConversionJob::planDisc(convert, &why);
-    if (!disc) {
-        err << why << Qt::endl;
+    // A project file may name a URL or a file that is gone.
+    const QString problem = DvdBuild::check(options);
+    if (!problem.isEmpty()) {
+        err << problem << Qt::endl;
         return ExitCode::BadInput;
     }
-    plan.disc = *disc;
     return ExitCode::Success;
 }
 
@@ -226,114 +184,81 @@ int dryRun(const CommandLine &cl, QTextStream &out, QTextStream &err)
     } tidy{plan};
     if (const int code = planBuild(cl, plan, err); code != ExitCode::Success)
         return code;
-    for (const QString &line : DiscPlan::describe(plan.disc))
+    QString why;
+    const std::optional<DiscPlan::Plan> disc = DvdConversionJob::planDisc(plan.build.conversion, &why);
+    if (!disc) {
+        err << why << Qt::endl;
+        return ExitCode::BadInput;
+    }
+    for (const QString &line : DiscPlan::describe(*disc))
         out << line << Qt::endl;
-    if (plan.disc.fits)
-        out << DiscPlan::describeQuality(plan.disc) << Qt::endl;
-    if (plan.chapterMinutes > 0)
-        out << "Chapters: every " << plan.chapterMinutes << " minutes" << Qt::endl;
+    if (disc->fits)
+        out << DiscPlan::describeQuality(*disc) << Qt::endl;
+    if (plan.build.chapterMinutes > 0)
+        out << "Chapters: every " << plan.build.chapterMinutes << " minutes" << Qt::endl;
     else
         out << "Chapters: none" << Qt::endl;
-    if (!plan.disc.fits) {
-        err << plan.disc.refusal << Qt::endl;
+    if (!disc->fits) {
+        err << disc->refusal << Qt::endl;
         return ExitCode::BadInput;
     }
     return ExitCode::Success;
-}
-
-/** Runs @p job to its end; an interrupt cancels it. */
-Job::Outcome runJob(Job &job, InterruptWatcher &interrupts)
-{
-    if (interrupts.wasInterrupted())
-        return Job::Outcome::Cancelled;
-    const QMetaObject::Connection c =
-        QObject::connect(&interrupts, &InterruptWatcher::interrupted, &job, [&job] { job.cancel(); });
-    const Job::Outcome outcome = job.run();
-    QObject::disconnect(c);
-    return outcome;
-}
-
-int interrupted(ProgressPrinter &printer, QTextStream &err)
-{
-    printer.done();
-    err << "Build interrupted" << Qt::endl;
-    return ExitCode::Interrupted;
 }
 
 int build(const CommandLine &cl, QTextStream &out, QTextStream &err, bool terminal)
 {
     if (cl.dryRun)
         return dryRun(cl, out, err);
-    // One build per data folder: a second one would clear this one's disc.
-    BuildLock lock(workFolder());
-    if (!lock.tryLock()) {
-        err << lock.error() << Qt::endl;
-        return ExitCode::Failed;
-    }
     InterruptWatcher interrupts;
     BuildPlan plan;
-    // What this build makes on the way goes when it ends; the disc stays.
+    // The thumbnails this run made go when it ends; the archive or the videos keep theirs.
     struct Tidy
     {
         BuildPlan &plan;
-        bool started = false;
-        ~Tidy()
-        {
-            plan.project.removeMadeThumbnails();
-            if (started)
-                QDir(workFolder() + QStringLiteral("mpeg")).removeRecursively();
-        }
+        ~Tidy() { plan.project.removeMadeThumbnails(); }
     } tidy{plan};
     if (const int code = planBuild(cl, plan, err); code != ExitCode::Success)
         return code;
-    if (!plan.disc.fits) {
-        err << plan.disc.refusal << Qt::endl;
-        return ExitCode::BadInput;
-    }
-    if (!prepareFolders(err))
-        return ExitCode::Failed;
-    tidy.started = true;
-    ProgressPrinter printer(out, terminal);
-    DvdConversionJob conversion(plan.convert);
-    QObject::connect(&conversion, &Job::logLine, [&](const QString &line) { printer.line(line); });
-    QObject::connect(&conversion, &Job::progress,
-                     [&](int percent) { printer.progress(QStringLiteral("Video Conversion:"), percent); });
-    printer.progress(QStringLiteral("Video Conversion:"), 0);
-    const Job::Outcome converted = runJob(conversion, interrupts);
-    if (converted == Job::Outcome::Cancelled || interrupts.wasInterrupted())
-        return interrupted(printer, err);
-    if (converted != Job::Outcome::Succeeded) {
-        printer.line(QStringLiteral("DVD authoring failed!"));
-        printer.done();
-        err << conversion.errorText() << Qt::endl;
-        return ExitCode::Failed;
-    }
-    printer.progress(QStringLiteral("Video Conversion:"), 100);
 
-    AuthoringRun::Options options;
-    options.menus = plan.menus;
-    options.menus.ready = conversion.readyList();
-    options.menus.chapters = DiscPlan::chapterLists(conversion.plan(), plan.chapterMinutes);
-    AuthoringRun authoring(options);
-    QObject::connect(&authoring, &Job::logLine, [&](const QString &line) { printer.line(line); });
-    QObject::connect(&authoring, &AuthoringRun::menuProgress,
+    ProgressPrinter printer(out, terminal);
+    DvdBuild build(plan.build);
+    QObject::connect(&build, &Job::logLine, [&](const QString &line) { printer.line(line); });
+    QObject::connect(&build, &DvdBuild::phaseChanged, [&](DvdBuild::Phase phase) {
+        if (phase == DvdBuild::Phase::Converting)
+            printer.progress(QStringLiteral("Video Conversion:"), 0);
+    });
+    QObject::connect(&build, &DvdBuild::conversionProgress,
+                     [&](int percent) { printer.progress(QStringLiteral("Video Conversion:"), percent); });
+    QObject::connect(&build, &DvdBuild::menuProgress,
                      [&](int percent) { printer.progress(QStringLiteral("DVD Menu:"), percent); });
-    QObject::connect(&authoring, &AuthoringRun::authoringProgress, [&](int percent) {
+    QObject::connect(&build, &DvdBuild::authoringProgress, [&](int percent) {
         if (percent > 0)
             printer.progress(QStringLiteral("DVD Authoring:"), percent);
     });
-    const Job::Outcome authored = runJob(authoring, interrupts);
-    if (authored == Job::Outcome::Cancelled || interrupts.wasInterrupted()) {
-        AuthoringRun::clearDvdFolder(dvdFolder());
-        return interrupted(printer, err);
-    }
+    QObject::connect(&interrupts, &InterruptWatcher::interrupted, &build, [&build] { build.cancel(); });
+    const Job::Outcome outcome = interrupts.wasInterrupted() ? Job::Outcome::Cancelled : build.run();
     printer.done();
-    if (authored != Job::Outcome::Succeeded) {
-        err << "DVD authoring failed: " << authoring.errorText() << Qt::endl;
+    if (outcome == Job::Outcome::Cancelled || interrupts.wasInterrupted()) {
+        err << "Build interrupted" << Qt::endl;
+        return ExitCode::Interrupted;
+    }
+    if (outcome != Job::Outcome::Succeeded) {
+        if (build.lockRefused()) {
+            err << build.errorText() << Qt::endl;
+            return ExitCode::Failed;
+        }
+        // Refused before any work: the disc cannot hold the titles or a video cannot be opened.
+        if (build.phase() == DvdBuild::Phase::Done && !build.workStarted()) {
+            err << build.errorText() << Qt::endl;
+            return ExitCode::BadInput;
+        }
+        if (build.authoringStarted())
+            err << "DVD authoring failed: ";
+        err << build.errorText() << Qt::endl;
         return ExitCode::Failed;
     }
     // The last line is where the disc is, and only for a disc that was made.
-    out << QDir::toNativeSeparators(dvdFolder()) << Qt::endl;
+    out << QDir::toNativeSeparators(build.dvdFolder()) << Qt::endl;
     return ExitCode::Success;
 }
 
@@ -341,7 +266,7 @@ int build(const CommandLine &cl, QTextStream &out, QTextStream &err, bool termin
 
 QString dvdFolder()
 {
-    return workFolder() + QStringLiteral("dvd");
+    return DvdBuild::dvdFolderOf(workFolder());
 }
 
 namespace {
@@ -359,8 +284,16 @@ int burn(const QStringList &arguments, QTextStream &out, QTextStream &err, bool 
     io.done = [&] { printer.done(); };
     io.cancel = cancel;
     io.dvdFolder = dvdFolder();
-    const int code =
-        arguments.first() == QLatin1String("--burn") ? runBurnCommand(arguments, io) : runListDevices(io);
+    if (arguments.first() != QLatin1String("--burn"))
+        return runListDevices(io);
+    // The disc is read under the build's lock: never a folder that a build is replacing.
+    BuildLock lock(workFolder());
+    if (!lock.tryLock()) {
+        err << "Cannot write the disc now. " << lock.error() << Qt::endl;
+        return ExitCode::Failed;
+    }
+    DvdBuild::recoverDvdFolder(workFolder());
+    const int code = runBurnCommand(arguments, io);
     return interrupts.wasInterrupted() ? ExitCode::Interrupted : code;
 }
 

@@ -26,36 +26,65 @@ struct DvdConversionJob::Shared
 
 namespace {
 
-struct Probed
+/** Probes the videos on the job's worker thread, so the owner's thread never waits on a file. */
+class ProbeJob : public Job
 {
-    QString video;
-    VideoProbe probe;
-    DvdReadiness readiness = DvdReadiness::Convert;
+public:
+    explicit ProbeJob(DvdConversionJob::Options options) : m_options(std::move(options)) {}
+    ~ProbeJob() override { endWork(); }
+
+    std::vector<ProbedVideo> probed;
+
+protected:
+    Outcome work() override
+    {
+        QString error;
+        std::optional<std::vector<ProbedVideo>> all =
+            DvdConversionJob::probeVideos(m_options, &error, cancelToken().get());
+        if (isCancelRequested())
+            return Outcome::Cancelled;
+        if (!all) {
+            setErrorText(error);
+            return Outcome::Failed;
+        }
+        probed = std::move(*all);
+        return Outcome::Succeeded;
+    }
+
+private:
+    DvdConversionJob::Options m_options;
 };
 
-/** Every video probed, in order; nullopt with @p error for the first that cannot be opened. */
-std::optional<std::vector<Probed>> probeAll(const QStringList &videos, bool ntsc, const QString &aspectText,
-                                            QString *error)
+} // namespace
+
+std::optional<std::vector<ProbedVideo>> DvdConversionJob::probeVideos(const Options &options, QString *error,
+                                                                      const CancelToken *cancel)
 {
-    std::vector<Probed> all;
-    for (const QString &video : videos) {
-        Probed p;
+    std::vector<ProbedVideo> all;
+    for (const QString &video : options.videos) {
+        if (cancel && cancel->isCancelled()) {
+            if (error)
+                *error = QStringLiteral("Cancelled");
+            return std::nullopt;
+        }
+        ProbedVideo p;
         p.video = video;
         p.probe = probeVideo(video);
         if (!p.probe.ok) {
-            *error = QStringLiteral("Cannot open the video \"%1\": %2").arg(video, p.probe.error);
+            if (error)
+                *error = QStringLiteral("Cannot open the video \"%1\": %2").arg(video, p.probe.error);
             return std::nullopt;
         }
-        p.readiness = dvdReadiness(p.probe, ntsc, aspectText);
+        p.readiness = dvdReadiness(p.probe, options.ntsc, options.aspectText);
         all.push_back(p);
     }
     return all;
 }
 
-DiscPlan::Plan planOf(const std::vector<Probed> &probed, const DvdConversionJob::Options &options)
+DiscPlan::Plan DvdConversionJob::planOf(const std::vector<ProbedVideo> &probed, const Options &options)
 {
     std::vector<DiscPlan::Title> titles;
-    for (const Probed &p : probed) {
+    for (const ProbedVideo &p : probed) {
         DiscPlan::Title t;
         t.name = p.video;
         t.durationUs = p.probe.durationUs;
@@ -67,8 +96,6 @@ DiscPlan::Plan planOf(const std::vector<Probed> &probed, const DvdConversionJob:
     return DiscPlan::make(titles, options.disc, options.quality);
 }
 
-} // namespace
-
 DvdConversionJob::DvdConversionJob(Options options, QObject *parent)
     : Job(parent), m_options(std::move(options)), m_shared(std::make_shared<Shared>())
 {
@@ -76,6 +103,7 @@ DvdConversionJob::DvdConversionJob(Options options, QObject *parent)
 
 DvdConversionJob::~DvdConversionJob()
 {
+    m_probing.reset();
     m_shared->cancel = true;
     m_shared->pool.waitForDone();
     // Outputs of a run that never ended are of no use to anyone.
@@ -116,17 +144,39 @@ void DvdConversionJob::begin()
         return;
     }
 
-    QString error;
-    const std::optional<std::vector<Probed>> probed =
-        probeAll(m_options.videos, m_options.ntsc, m_options.aspectText, &error);
-    if (!probed) {
-        reportLog(QString());
-        reportLog(QStringLiteral("***File load error: ") + error);
-        reportLog(QString());
-        endSoon(false, error);
+    m_folder = folder;
+    if (m_options.probed.size() == size_t(m_options.videos.size())) {
+        startConversions(m_options.probed);
         return;
     }
-    m_plan = planOf(*probed, m_options);
+    m_probing = std::make_unique<ProbeJob>(m_options);
+    connect(m_probing.get(), &Job::finished, this, [this](Outcome outcome, const QString &error) {
+        if (outcome == Outcome::Succeeded) {
+            startConversions(static_cast<ProbeJob *>(m_probing.get())->probed);
+            return;
+        }
+        if (outcome != Outcome::Cancelled) {
+            reportLog(QString());
+            reportLog(QStringLiteral("***File load error: ") + error);
+            reportLog(QString());
+        }
+        complete(false, isCancelRequested() ? QStringLiteral("Cancelled") : error);
+    });
+    m_probing->start();
+}
+
+void DvdConversionJob::startConversions(const std::vector<ProbedVideo> &probed)
+{
+    const QString folder = m_folder;
+    auto endSoon = [this](bool ok, const QString &error) {
+        QMetaObject::invokeMethod(
+            this, [this, ok, error] { complete(ok, error); }, Qt::QueuedConnection);
+    };
+    if (isCancelRequested()) {
+        endSoon(false, QStringLiteral("Cancelled"));
+        return;
+    }
+    m_plan = planOf(probed, m_options);
     if (!m_plan.fits) {
         reportLog(m_plan.refusal);
         endSoon(false, m_plan.refusal);
@@ -142,8 +192,8 @@ void DvdConversionJob::begin()
         reportLog(DiscPlan::describeQuality(m_plan));
 
     QSet<QString> taken;
-    for (int index = 0; index < int(probed->size()); ++index) {
-        const Probed &p = (*probed)[size_t(index)];
+    for (int index = 0; index < int(probed.size()); ++index) {
+        const ProbedVideo &p = probed[size_t(index)];
         const QString &video = p.video;
         const VideoProbe &probe = p.probe;
         if (p.readiness == DvdReadiness::Ready) {
@@ -257,6 +307,8 @@ QString DvdConversionJob::soundConvertedText()
 
 void DvdConversionJob::onCancelRequested()
 {
+    if (m_probing)
+        m_probing->cancel();
     m_shared->cancel = true;
     if (m_error.isEmpty())
         m_error = QStringLiteral("Cancelled");
@@ -326,8 +378,7 @@ void DvdConversionJob::complete(bool ok, const QString &error)
 std::optional<DiscPlan::Plan> DvdConversionJob::planDisc(const Options &options, QString *error)
 {
     QString why;
-    const std::optional<std::vector<Probed>> probed =
-        probeAll(options.videos, options.ntsc, options.aspectText, &why);
+    const std::optional<std::vector<ProbedVideo>> probed = probeVideos(options, &why);
     if (!probed) {
         if (error)
             *error = why;

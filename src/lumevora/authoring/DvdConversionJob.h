@@ -11,6 +11,15 @@
 #include "common/media/DvdVideo.h"
 #include "common/platform/Job.h"
 #include "lumevora/authoring/DiscPlan.h"
+#include "lumevora/authoring/DvdProbe.h"
+
+/** A video as the build probed it: what it holds and what the disc needs done to it. */
+struct ProbedVideo
+{
+    QString video;
+    VideoProbe probe;
+    DvdReadiness readiness = DvdReadiness::Convert;
+};
 
 /**
  * @brief Turns a project's videos into the DVD-ready list.
@@ -45,6 +54,9 @@ public:
         DiscPlan::Disc disc = DiscPlan::Disc::Dvd5;
         /** Of every conversion; the plan resolves the automatic choice (DiscPlan::resolveQuality). */
         DiscPlan::QualityChoice quality = DiscPlan::QualityChoice::Automatic;
+        /** The videos already probed, one per video in order; empty: the job probes them
+         *  itself (on a worker thread). */
+        std::vector<ProbedVideo> probed;
     };
 
     /** One conversion row: what the work window shows. */
@@ -84,6 +96,12 @@ public:
      * nothing. nullopt with @p error set when a video cannot be opened.
      */
     static std::optional<DiscPlan::Plan> planDisc(const Options &options, QString *error);
+    /** Every video probed, in order; nullopt with @p error for the first that cannot be
+     *  opened, or when @p cancel is raised. Blocking: for worker threads and command lines. */
+    static std::optional<std::vector<ProbedVideo>> probeVideos(const Options &options, QString *error,
+                                                               const CancelToken *cancel = nullptr);
+    /** The disc plan of videos probed already. */
+    static DiscPlan::Plan planOf(const std::vector<ProbedVideo> &probed, const Options &options);
 
 signals:
     /** Row @p row's own progress. */
@@ -95,6 +113,7 @@ protected:
 
 private:
     struct Shared;
+    void startConversions(const std::vector<ProbedVideo> &probed);
     void onTaskProgress(int row, qint64 currentUs, qint64 totalUs, double fps);
     /** @p note: the work log's word on a video that ended early or was damaged. */
     void onTaskEnded(int row, bool ok, const QString &error, const QString &note);
@@ -109,4 +128,6 @@ private:
     bool m_active = false;
     int m_remaining = 0;
     std::shared_ptr<Shared> m_shared;
+    std::unique_ptr<Job> m_probing;
+    QString m_folder;
 };

@@ -64,14 +64,13 @@ int smoke(TmainForm &window, const QString &folder, const QStringList &videos)
         work->show();
         // The conversion table while it fills, once.
         auto tableShot = std::make_shared<QMetaObject::Connection>();
-        *tableShot =
-            QObject::connect(work->session(), &WorkSession::rowChanged, work, [&, tableShot](int row) {
-                const std::vector<WorkSession::Row> &rows = work->session()->rows();
-                if (row < int(rows.size()) && rows[size_t(row)].progressText.endsWith(QLatin1Char('%'))) {
-                    QObject::disconnect(*tableShot);
-                    shot(*work, "lumevora-work-table.png");
-                }
-            });
+        *tableShot = QObject::connect(work->session(), &DvdBuild::rowChanged, work, [&, tableShot](int row) {
+            const std::vector<DvdBuild::Row> &rows = work->session()->rows();
+            if (row < int(rows.size()) && rows[size_t(row)].progressText.endsWith(QLatin1Char('%'))) {
+                QObject::disconnect(*tableShot);
+                shot(*work, "lumevora-work-table.png");
+            }
+        });
         QEventLoop done;
         QObject::connect(work->session(), &Job::finished, &done, &QEventLoop::quit);
         if (!work->session()->hasEnded())

@@ -26,6 +26,7 @@
 #include "common/platform/SettingsStore.h"
 #include "lumevora/authoring/DiscPlan.h"
 #include "lumevora/authoring/DvdProbe.h"
+#include "lumevora/authoring/DvdBuild.h"
 #include "lumevora/authoring/DvdConversionJob.h"
 #include "lumevora/authoring/ui/TfrmOption.h"
 #include "lumevora/authoring/ui/TworkForm.h"
@@ -786,56 +787,43 @@ void TmainForm::btnBuildClick()
         dialogs().message(WizardRules::emptyListMessage());
         return;
     }
-    const QString lumevora = m_dataFolder + QStringLiteral("/lumevora");
-    const QString mpeg = lumevora + QStringLiteral("/mpeg");
-    WorkSession::Options options;
+    // The gauge's plan, from what adding the videos found out: a disc that
+    // cannot hold the titles is refused before the work window opens.
+    m_project.recomputeTotal();
+    const DiscPlan::Plan plan = DiscPlan::make(
+        CapacityGauge::titles(m_project, [this](const QString &video) { return isDvdReady(video); }),
+        m_discSize == 9 ? DiscPlan::Disc::Dvd9 : DiscPlan::Disc::Dvd5, DvdConversionJob::storedQuality());
+    if (!plan.fits) {
+        dialogs().message(plan.refusal);
+        return;
+    }
+    projectFromStyle();
+    DvdBuild::Options options;
+    options.dataFolder = m_dataFolder + QStringLiteral("/lumevora/");
     options.conversion.videos = m_project.videoFiles();
     options.conversion.ntsc = m_project.isNtsc();
     options.conversion.aspectText =
         m_project.aspectCode() == 2 ? QStringLiteral("4:3") : QStringLiteral("16:9");
-    options.conversion.outputFolder = mpeg + QLatin1Char('/');
     options.conversion.quality = DvdConversionJob::storedQuality();
     options.conversion.disc = m_discSize == 9 ? DiscPlan::Disc::Dvd9 : DiscPlan::Disc::Dvd5;
     options.chapterMinutes = m_chapterMinutes;
-    // A disc that cannot hold the titles is refused while the old one is still
-    // there; a video that cannot be opened is the work window's to report.
-    {
-        BusyCursor busy;
-        const std::optional<DiscPlan::Plan> plan = DvdConversionJob::planDisc(options.conversion, nullptr);
-        if (plan && !plan->fits) {
-            dialogs().message(plan->refusal);
-            return;
-        }
-    }
-    QDir(m_dvdFolder + QStringLiteral("/VIDEO_TS")).removeRecursively();
-    QDir(mpeg).removeRecursively();
-    for (const QString &folder : {mpeg, m_dvdFolder}) {
-        if (!QDir().mkpath(folder)) {
-            dialogs().message(QStringLiteral("Cannot create ") + folder);
-            return;
-        }
-    }
-    m_conversionNeeded = true;
-    m_destination = ui->Edit1->text();
-    projectFromStyle();
-
-    MenuBuilder::Input &menus = options.authoring.menus;
+    MenuBuilder::Input &menus = options.menus;
     for (const DvdVideoEntry &e : m_project.entries())
         menus.thumbnails << e.thumbnailFile;
-    menus.ready = m_project.videoFiles();
     menus.standard = MenuGeometry::standardFromText(m_project.standard());
     menus.aspectCode = m_project.aspectCode();
     menus.style = m_style;
     if (!QFileInfo::exists(menus.style.background))
         menus.style.background = MenuStyle::defaultBackground();
-    menus.workFolder = lumevora + QLatin1Char('/');
     menus.maskFolder = AppFolders::dataSubFolder(QStringLiteral("temp"));
-    menus.dvdFolder = m_dvdFolder;
-    const QString problem = MenuBuilder::checkInput(menus);
-    if (!problem.isEmpty()) {
-        dialogs().message(problem);
-        return;
+    for (const QString &problem : {DvdBuild::check(options), DvdBuild::busy(options.dataFolder)}) {
+        if (!problem.isEmpty()) {
+            dialogs().message(problem);
+            return;
+        }
     }
+    m_conversionNeeded = true;
+    m_destination = ui->Edit1->text();
 
     bool burner = false;
     {

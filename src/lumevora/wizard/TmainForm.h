@@ -27,7 +27,7 @@ class TmainForm;
 /**
  * @brief "Lumevora": the main window and its four wizard pages. Holds the
  * DVD project and the menu style for the program run; the work is done by
- * the core (DvdProject, MenuPages, WorkSession) and the dialogs.
+ * the core (DvdProject, MenuPages, DvdBuild) and the dialogs.
  *
  * Modal dialogs run through runDialog (tests answer them); messages go
  * through dialogs(). The player and the burner are reached through

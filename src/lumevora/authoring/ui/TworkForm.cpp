@@ -8,9 +8,9 @@
 #include "common/platform/DialogService.h"
 #include "ui_TworkForm.h"
 
-TworkForm::TworkForm(WorkSession::Options options, QWidget *parent)
+TworkForm::TworkForm(DvdBuild::Options options, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TworkForm>()),
-      m_session(std::make_unique<WorkSession>(std::move(options)))
+      m_session(std::make_unique<DvdBuild>(std::move(options)))
 {
     ui->setupUi(this);
     ui->ProgressBar1->setRange(0, 100);
@@ -22,14 +22,14 @@ TworkForm::TworkForm(WorkSession::Options options, QWidget *parent)
     connect(ui->Button1, &QPushButton::clicked, this, &TworkForm::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TworkForm::Button2Click);
 
-    WorkSession *s = m_session.get();
+    DvdBuild *s = m_session.get();
     connect(s, &Job::logLine, this, [this](const QString &line) { ui->Memo1->appendPlainText(line); });
-    connect(s, &WorkSession::rowsReady, this, &TworkForm::fillRows);
-    connect(s, &WorkSession::rowChanged, this, &TworkForm::updateRow);
-    connect(s, &WorkSession::phaseChanged, this, &TworkForm::phaseChanged);
-    connect(s, &WorkSession::conversionProgress, ui->conversionProgressBar, &QProgressBar::setValue);
-    connect(s, &WorkSession::menuProgress, ui->ProgressBar1, &QProgressBar::setValue);
-    connect(s, &WorkSession::authoringProgress, ui->ProgressBar2, &QProgressBar::setValue);
+    connect(s, &DvdBuild::rowsReady, this, &TworkForm::fillRows);
+    connect(s, &DvdBuild::rowChanged, this, &TworkForm::updateRow);
+    connect(s, &DvdBuild::phaseChanged, this, &TworkForm::phaseChanged);
+    connect(s, &DvdBuild::conversionProgress, ui->conversionProgressBar, &QProgressBar::setValue);
+    connect(s, &DvdBuild::menuProgress, ui->ProgressBar1, &QProgressBar::setValue);
+    connect(s, &DvdBuild::authoringProgress, ui->ProgressBar2, &QProgressBar::setValue);
     connect(s, &Job::finished, this, &TworkForm::sessionFinished);
 }
 
@@ -52,7 +52,7 @@ void TworkForm::showEvent(QShowEvent *event)
 void TworkForm::fillRows()
 {
     ui->ListView1->clear();
-    const std::vector<WorkSession::Row> &rows = m_session->rows();
+    const std::vector<DvdBuild::Row> &rows = m_session->rows();
     for (int i = 0; i < int(rows.size()); ++i) {
         auto *item = new QTreeWidgetItem(ui->ListView1);
         item->setData(0, Qt::UserRole, rows[size_t(i)].outputName);
@@ -64,23 +64,23 @@ void TworkForm::fillRows()
 
 void TworkForm::updateRow(int row)
 {
-    const std::vector<WorkSession::Row> &rows = m_session->rows();
+    const std::vector<DvdBuild::Row> &rows = m_session->rows();
     QTreeWidgetItem *item = ui->ListView1->topLevelItem(row);
     if (!item || row < 0 || row >= int(rows.size()))
         return;
-    const WorkSession::Row &r = rows[size_t(row)];
+    const DvdBuild::Row &r = rows[size_t(row)];
     item->setText(0, r.input);
     item->setText(1, QString::number(r.totalSeconds));
     item->setText(2, QString::number(r.inputSize));
     item->setText(3, r.progressText);
     item->setText(4, r.fps > 0 ? QString::number(r.fps, 'f', 1) : QString());
-    item->setText(5, WorkSession::usedTimeText(r.usedSeconds));
+    item->setText(5, DvdBuild::usedTimeText(r.usedSeconds));
     item->setText(6, r.outputSize > 0 ? QString::number(r.outputSize) : QString());
 }
 
-void TworkForm::phaseChanged(WorkSession::Phase phase)
+void TworkForm::phaseChanged(DvdBuild::Phase phase)
 {
-    if (phase == WorkSession::Phase::Authoring) {
+    if (phase == DvdBuild::Phase::Authoring) {
         // The authoring phase starts its log afresh.
         ui->Memo1->clear();
         ui->logArea->setCurrentWidget(ui->Memo1);

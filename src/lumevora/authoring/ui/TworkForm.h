@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "lumevora/authoring/ui/WorkSession.h"
+#include "lumevora/authoring/DvdBuild.h"
 
 namespace Ui {
 class TworkForm;
@@ -12,17 +12,17 @@ class TworkForm;
 
 /**
  * @brief "Processing..": the conversion table, the three bars and the work
- * log of one build. Thin over WorkSession, which starts once the window is
+ * log of one build. Thin over DvdBuild, which starts once the window is
  * shown and runs off the GUI thread.
  */
 class TworkForm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TworkForm(WorkSession::Options options, QWidget *parent = nullptr);
+    explicit TworkForm(DvdBuild::Options options, QWidget *parent = nullptr);
     ~TworkForm() override;
 
-    WorkSession *session() const { return m_session.get(); }
+    DvdBuild *session() const { return m_session.get(); }
     /** True when the window closed asking for the burner (success and
      *  "&Run Video DVD Burner", or burn-immediately). */
     bool burnerRequested() const { return m_burner; }
@@ -39,12 +39,12 @@ private:
     void Button2Click();
     void fillRows();
     void updateRow(int row);
-    void phaseChanged(WorkSession::Phase phase);
+    void phaseChanged(DvdBuild::Phase phase);
     void sessionFinished(Job::Outcome outcome, const QString &error);
     bool askCancel();
 
     std::unique_ptr<Ui::TworkForm> ui;
-    std::unique_ptr<WorkSession> m_session;
+    std::unique_ptr<DvdBuild> m_session;
     bool m_started = false;
     bool m_burner = false;
     bool m_burnImmediately = false;
