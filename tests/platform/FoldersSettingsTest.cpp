@@ -102,6 +102,53 @@ TEST(AppFolders, DataFolderFollowsXdgDataHomeAndCreatesSubFolders)
     EXPECT_TRUE(QFileInfo(sub).isDir());
 }
 
+// Without a home, root would write /.local and /.config; a relative XDG folder
+// would be looked for in whatever folder a tool runs in.
+TEST(AppFolders, AFolderForWorkIsAbsoluteOrRefusedBeforeAnythingIsWritten)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray saved[] = {qgetenv("HOME"), qgetenv("XDG_DATA_HOME"), qgetenv("XDG_CONFIG_HOME")};
+    const char *names[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"};
+    struct Case
+    {
+        const char *what;
+        QString values[3]; // HOME, XDG_DATA_HOME, XDG_CONFIG_HOME; empty: unset
+        bool refused;
+        QString dataFolder; // when not refused
+    };
+    const QString h = home.path();
+    const Case cases[] = {
+        {"HOME only", {h, {}, {}}, false, h + QStringLiteral("/.local/share/Tollavan/")},
+        {"relative data home",
+         {h, QStringLiteral("rel/data"), {}},
+         false,
+         h + QStringLiteral("/.local/share/Tollavan/")},
+        {"no HOME", {{}, {}, {}}, true, {}},
+        {"no HOME, relative XDG", {{}, QStringLiteral("d"), QStringLiteral("c")}, true, {}},
+        {"no HOME, absolute XDG",
+         {{}, h + QStringLiteral("/d"), h + QStringLiteral("/c")},
+         false,
+         h + QStringLiteral("/d/Tollavan/")},
+    };
+    for (const Case &c : cases) {
+        for (int i = 0; i < 3; ++i) {
+            if (c.values[i].isEmpty())
+                qunsetenv(names[i]);
+            else
+                qputenv(names[i], c.values[i].toUtf8());
+        }
+        const QString problem = AppFolders::homeProblem();
+        EXPECT_EQ(!problem.isEmpty(), c.refused) << c.what << " " << problem.toStdString();
+        if (!c.refused)
+            EXPECT_EQ(AppFolders::dataFolder(), c.dataFolder) << c.what;
+        else
+            EXPECT_TRUE(problem.contains(QStringLiteral("HOME"))) << c.what;
+    }
+    for (int i = 0; i < 3; ++i)
+        qputenv(names[i], saved[i]);
+}
+
 TEST(AppFolders, ResourceFolderSearchOrder)
 {
     const QByteArray saved = qgetenv("ORVANTA_RESOURCES");

@@ -56,9 +56,37 @@ QString resourcePath(const QString &name)
     return resourceFolder() + name;
 }
 
+namespace {
+
+/** The user's folder of @p location; an XDG variable that names a relative
+ *  path is ignored, as the XDG rules say (the tools, run in other folders,
+ *  would look for it elsewhere). */
+QString userBase(QStandardPaths::StandardLocation location, const char *variable, const char *underHome)
+{
+    const QString given = qEnvironmentVariable(variable);
+    if (!given.isEmpty() && !QDir::isAbsolutePath(given))
+        return QDir::homePath() + QLatin1Char('/') + QLatin1String(underHome);
+    return QStandardPaths::writableLocation(location);
+}
+
+} // namespace
+
+QString homeProblem()
+{
+    const QString home = qEnvironmentVariable("HOME");
+    if (!home.isEmpty() && QDir::isAbsolutePath(home))
+        return QString();
+    for (const char *variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+        if (!QDir::isAbsolutePath(qEnvironmentVariable(variable)))
+            return QStringLiteral("There is no folder for the settings and working files: HOME is not set "
+                                  "(nor are XDG_DATA_HOME and XDG_CONFIG_HOME). Set HOME and try again.");
+    }
+    return QString();
+}
+
 QString configFolder()
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString base = userBase(QStandardPaths::GenericConfigLocation, "XDG_CONFIG_HOME", ".config");
     const QString folder = base + QStringLiteral("/Zembrik/");
     QDir().mkpath(folder);
     return folder;
@@ -66,7 +94,7 @@ QString configFolder()
 
 QString dataFolder()
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString base = userBase(QStandardPaths::GenericDataLocation, "XDG_DATA_HOME", ".local/share");
     const QString folder = base + QStringLiteral("/Tollavan/");
     QDir().mkpath(folder);
     return folder;

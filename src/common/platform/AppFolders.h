@@ -24,6 +24,10 @@ QString dataSubFolder(const QString &sub);
 /** Per-user configuration folder (generic config location + "/Zembrik/"),
  *  beside the shared settings file; created on demand. */
 QString configFolder();
+/** Why the programs have no per-user folder for settings and work (HOME
+ *  unset, and no absolute XDG_DATA_HOME and XDG_CONFIG_HOME); empty when
+ *  they have one. Checked before anything is written. */
+QString homeProblem();
 /** Overrides the resource folder (tests). Empty restores the default search. */
 void setResourceFolder(const QString &folder);
 

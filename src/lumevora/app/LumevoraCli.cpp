@@ -299,11 +299,21 @@ int burn(const QStringList &arguments, QTextStream &out, QTextStream &err, bool 
 
 } // namespace
 
+/** False with the reason told when there is no per-user folder to work in. */
+bool haveHome(QTextStream &err)
+{
+    const QString problem = AppFolders::homeProblem();
+    if (problem.isEmpty())
+        return true;
+    err << problem << Qt::endl;
+    return false;
+}
+
 int run(const QStringList &arguments, QTextStream &out, QTextStream &err, bool terminal)
 {
     if (!arguments.isEmpty() && (arguments.first() == QLatin1String("--burn") ||
                                  arguments.first() == QLatin1String("--list-devices")))
-        return burn(arguments, out, err, terminal);
+        return haveHome(err) ? burn(arguments, out, err, terminal) : ExitCode::Failed;
     QString error;
     const std::optional<CommandLine> cl = CommandLine::parse(arguments, &error);
     if (!cl) {
@@ -322,9 +332,9 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err, bool t
         err << "This command line has no windows." << Qt::endl;
         return ExitCode::BadArguments;
     case CommandLine::Mode::SaveProject:
-        return saveProject(*cl, out, err);
+        return haveHome(err) ? saveProject(*cl, out, err) : ExitCode::Failed;
     case CommandLine::Mode::Build:
-        return build(*cl, out, err, terminal);
+        return haveHome(err) ? build(*cl, out, err, terminal) : ExitCode::Failed;
     }
     return ExitCode::BadArguments;
 }

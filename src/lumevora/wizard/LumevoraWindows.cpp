@@ -10,15 +10,18 @@ extern "C" {
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTextStream>
 #include <QTimer>
 
+#include "common/platform/AppFolders.h"
 #include "common/platform/ConsoleDialogService.h"
+#include "common/platform/NumberLocale.h"
 #include "common/widgets/WidgetDialogService.h"
 #include "lumevora/authoring/ui/TworkForm.h"
 #include "lumevora/wizard/TmainForm.h"
 #include "lumevora/wizard/WindowIcon.h"
-#include "common/platform/NumberLocale.h"
 
 namespace LumevoraWindows {
 
@@ -105,6 +108,11 @@ int runWindows(int &argc, char **argv, const QStringList &arguments)
     QApplication::setApplicationName(QStringLiteral("lumevora"));
     QApplication::setWindowIcon(WindowIcon::icon());
     av_log_set_level(AV_LOG_ERROR);
+    if (const QString problem = AppFolders::homeProblem(); !problem.isEmpty()) {
+        QTextStream(stderr) << problem << Qt::endl;
+        QMessageBox::critical(nullptr, QStringLiteral("Lumevora"), problem);
+        return 1;
+    }
     const bool unattended = arguments.value(0) == SmokeOption;
     if (unattended)
         setDialogService(std::make_shared<ConsoleDialogService>());

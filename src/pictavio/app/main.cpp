@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstdlib>
 
 extern "C" {
@@ -6,9 +7,11 @@ extern "C" {
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMessageBox>
 
 #include "CommandLine.h"
 #include "WindowMode.h"
+#include "common/platform/AppFolders.h"
 #include "common/platform/NumberLocale.h"
 
 int main(int argc, char *argv[])
@@ -21,6 +24,11 @@ int main(int argc, char *argv[])
         QApplication app(argc, argv);
         NumberLocale::useCNumbers();
         QApplication::setApplicationName(QStringLiteral("Pictavio"));
+        if (const QString problem = AppFolders::homeProblem(); !problem.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(problem));
+            QMessageBox::critical(nullptr, QStringLiteral("Pictavio"), problem);
+            return EXIT_FAILURE;
+        }
         return WindowMode::run(options);
     }
 
@@ -33,5 +41,11 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     NumberLocale::useCNumbers();
     QGuiApplication::setApplicationName(QStringLiteral("Pictavio"));
+    // A conversion keeps its settings and temporary files per user.
+    if (const QString problem = AppFolders::homeProblem();
+        !problem.isEmpty() && arguments.contains(QStringLiteral("--convert"))) {
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
+        return EXIT_FAILURE;
+    }
     return CommandLine::run(QGuiApplication::arguments());
 }
