@@ -187,6 +187,9 @@ TEST_F(AuthoringRunTest, FullDiskDuringAuthoringIsNamed)
         EXPECT_EQ(named, QByteArray(mode) == "FAKE_FILL") << mode << "\n"
                                                           << qPrintable(lines.join(QLatin1Char('\n')));
         EXPECT_EQ(lines.last(), QStringLiteral("DVD authoring failed!"));
+        // The reason reaches the window and the command line, not only the log.
+        EXPECT_EQ(run.errorText().startsWith(QStringLiteral("No space left on the disk")), named)
+            << mode << " " << run.errorText().toStdString();
         // The partial disc is gone, so the next run has its room back.
         EXPECT_FALSE(QDir(o.menus.dvdFolder + QStringLiteral("/VIDEO_TS")).exists()) << mode;
         qunsetenv(mode);

@@ -746,6 +746,27 @@ TEST_F(DvdBuild, BurnDuringABuildIsRefusedAndWritesNoImage)
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// A background that is no picture would give a black menu without a word.
+TEST_F(DvdBuild, UnreadableBackgroundIsNamedBeforeTheBuild)
+{
+    const QString clip = clips + QStringLiteral("one.avi");
+    makeClip(clip,
+             {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("mp3")},
+             QStringLiteral("320x240"), 1);
+    if (HasFatalFailure())
+        return;
+    const QString background = dir.path() + QStringLiteral("/holiday.jpg");
+    QFile file(background);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is not a picture");
+    file.close();
+    const Result r = lumevora({QStringLiteral("--build"), QStringLiteral("--dry-run"), clip,
+                               QStringLiteral("--background"), background});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("cannot be read as a picture; the default background is used")))
+        << r.err.toStdString();
+}
+
 // A German, French or Russian desktop writes decimals with a comma; the C
 // library, FFmpeg and the tools must still read the program's numbers.
 TEST_F(DvdBuild, SlideshowBuildAndBurnWorkUnderACommaDecimalLocale)

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 
 #include "CommandLine.h"
 #include "common/cli/ExitCode.h"
@@ -126,9 +127,14 @@ int planBuild(const CommandLine &cl, BuildPlan &plan, QTextStream &err)
         return ExitCode::BadArguments;
     }
     applyMenuTexts(project, cl);
-    if (cl.background && !QFileInfo(*cl.background).isFile())
+    if (cl.background && !QFileInfo(*cl.background).isFile()) {
         err << "The background picture " << *cl.background
             << " does not exist; the default background is used." << Qt::endl;
+    } else if (cl.background && !QImageReader(*cl.background).canRead()) {
+        err << "The background picture " << *cl.background
+            << " cannot be read as a picture; the default background is used." << Qt::endl;
+        project.setBackground(QString());
+    }
 
     MenuStyle style = MenuStyle::initial();
     style.perPage = cl.perPage.value_or(4);

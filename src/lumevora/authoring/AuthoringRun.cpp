@@ -147,7 +147,11 @@ Job::Outcome AuthoringRun::conclude(bool ok)
         // The tools' own words for a full disk can be "Error 0 -- Success".
         for (const QString &folder : {m_options.menus.dvdFolder, m_options.menus.workFolder}) {
             if (!folder.isEmpty() && DiskSpace::isFull(folder)) {
-                m_log.append(DiskSpace::writeErrorText(folder, QString()));
+                const QString full = DiskSpace::writeErrorText(folder, QString());
+                m_log.append(full);
+                // The reason, not only the verdict, reaches whoever shows the failure.
+                if (errorText().isEmpty())
+                    setErrorText(full);
                 break;
             }
         }
