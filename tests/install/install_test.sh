@@ -80,6 +80,10 @@ validate() {
   need update-mime-database shared-mime-info
   need man man-db
   local f out
+  # One menu entry per program.
+  out=$(cd "$TREE/share/applications" && ls -- *.desktop | tr '\n' ' ')
+  [ "$out" = "com.zembrik.Lumevora.desktop com.zembrik.Pictavio.desktop " ] \
+    || fail "the desktop entries installed are $out, not one per program"
   for f in "$TREE"/share/applications/*.desktop; do
     # Hints are advice, not faults; anything else fails.
     out=$(desktop-file-validate "$f" | grep -v ': hint: ' || true)

@@ -13,7 +13,16 @@
  * 7 Nearest, 8 Linear, 9 FastLinear.
  */
 enum class ResampleFilter {
-    None = 0, Triangle, Hermite, Bell, BSpline, Lanczos3, Mitchell, Nearest, Linear, FastLinear
+    None = 0,
+    Triangle,
+    Hermite,
+    Bell,
+    BSpline,
+    Lanczos3,
+    Mitchell,
+    Nearest,
+    Linear,
+    FastLinear
 };
 
 namespace Resampler {

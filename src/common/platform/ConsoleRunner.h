@@ -18,13 +18,13 @@ class CancelToken;
 
 struct ConsoleRun
 {
-    QString program;                 ///< name on PATH or a path
+    QString program; ///< name on PATH or a path
     QStringList arguments;
-    QString stdinFile;               ///< fed to the program's standard input when set
-    QString stdoutFile;              ///< standard output written here when set (then not captured)
-    QString workingFolder;           ///< empty: the caller's current folder
+    QString stdinFile;     ///< fed to the program's standard input when set
+    QString stdoutFile;    ///< standard output written here when set (then not captured)
+    QString workingFolder; ///< empty: the caller's current folder
     QProcessEnvironment environment = NumberLocale::toolEnvironment();
-    int timeLimitMs = -1;            ///< -1: no limit
+    int timeLimitMs = -1; ///< -1: no limit
     /** When set and raised, the child is asked to end (SIGTERM) and killed
      *  after graceMs if it has not; the result says cancelled. */
     std::shared_ptr<const CancelToken> cancel;
@@ -33,13 +33,13 @@ struct ConsoleRun
 
 struct ConsoleResult
 {
-    bool started = false;            ///< false: the program could not be started (see error)
+    bool started = false; ///< false: the program could not be started (see error)
     bool timedOut = false;
     bool cancelled = false; ///< ended on the cancel token
     int exitCode = -1;
-    QString error;                   ///< why it could not start
-    QString output; ///< captured text, "Process is terminated.\r\n" first on time-out or cancel
-    QStringList lines() const;       ///< output split into lines (no line ends)
+    QString error;             ///< why it could not start
+    QString output;            ///< captured text, "Process is terminated.\r\n" first on time-out or cancel
+    QStringList lines() const; ///< output split into lines (no line ends)
 };
 
 namespace ConsoleRunner {

@@ -49,8 +49,8 @@ class RecordingDialogService : public DialogService
 public:
     struct Call
     {
-        QString kind;   // "message", "question", "confirm", "openFiles", "saveFile", "folder"
-        QString text;   // message text; for file dialogs the filter, proposed name or start folder
+        QString kind; // "message", "question", "confirm", "openFiles", "saveFile", "folder"
+        QString text; // message text; for file dialogs the filter, proposed name or start folder
         QString title;
     };
 
@@ -66,5 +66,5 @@ public:
     std::vector<QStringList> fileAnswers; ///< consumed front first by openFiles
     std::vector<QString> pathAnswers;     ///< consumed front first by saveFile/folder
 
-    QStringList messages() const;         ///< texts of the "message" calls, in order
+    QStringList messages() const; ///< texts of the "message" calls, in order
 };

@@ -21,9 +21,9 @@ struct CommandLine
     std::optional<QString> header;
     std::optional<QString> footer;
     std::optional<QString> background;
-    std::optional<int> disc;           ///< 5 or 9 (DVD-5, DVD-9)
-    std::optional<int> chapterMinutes; ///< 0: one chapter per title
-    bool dryRun = false;               ///< print the disc plan, convert nothing
+    std::optional<int> disc;                        ///< 5 or 9 (DVD-5, DVD-9)
+    std::optional<int> chapterMinutes;              ///< 0: one chapter per title
+    bool dryRun = false;                            ///< print the disc plan, convert nothing
     std::optional<DiscPlan::QualityChoice> quality; ///< unset: the DVD Type window's choice
 
     /** Parses the arguments after the program name; nullopt with @p error

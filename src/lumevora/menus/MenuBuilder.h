@@ -37,9 +37,9 @@ public:
         VideoStandard standard = VideoStandard::Ntsc;
         int aspectCode = 2; ///< 2 = 4:3, 3 = 16:9, 1 other
         MenuStyle style;
-        QString workFolder;  ///< gets spu<k>.xml, m<k>.mpg, dvd.xml ("/" at the end)
-        QString maskFolder;  ///< gets the masks ("/" at the end)
-        QString dvdFolder;   ///< where dvdauthor writes the disc
+        QString workFolder; ///< gets spu<k>.xml, m<k>.mpg, dvd.xml ("/" at the end)
+        QString maskFolder; ///< gets the masks ("/" at the end)
+        QString dvdFolder;  ///< where dvdauthor writes the disc
     };
 
     MenuBuilder(Input input, MenuProgress &progress);
