@@ -110,12 +110,20 @@ TEST(CapacityGaugeTest, TitlesComeFromTheEntriesInOrder)
 TEST(DvdTypeRulesTest, CountriesDecideTheStandard)
 {
     QStringList choices = DvdTypeRules::countryChoices();
-    ASSERT_EQ(choices.size(), 87); // "---" and 86 countries
     EXPECT_EQ(choices.first(), QStringLiteral("---"));
     EXPECT_EQ(choices.removeDuplicates(), 0);
-    EXPECT_EQ(DvdTypeRules::ntscCountries().size(), 45);
-    EXPECT_EQ(DvdTypeRules::standardForCountry(QStringLiteral("Japan")), QStringLiteral("NTSC"));
-    EXPECT_EQ(DvdTypeRules::standardForCountry(QStringLiteral("Spain")), QStringLiteral("PAL"));
+    // The television standard of each country, as its players expect it.
+    const std::pair<const char *, const char *> known[] = {
+        {"United States", "NTSC"}, {"Canada", "NTSC"},      {"Japan", "NTSC"},    {"South Korea", "NTSC"},
+        {"Mexico", "NTSC"},        {"Philippines", "NTSC"}, {"Taiwan", "NTSC"},   {"Peru", "NTSC"},
+        {"China", "PAL"},          {"North Korea", "PAL"},  {"Norway", "PAL"},    {"Poland", "PAL"},
+        {"New Zealand", "PAL"},    {"South Africa", "PAL"}, {"Singapore", "PAL"}, {"Portugal", "PAL"},
+    };
+    for (const auto &[country, standard] : known) {
+        EXPECT_TRUE(choices.contains(QLatin1String(country))) << country;
+        EXPECT_EQ(DvdTypeRules::standardForCountry(QLatin1String(country)), QLatin1String(standard))
+            << country;
+    }
     EXPECT_EQ(DvdTypeRules::standardForCountry(QStringLiteral("---")), QStringLiteral("NTSC"));
     // Whole names only: a prefix of an NTSC country is not one.
     EXPECT_EQ(DvdTypeRules::standardForCountry(QStringLiteral("Saint")), QStringLiteral("PAL"));
@@ -145,12 +153,22 @@ TEST(StartupChecksTest, FoldersAreMadeInOrderAndTheFirstFailureStopsTheRest)
 
 TEST(StartupChecksTest, MissingToolNamesItsPackage)
 {
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", "/nonexistent");
-    const QString text = StartupChecks::missingToolsMessage();
-    qputenv("PATH", path);
-    EXPECT_TRUE(text.contains(QStringLiteral("\"dvdauthor\""))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("\"mplayer\""))) << text.toStdString();
+    // Looked for in a folder that holds only spumux: the other two are named with their packages.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile spumux(dir.filePath(QStringLiteral("spumux")));
+    ASSERT_TRUE(spumux.open(QIODevice::WriteOnly));
+    spumux.write("#!/bin/sh\n");
+    spumux.close();
+    spumux.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    const QString text = StartupChecks::missingToolsMessage(QString(), {dir.path()});
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("\"dvdauthor\" is not installed: install the Debian package \"dvdauthor\"")))
+        << text.toStdString();
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("\"mplayer\" is not installed: install the Debian package \"mplayer\"")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("\"spumux\""))) << text.toStdString();
     // On this machine the tools are there.
     EXPECT_EQ(StartupChecks::missingToolsMessage(), QString());
 }

@@ -1,7 +1,10 @@
 #include "lumevora/wizard/StartupChecks.h"
 
+#include <optional>
+
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include "common/platform/ConsoleRunner.h"
 
@@ -31,17 +34,35 @@ QList<Tool> requiredTools()
             {QStringLiteral("mplayer"), QStringLiteral("mplayer")}};
 }
 
-QString missingToolsMessage(const QString &ownFolder)
+namespace {
+
+/** @p folders unset: the tool's own folder, then the PATH. */
+QString missingToolsIn(const QString &ownFolder, const std::optional<QStringList> &folders)
 {
     QStringList lines;
-    for (const Tool &tool : requiredTools())
-        if (ConsoleRunner::findProgram(tool.program, ownFolder).isEmpty())
+    for (const Tool &tool : requiredTools()) {
+        const QString found = folders ? QStandardPaths::findExecutable(tool.program, *folders)
+                                      : ConsoleRunner::findProgram(tool.program, ownFolder);
+        if (found.isEmpty())
             lines << QStringLiteral("The program \"%1\" is not installed: install the Debian package \"%2\".")
                          .arg(tool.program, tool.package);
+    }
     if (lines.isEmpty())
         return QString();
     return QStringLiteral("Lumevora needs programs that are missing on this system.\n") +
            lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+QString missingToolsMessage(const QString &ownFolder)
+{
+    return missingToolsIn(ownFolder, std::nullopt);
+}
+
+QString missingToolsMessage(const QString &ownFolder, const QStringList &folders)
+{
+    return missingToolsIn(ownFolder, folders);
 }
 
 } // namespace StartupChecks

@@ -27,5 +27,7 @@ QList<Tool> requiredTools();
  * PATH); otherwise the message naming each missing program and its package.
  */
 QString missingToolsMessage(const QString &ownFolder = QString());
+/** The same, looking only in @p folders instead of the PATH (tests). */
+QString missingToolsMessage(const QString &ownFolder, const QStringList &folders);
 
 } // namespace StartupChecks
