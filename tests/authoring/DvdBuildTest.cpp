@@ -767,6 +767,37 @@ TEST_F(DvdBuild, UnreadableBackgroundIsNamedBeforeTheBuild)
         << r.err.toStdString();
 }
 
+// A 4:3 television letterboxes a 16:9 disc instead of cutting its sides off.
+TEST_F(DvdBuild, WideDiscForbidsPanAndScan)
+{
+    const QString clip = clips + QStringLiteral("wide.avi");
+    makeClip(clip,
+             {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("mp3")},
+             QStringLiteral("640x360"), 1);
+    if (HasFatalFailure())
+        return;
+    const Result build =
+        lumevora({QStringLiteral("--build"), clip, QStringLiteral("--aspect"), QStringLiteral("16:9"),
+                  QStringLiteral("--chapters"), QStringLiteral("0")});
+    ASSERT_EQ(build.code, 0) << build.out.toStdString() << build.err.toStdString();
+    EXPECT_FALSE(build.out.contains(QStringLiteral("WARN"))) << build.out.toStdString();
+    const QString back = dir.path() + QStringLiteral("/back");
+    ASSERT_TRUE(QDir().mkpath(back));
+    const Result un = runTool(debianTool(QStringLiteral("dvdunauthor")),
+                              {dir.path() + QStringLiteral("/data/Tollavan/lumevora/dvd")}, back);
+    ASSERT_EQ(un.code, 0) << un.err.toStdString();
+    QFile authored(back + QStringLiteral("/dvdauthor.xml"));
+    ASSERT_TRUE(authored.open(QIODevice::ReadOnly));
+    const QString structure = QString::fromUtf8(authored.readAll());
+    for (const char *part : {"menus", "titles"}) {
+        const QString section = structure.section(QStringLiteral("<%1").arg(QLatin1String(part)), 1)
+                                    .section(QStringLiteral("</%1>").arg(QLatin1String(part)), 0, 0);
+        EXPECT_TRUE(section.contains(QStringLiteral("widescreen=\"nopanscan\"")))
+            << part << structure.toStdString();
+    }
+    EXPECT_TRUE(structure.contains(QStringLiteral("<button"))) << structure.toStdString();
+}
+
 // A German, French or Russian desktop writes decimals with a comma; the C
 // library, FFmpeg and the tools must still read the program's numbers.
 TEST_F(DvdBuild, SlideshowBuildAndBurnWorkUnderACommaDecimalLocale)

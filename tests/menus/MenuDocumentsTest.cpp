@@ -167,7 +167,10 @@ TEST(DvdXml, VideoAttributesByStandardAndAspectCode)
     const Case cases[] = {
         {VideoStandard::Pal, 1, QStringLiteral("<titles><video format=\"pal\" aspect=\"1:1\"/><pgc>")},
         {VideoStandard::Pal, 2, QStringLiteral("<titles><video format=\"pal\" aspect=\"4:3\"/><pgc>")},
-        {VideoStandard::Ntsc, 3, QStringLiteral("<titles><video format=\"ntsc\" aspect=\"16:9\"/><pgc>")},
+        {VideoStandard::Ntsc, 3,
+         QStringLiteral("<titles><video format=\"ntsc\" aspect=\"16:9\" widescreen=\"nopanscan\"/><pgc>")},
+        {VideoStandard::Pal, 3,
+         QStringLiteral("<menus><video aspect=\"16:9\" widescreen=\"nopanscan\"/><pgc>")},
         {VideoStandard::Ntsc, 4, QStringLiteral("<titles><video format=\"ntsc\" aspect=\"2.21:1\"/><pgc>")},
         // An unknown code leaves the aspect out but still closes the tag.
         {VideoStandard::Pal, 7, QStringLiteral("<titles><video format=\"pal\" /><pgc>")},

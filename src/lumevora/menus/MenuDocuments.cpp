@@ -22,7 +22,8 @@ QString aspectPart(int code)
     case 2:
         return QStringLiteral("aspect=\"4:3\"/>");
     case 3:
-        return QStringLiteral("aspect=\"16:9\"/>");
+        // A 4:3 player letterboxes the picture instead of cutting its sides off.
+        return QStringLiteral("aspect=\"16:9\" widescreen=\"nopanscan\"/>");
     case 4:
         return QStringLiteral("aspect=\"2.21:1\"/>");
     default:
@@ -82,6 +83,8 @@ QString dvdXml(const DvdInput &input)
 
     QString text = QStringLiteral("<dvdauthor dest=\"") + XmlText::attribute(input.destination) +
                    QStringLiteral("\"><vmgm></vmgm><titleset>") + CrLf + QStringLiteral("<menus>");
+    if (input.aspectCode == 3)
+        text += QStringLiteral("<video ") + aspectPart(input.aspectCode);
     for (int k = 1; k <= pages; ++k) {
         text += QStringLiteral("<pgc><vob file=\"") + XmlText::attribute(muxedMenuFile(input.workFolder, k)) +
                 QStringLiteral("\" pause=\"inf\"/>");
