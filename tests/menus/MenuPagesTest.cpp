@@ -95,6 +95,50 @@ TEST_F(MenuPagesTest, PagePicturePastesThumbnailsArrowsAndLines)
     EXPECT_TRUE(near(page2.pixel(300, 70), Back));
 }
 
+// A portrait phone video's thumbnail is not squeezed into the landscape box:
+// on the television it keeps its shape, with black bars inside its box.
+TEST_F(MenuPagesTest, ThumbnailsKeepTheirShapeOnTheTelevision)
+{
+    struct Case
+    {
+        const char *what;
+        QSize picture;
+        VideoStandard standard;
+        bool wide;
+    };
+    const Case cases[] = {
+        {"portrait on NTSC 4:3", {90, 160}, VideoStandard::Ntsc, false},
+        {"portrait on PAL 16:9", {90, 160}, VideoStandard::Pal, true},
+        {"wide on PAL 4:3", {320, 100}, VideoStandard::Pal, false},
+        {"square on NTSC 16:9", {120, 120}, VideoStandard::Ntsc, true},
+    };
+    const QColor white(255, 255, 255);
+    for (const Case &c : cases) {
+        const QStringList one{solid(path(QStringLiteral("shape.bmp")), c.picture, white)};
+        const QImage page = MenuPages::pagePicture(1, one, style, c.standard, c.wide);
+        // The white area in the first slot, in page pixels.
+        int left = page.width(), right = -1, top = page.height(), bottom = -1;
+        for (int y = 90; y < page.height() / 2 + 20; ++y)
+            for (int x = 100; x < 380; ++x)
+                if (near(page.pixel(x, y), white)) {
+                    left = qMin(left, x);
+                    right = qMax(right, x);
+                    top = qMin(top, y);
+                    bottom = qMax(bottom, y);
+                }
+        ASSERT_GE(right, left) << c.what;
+        const double height = c.standard == VideoStandard::Ntsc ? 480.0 : 576.0;
+        const double pixel = (c.wide ? 16.0 / 9.0 : 4.0 / 3.0) * height / 720.0;
+        const double shown = (right - left + 1) * pixel / (bottom - top + 1);
+        const double wanted = double(c.picture.width()) / c.picture.height();
+        EXPECT_NEAR(shown / wanted, 1.0, 0.06)
+            << c.what << ": " << right - left + 1 << "x" << bottom - top + 1;
+        // The rest of the box is black, not the picture stretched.
+        EXPECT_TRUE(near(page.pixel(left - 2, top), Qt::black) || near(page.pixel(left, top - 2), Qt::black))
+            << c.what;
+    }
+}
+
 TEST_F(MenuPagesTest, UnreadablePicturesLeaveTheBackground)
 {
     thumbnails[0] = path("missing.bmp");

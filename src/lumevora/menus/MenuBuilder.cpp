@@ -93,7 +93,8 @@ bool MenuBuilder::writeMenuVideos()
     m_progress.logLine(QStringLiteral("Creating menu picture"));
     for (int k = 1; k <= pages(); ++k) {
         MenuVideo::Request request;
-        request.page = MenuPages::pagePicture(k, m_input.thumbnails, m_input.style, m_input.standard);
+        request.page = MenuPages::pagePicture(k, m_input.thumbnails, m_input.style, m_input.standard,
+                                              m_input.aspectCode == 3);
         request.output = MenuDocuments::menuVideoFile(m_input.workFolder, k);
         request.standard = m_input.standard;
         request.aspectCode = m_input.aspectCode;

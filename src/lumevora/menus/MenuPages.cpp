@@ -38,12 +38,36 @@ void paste(QImage &page, const QImage &picture, const QRect &target)
     painter.drawImage(target.topLeft(), picture);
 }
 
-QImage thumbnail(const QString &file, const MenuGrid &grid)
+/** Width over height of one pixel of the menu page on the television. */
+double pixelAspect(VideoStandard standard, bool wide)
+{
+    const double height = standard == VideoStandard::Ntsc ? 480.0 : 576.0;
+    return (wide ? 16.0 / 9.0 : 4.0 / 3.0) * height / 720.0;
+}
+
+QImage thumbnail(const QString &file, const MenuGrid &grid, double pixelAspect)
 {
     const QImage loaded = ImageFile::load(file);
-    if (loaded.isNull())
+    if (loaded.isNull() || grid.w <= 0 || grid.h <= 0)
         return QImage();
-    return Resampler::resample(loaded, grid.w, grid.h, ResampleFilter::Hermite);
+    // The picture keeps its shape on the television: a portrait phone video
+    // stands between black bars. One within 5 % of the box fills it.
+    const double picture = double(loaded.width()) / loaded.height();
+    const double box = grid.w * pixelAspect / grid.h;
+    if (qAbs(picture / box - 1.0) < 0.05)
+        return Resampler::resample(loaded, grid.w, grid.h, ResampleFilter::Hermite);
+    int w = grid.w;
+    int h = grid.h;
+    if (picture > box)
+        h = qBound(2, qRound(grid.w * pixelAspect / picture), grid.h);
+    else
+        w = qBound(2, qRound(grid.h * picture / pixelAspect), grid.w);
+    QImage boxed(grid.w, grid.h, QImage::Format_RGB32);
+    boxed.fill(Qt::black);
+    QPainter painter(&boxed);
+    painter.drawImage((grid.w - w) / 2, (grid.h - h) / 2,
+                      Resampler::resample(loaded, w, h, ResampleFilter::Hermite));
+    return boxed;
 }
 
 struct ImageFree
@@ -53,7 +77,8 @@ struct ImageFree
 
 } // namespace
 
-QImage pagePicture(int page, const QStringList &thumbnails, const MenuStyle &style, VideoStandard standard)
+QImage pagePicture(int page, const QStringList &thumbnails, const MenuStyle &style, VideoStandard standard,
+                   bool wide)
 {
     const int videos = int(thumbnails.size());
     const int per = MenuGeometry::isValidPerPage(style.perPage) ? style.perPage : 4;
@@ -64,7 +89,8 @@ QImage pagePicture(int page, const QStringList &thumbnails, const MenuStyle &sty
     const int first = (page - 1) * per;
     const int count = MenuGeometry::videosOnPage(page, videos, per);
     for (int j = 0; j < count; ++j)
-        paste(picture, thumbnail(thumbnails.at(first + j), grid), MenuGeometry::pasteRect(standard, per, j));
+        paste(picture, thumbnail(thumbnails.at(first + j), grid, pixelAspect(standard, wide)),
+              MenuGeometry::pasteRect(standard, per, j));
     if (page > 1)
         paste(picture, ImageFile::load(style.effectivePreviousArrow()),
               MenuGeometry::previousArrow(standard));
@@ -74,14 +100,15 @@ QImage pagePicture(int page, const QStringList &thumbnails, const MenuStyle &sty
     return picture;
 }
 
-QImage previewPicture(const QStringList &thumbnails, const MenuStyle &style, VideoStandard standard)
+QImage previewPicture(const QStringList &thumbnails, const MenuStyle &style, VideoStandard standard,
+                      bool wide)
 {
     const int per = MenuGeometry::isValidPerPage(style.perPage) ? style.perPage : 4;
     const MenuGrid grid = MenuGeometry::grid(standard, per);
     const QList<QRect> rects = MenuGeometry::slotTable(qMin(int(thumbnails.size()), per), per, standard);
     QImage picture = background(style, standard);
     for (int j = 0; j < rects.size(); ++j)
-        paste(picture, thumbnail(thumbnails.at(j), grid), rects.at(j));
+        paste(picture, thumbnail(thumbnails.at(j), grid, pixelAspect(standard, wide)), rects.at(j));
     MenuGeometry::drawLines(picture, MenuPicture::Preview, standard, style.headerLine, style.footerLine);
     return picture;
 }
@@ -92,7 +119,7 @@ QString previewFile()
 }
 
 bool regeneratePreview(MenuStyle &style, const QStringList &thumbnails, VideoStandard standard,
-                       const QString &file)
+                       const QString &file, bool wide)
 {
     if (!style.dirty)
         return false;
@@ -100,7 +127,7 @@ bool regeneratePreview(MenuStyle &style, const QStringList &thumbnails, VideoSta
     // A background that has gone missing is replaced for good.
     style.background = style.effectiveBackground();
     QFile::remove(file);
-    if (!ImageFile::save(previewPicture(thumbnails, style, standard), file))
+    if (!ImageFile::save(previewPicture(thumbnails, style, standard, wide), file))
         return false;
     // The texts go through the encoder library's image calls, as they do on
     // the menu videos, so the preview shows the same lettering.

@@ -19,16 +19,19 @@
 namespace MenuPages {
 
 /** Picture of page @p page (1-based) for the videos whose thumbnails are
- *  @p thumbnails. A thumbnail or arrow that cannot be read leaves the
- *  background showing. */
-QImage pagePicture(int page, const QStringList &thumbnails, const MenuStyle &style, VideoStandard standard);
+ *  @p thumbnails, for a 16:9 disc when @p wide. Each thumbnail keeps its
+ *  proportions on the television (black bars inside its box). A thumbnail or
+ *  arrow that cannot be read leaves the background showing. */
+QImage pagePicture(int page, const QStringList &thumbnails, const MenuStyle &style, VideoStandard standard,
+                   bool wide = false);
 
 /**
  * @brief The preview of the first page without arrows or texts: background,
  * the first min(count, perPage) thumbnails at their plain slot rectangles,
  * the preview lines.
  */
-QImage previewPicture(const QStringList &thumbnails, const MenuStyle &style, VideoStandard standard);
+QImage previewPicture(const QStringList &thumbnails, const MenuStyle &style, VideoStandard standard,
+                      bool wide = false);
 
 /** The preview file: the data folder's "temp/tembackground.bmp". */
 QString previewFile();
@@ -40,6 +43,6 @@ QString previewFile();
  * written.
  */
 bool regeneratePreview(MenuStyle &style, const QStringList &thumbnails, VideoStandard standard,
-                       const QString &file);
+                       const QString &file, bool wide = false);
 
 } // namespace MenuPages

@@ -608,7 +608,7 @@ void TmainForm::regeneratePreview()
         m_style.background = MenuStyle::defaultBackground();
     const QString file = MenuPages::previewFile();
     MenuPages::regeneratePreview(m_style, thumbnails, MenuGeometry::standardFromText(m_project.standard()),
-                                 file);
+                                 file, m_project.aspectCode() == 3);
     m_style.dirty = false;
     QImageReader reader(file);
     const QImage picture = reader.read();
