@@ -359,8 +359,14 @@ TEST_F(MplayerRun, ChildPlaysUntilKilled)
 {
     if (qEnvironmentVariableIsEmpty("PLAYER_TEST_CHILD"))
         GTEST_SKIP() << "started only by PlayerEndsTheRunningMplayer";
-    playlist.addPath(clip("two.avi"));
-    core.settings().params = QStringLiteral("-vo null -loop 0");
+    // Long and quiet, so that an orphan is not ended by writing into the
+    // closed pipe before the check.
+    const QString longClip = s_dir->filePath(QStringLiteral("long.avi"));
+    ASSERT_TRUE(runTool(QStringLiteral("ffmpeg"),
+                        ffmpegClip(QStringLiteral("160x120"), 30,
+                                   {QStringLiteral("-c:v"), QStringLiteral("mpeg4")}, longClip)));
+    playlist.addPath(longClip);
+    core.settings().params = QStringLiteral("-vo null -quiet");
     core.playEntry(0, TPlaylistEntry::Skipped);
     ASSERT_TRUE(waitFor([&] { return core.state() == PlayerState::Playing; }, 10000));
     std::printf("MPLAYER_PID=%lld\n", static_cast<long long>(core.processId()));
