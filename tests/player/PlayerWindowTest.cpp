@@ -141,6 +141,16 @@ TEST_F(PlayerWindow, PlaylistDocksBelowAndUndocksWhenMoved)
     QTest::keyClick(window.get(), Qt::Key_L);
     EXPECT_FALSE(list->isVisible());
     EXPECT_FALSE(button("BPlaylist")->isChecked());
+
+    // Escape closes each of the tool windows.
+    for (QWidget *tool : {static_cast<QWidget *>(list), static_cast<QWidget *>(window->logForm()),
+                          static_cast<QWidget *>(window->infoForm())}) {
+        tool->show();
+        tool->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(tool)) << tool->objectName().toStdString();
+        QTest::keyClick(tool->focusWidget() ? tool->focusWidget() : tool, Qt::Key_Escape);
+        EXPECT_FALSE(tool->isVisible()) << tool->objectName().toStdString();
+    }
 }
 
 TEST_F(PlayerWindow, PlaysAClipShowsTimeAndStopsAtTheEnd)
@@ -171,6 +181,7 @@ TEST_F(PlayerWindow, PlaysAClipShowsTimeAndStopsAtTheEnd)
     QTest::keyClick(window.get(), Qt::Key_Return);
     EXPECT_EQ(core.state(), PlayerState::Playing);
     ASSERT_TRUE(waitFor([&] { return labelText("LStatus") == QStringLiteral("STOPPED"); }, 10000));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("clip.avi")) << "still says what was played";
     EXPECT_FALSE(button("BPlay")->isChecked());
     EXPECT_TRUE(button("BPlay")->isEnabled());
     EXPECT_FALSE(button("BStop")->isEnabled());

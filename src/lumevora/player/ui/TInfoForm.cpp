@@ -1,5 +1,6 @@
 #include "TInfoForm.h"
 
+#include <QKeyEvent>
 #include <QMoveEvent>
 #include <QPainter>
 
@@ -46,6 +47,14 @@ QSize TInfoForm::sizeHint() const
     const int width = std::max({4 + labelWidth + 10 + valueWidth + 4, otherWidth + 8, 160});
     const int height = 2 + int(rows.size()) * (fm.height() + 2) + 2;
     return QSize(width, height);
+}
+
+void TInfoForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape)
+        hide();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void TInfoForm::moveEvent(QMoveEvent *event)

@@ -158,7 +158,8 @@ void TPlaylistForm::SaveClick()
 
 void TPlaylistForm::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_L && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    if (event->key() == Qt::Key_Escape ||
+        (event->key() == Qt::Key_L && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))) {
         hide();
         return;
     }

@@ -210,8 +210,12 @@ void TvideoplayerForm::showStatus()
     ui->LStatus->setCursor(state == PlayerState::Error ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (state != PlayerState::Playing && state != PlayerState::Paused)
         ui->LTime->clear();
+    // The name stays after the end, so the window still says what was played.
     const QString name = m_core->displayName();
-    setWindowTitle(name.isEmpty() ? QStringLiteral("FLV Player") : name);
+    if (!name.isEmpty())
+        setWindowTitle(name);
+    else if (m_core->target().isEmpty())
+        setWindowTitle(QStringLiteral("FLV Player"));
 }
 
 void TvideoplayerForm::refreshPlaylistButtons()
@@ -826,7 +830,7 @@ void TvideoplayerForm::buildPopup()
         add(m_popup, QStringLiteral("Fullscreen controls"), &TvideoplayerForm::toggleFullscreenControls);
     QAction *compact = add(m_popup, QStringLiteral("Compact"), &TvideoplayerForm::toggleCompact);
     QAction *onTop = add(m_popup, QStringLiteral("Always on top"), &TvideoplayerForm::toggleOnTop);
-    for (QAction *a : {play, pause, fullscreen, fsControls, compact, onTop})
+    for (QAction *a : {fullscreen, fsControls, compact, onTop})
         a->setCheckable(true);
     QMenu *osd = m_popup->addMenu(QStringLiteral("OSD"));
     m_osdGroup = new QActionGroup(osd);
@@ -894,9 +898,7 @@ void TvideoplayerForm::buildPopup()
     // Mirror the buttons and modes each time the menu opens.
     connect(m_popup, &QMenu::aboutToShow, this, [=, this] {
         play->setEnabled(ui->BPlay->isEnabled());
-        play->setChecked(ui->BPlay->isChecked());
         pause->setEnabled(ui->BPause->isEnabled());
-        pause->setChecked(ui->BPause->isChecked());
         stop->setEnabled(ui->BStop->isEnabled());
         prev->setEnabled(ui->BPrev->isEnabled());
         next->setEnabled(ui->BNext->isEnabled());
