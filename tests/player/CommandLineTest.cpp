@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "lumevora/player/Core.h"
@@ -80,6 +83,20 @@ TEST(PlayerCommandLine, EachSettingAddsItsPieceInOrder)
              in.settings.params = QStringLiteral(" -vo null  -cache 8192 ");
          },
          QStringLiteral("-vo xv, -ao pulse, -vo null -cache 8192 -- /v/a.avi")},
+        // A phone's video turned upright, after the other filters.
+        {"turned a quarter",
+         [](PlayerCommandInput &in) {
+             in.settings.deinterlace = 1;
+             in.rotation = 90;
+         },
+         QStringLiteral(
+             "-vo xv, -ao pulse, -autoq 10 -vf-add pp -vf-add lavcdeint -vf-add rotate=1 -- /v/a.avi")},
+        {"turned half", [](PlayerCommandInput &in) { in.rotation = 180; },
+         QStringLiteral("-vo xv, -ao pulse, -autoq 10 -vf-add pp -vf-add flip,mirror -- /v/a.avi")},
+        {"turned back a quarter", [](PlayerCommandInput &in) { in.rotation = 270; },
+         QStringLiteral("-vo xv, -ao pulse, -autoq 10 -vf-add pp -vf-add rotate=2 -- /v/a.avi")},
+        {"no quarter turn", [](PlayerCommandInput &in) { in.rotation = 45; },
+         QStringLiteral("-vo xv, -ao pulse, -autoq 10 -vf-add pp -- /v/a.avi")},
     };
     for (const Case &c : cases) {
         PlayerCommandInput in;
@@ -114,12 +131,42 @@ TEST(PlayerCommandLine, TargetsAreSingleArgumentsNeverOptions)
 
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("disc/VIDEO_TS")));
     const QString disc = dir.filePath(QStringLiteral("disc"));
-    for (const QString &path : QStringList{disc, disc + QStringLiteral("/VIDEO_TS")}) {
-        const PlayerTarget dvd = PlayerTarget::resolve(path);
+    const QString image = dir.filePath(QStringLiteral("Holiday.ISO"));
+    QFile(image).open(QIODevice::WriteOnly);
+    const struct
+    {
+        QString path;
+        QString device;
+    } discs[] = {{disc, disc}, {disc + QStringLiteral("/VIDEO_TS"), disc}, {image, image}};
+    for (const auto &d : discs) {
+        // Played through the navigation, so it starts at the disc's menu.
+        const PlayerTarget dvd = PlayerTarget::resolve(d.path);
         EXPECT_EQ(dvd.displayName, QStringLiteral("DVD"));
-        EXPECT_EQ(dvd.arguments,
-                  (QStringList{QStringLiteral("-dvd-device"), disc, QStringLiteral("dvd://")}));
+        EXPECT_TRUE(dvd.isDvd);
+        EXPECT_EQ(dvd.arguments, (QStringList{QStringLiteral("-nocache"), QStringLiteral("-dvd-device"),
+                                              d.device, QStringLiteral("dvdnav://")}))
+            << d.path.toStdString();
     }
+}
+
+TEST(PlayerCommandLine, OnlyRegularFilesAndAddressesAreHandedOver)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString clip = dir.filePath(QStringLiteral("clip.avi"));
+    QFile(clip).open(QIODevice::WriteOnly);
+    const QString link = dir.filePath(QStringLiteral("link.avi"));
+    ASSERT_TRUE(QFile::link(clip, link));
+    const QString fifo = dir.filePath(QStringLiteral("pipe.avi"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = dir.filePath(QStringLiteral("folder.avi"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.avi")));
+
+    for (const QString &playable : {clip, link, QStringLiteral("http://example.invalid/v.flv")})
+        EXPECT_TRUE(PlayerTarget::resolve(playable).refusal.isEmpty()) << playable.toStdString();
+    for (const QString &refused :
+         {fifo, folder, QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("gone.avi"))})
+        EXPECT_FALSE(PlayerTarget::resolve(refused).refusal.isEmpty()) << refused.toStdString();
 }
 
 TEST(PlayerCommandLine, LogQuotesBlanksAndWrapsAt72)

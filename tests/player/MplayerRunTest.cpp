@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
+#include <tuple>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -245,31 +248,171 @@ TEST_F(MplayerRun, UnplayableFileShowsTheErrorThenTheNextPlays)
     EXPECT_EQ(other.state(), PlayerState::Error);
 }
 
-TEST_F(MplayerRun, DvdFolderPlaysAsDvd)
+QStringList ffmpegClip(const QString &size, int seconds, const QStringList &more, const QString &out)
+{
+    return QStringList{QStringLiteral("-hide_banner"),
+                       QStringLiteral("-loglevel"),
+                       QStringLiteral("error"),
+                       QStringLiteral("-f"),
+                       QStringLiteral("lavfi"),
+                       QStringLiteral("-i"),
+                       QStringLiteral("testsrc=size=%1:rate=25:duration=%2").arg(size).arg(seconds),
+                       QStringLiteral("-f"),
+                       QStringLiteral("lavfi"),
+                       QStringLiteral("-i"),
+                       QStringLiteral("sine=duration=%1").arg(seconds)} +
+           more + QStringList{out};
+}
+
+TEST_F(MplayerRun, DiscPlaysWithItsTitlesAndChapters)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString mpg = dir.filePath(QStringLiteral("t.mpg"));
-    ASSERT_TRUE(runTool(QStringLiteral("ffmpeg"),
-                        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                         QStringLiteral("testsrc=size=720x576:rate=25:duration=2"), QStringLiteral("-f"),
-                         QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=2"),
-                         QStringLiteral("-target"), QStringLiteral("pal-dvd"), mpg}));
-    const QString disc = dir.filePath(QStringLiteral("disc"));
+    // Title 1: 16:9, three seconds in two chapters; title 2: 4:3, two seconds.
+    const QString wide = dir.filePath(QStringLiteral("wide.mpg"));
+    const QString narrow = dir.filePath(QStringLiteral("narrow.mpg"));
     ASSERT_TRUE(
-        runTool(QStringLiteral("dvdauthor"), {QStringLiteral("-o"), disc, QStringLiteral("-t"), mpg}));
+        runTool(QStringLiteral("ffmpeg"), ffmpegClip(QStringLiteral("720x576"), 3,
+                                                     {QStringLiteral("-target"), QStringLiteral("pal-dvd"),
+                                                      QStringLiteral("-aspect"), QStringLiteral("16:9")},
+                                                     wide)));
+    ASSERT_TRUE(runTool(QStringLiteral("ffmpeg"),
+                        ffmpegClip(QStringLiteral("720x576"), 2,
+                                   {QStringLiteral("-target"), QStringLiteral("pal-dvd")}, narrow)));
+    const QString disc = dir.filePath(QStringLiteral("disc"));
+    ASSERT_TRUE(runTool(QStringLiteral("dvdauthor"), {QStringLiteral("-o"), disc, QStringLiteral("-t"),
+                                                      QStringLiteral("-c"), QStringLiteral("0,1"), wide}));
+    ASSERT_TRUE(
+        runTool(QStringLiteral("dvdauthor"), {QStringLiteral("-o"), disc, QStringLiteral("-t"), narrow}));
     ASSERT_TRUE(runTool(QStringLiteral("dvdauthor"), {QStringLiteral("-o"), disc, QStringLiteral("-T")}));
 
     playlist.addPath(disc);
     ASSERT_EQ(playlist.count(), 1);
     EXPECT_EQ(playlist.entry(0).displayName, QStringLiteral("DVD"));
+    QSignalSpy discChanged(&core, &Core::discChanged);
     core.playEntry(0, TPlaylistEntry::Skipped);
     EXPECT_EQ(core.displayName(), QStringLiteral("DVD"));
-    ASSERT_TRUE(waitFor([&] { return core.state() == PlayerState::Playing; }, 15000))
-        << core.log().lines().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(core.videoHeight(), 576); // the width is scaled to the 4:3 display aspect
+    EXPECT_TRUE(core.isDisc());
+    const auto log = [this] { return core.log().lines().join(QLatin1Char('\n')); };
+    ASSERT_TRUE(waitFor([&] { return core.state() == PlayerState::Playing; }, 15000)) << log().toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("dvdnav://")));
+    EXPECT_GT(discChanged.count(), 0);
+
+    const QList<DvdTitle> titles = core.disc().titles();
+    ASSERT_EQ(titles.size(), 2) << log().toStdString();
+    EXPECT_NEAR(titles.at(0).seconds, 3.0, 0.5);
+    EXPECT_EQ(titles.at(0).chapterEnds.size(), 2);
+    EXPECT_NEAR(titles.at(1).seconds, 2.0, 0.5);
+    EXPECT_EQ(core.disc().currentTitle(), 1);
+    // Shown at the disc's display aspect: 720 x 576 at 16:9.
+    EXPECT_EQ(core.videoWidth(), 1024);
+    EXPECT_EQ(core.videoHeight(), 576);
+
+    core.stepChapter(1);
+    core.sendCommand(QStringLiteral("get_property chapter"));
+    EXPECT_TRUE(waitFor([&] { return log().contains(QStringLiteral("ANS_chapter=1")); }, 5000))
+        << log().toStdString();
+    core.playTitle(2);
+    EXPECT_TRUE(waitFor([&] { return core.disc().currentTitle() == 2; }, 5000)) << log().toStdString();
     core.stopAndWait();
+
+    // The same disc as an image plays the same way.
+    const QString image = dir.filePath(QStringLiteral("disc.iso"));
+    ASSERT_TRUE(
+        runTool(QStringLiteral("genisoimage"),
+                {QStringLiteral("-quiet"), QStringLiteral("-dvd-video"), QStringLiteral("-o"), image, disc}));
+    playlist.clear();
+    playlist.addPath(image);
+    core.playEntry(0, TPlaylistEntry::Skipped);
+    ASSERT_TRUE(waitFor([&] { return core.disc().titles().size() == 2; }, 15000)) << log().toStdString();
+    core.stopAndWait();
+}
+
+TEST_F(MplayerRun, TurnedPhoneVideoPlaysUpright)
+{
+    const QString plain = s_dir->filePath(QStringLiteral("plain.mp4"));
+    const QString turned = s_dir->filePath(QStringLiteral("turned.mp4"));
+    ASSERT_TRUE(runTool(
+        QStringLiteral("ffmpeg"),
+        ffmpegClip(QStringLiteral("320x240"), 1, {QStringLiteral("-c:v"), QStringLiteral("mpeg4")}, plain)));
+    // The way phones record it: the picture stored lying, with a display
+    // matrix that reads -90 (this FFmpeg writes that matrix for the tag 270).
+    ASSERT_TRUE(runTool(QStringLiteral("ffmpeg"),
+                        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                         QStringLiteral("-i"), plain, QStringLiteral("-c"), QStringLiteral("copy"),
+                         QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=270"), turned}));
+    for (const auto &[file, rotation, size] :
+         {std::tuple{plain, 0, QSize(320, 240)}, std::tuple{turned, 90, QSize(240, 320)}}) {
+        playlist.clear();
+        playlist.addPath(file);
+        core.playEntry(0, TPlaylistEntry::Skipped);
+        ASSERT_TRUE(waitFor([&] { return core.state() == PlayerState::Playing; }, 10000))
+            << core.log().lines().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(core.rotation(), rotation) << file.toStdString();
+        EXPECT_EQ(QSize(core.videoWidth(), core.videoHeight()), size) << file.toStdString();
+        core.stopAndWait();
+    }
+}
+
+// Run by PlayerEndsTheRunningMplayer in a process of its own: plays until killed.
+TEST_F(MplayerRun, ChildPlaysUntilKilled)
+{
+    if (qEnvironmentVariableIsEmpty("PLAYER_TEST_CHILD"))
+        GTEST_SKIP() << "started only by PlayerEndsTheRunningMplayer";
+    // Long and quiet, so that an orphan is not ended by writing into the
+    // closed pipe before the check.
+    const QString longClip = s_dir->filePath(QStringLiteral("long.avi"));
+    ASSERT_TRUE(runTool(QStringLiteral("ffmpeg"),
+                        ffmpegClip(QStringLiteral("160x120"), 30,
+                                   {QStringLiteral("-c:v"), QStringLiteral("mpeg4")}, longClip)));
+    playlist.addPath(longClip);
+    core.settings().params = QStringLiteral("-vo null -quiet");
+    core.playEntry(0, TPlaylistEntry::Skipped);
+    ASSERT_TRUE(waitFor([&] { return core.state() == PlayerState::Playing; }, 10000));
+    std::printf("MPLAYER_PID=%lld\n", static_cast<long long>(core.processId()));
+    std::fflush(stdout);
+    waitFor([] { return false; }, 60000);
+}
+
+TEST_F(MplayerRun, PlayerEndsTheRunningMplayer)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PLAYER_TEST_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
+                {QStringLiteral("--gtest_filter=MplayerRun.ChildPlaysUntilKilled")});
+    ASSERT_TRUE(child.waitForStarted(5000));
+    qint64 mplayer = 0;
+    QByteArray out;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            child.waitForReadyRead(20);
+            out += child.readAllStandardOutput();
+            const qsizetype at = out.indexOf("MPLAYER_PID=");
+            if (at < 0 || out.indexOf('\n', at) < 0)
+                return false;
+            mplayer = out.mid(at + 12, out.indexOf('\n', at) - at - 12).toLongLong();
+            return true;
+        },
+        20000))
+        << out.toStdString();
+    ASSERT_GT(mplayer, 0);
+    ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
+    ASSERT_TRUE(child.waitForFinished(5000));
+    // Gone, or a zombie waiting for a parent that does not reap it.
+    const auto gone = [mplayer] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(mplayer));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray text = stat.readAll();
+        const qsizetype close = text.lastIndexOf(')');
+        return close > 0 && text.mid(close + 2, 1) == "Z";
+    };
+    const bool ended = waitFor(gone, 3000);
+    if (!ended)
+        ::kill(pid_t(mplayer), SIGKILL);
+    EXPECT_TRUE(ended) << "mplayer " << mplayer << " outlived the player";
 }
 
 } // namespace

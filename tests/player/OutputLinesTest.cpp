@@ -189,12 +189,12 @@ TEST(PlayerTexts, TimeTextsAndRatios)
 
 TEST(PlayerTexts, KnownExtensions)
 {
-    for (const char *name : {"a.avi", "B.MKV", "/x/y.Flv", "c.26l", "d.m2v", "e.mpeg", "f.d.ac3"})
+    for (const char *name : {"a.avi", "B.MKV", "/x/y.Flv", "c.26l", "d.m2v", "e.mpeg", "f.d.ac3", "phone.MP4",
+                             "g.3gp", "h.webm", "i.mts", "disc.iso"})
         EXPECT_TRUE(PlayerTexts::hasKnownExtension(QString::fromLatin1(name))) << name;
-    for (const char *name : {"a.mp4", "b.txt", "noext", "c.avi.bak", "/dir.avi/file", "d.mpegmpeg"})
+    for (const char *name : {"b.txt", "noext", "c.avi.bak", "/dir.avi/file", "d.mpegmpeg", "e.mp4.part"})
         EXPECT_FALSE(PlayerTexts::hasKnownExtension(QString::fromLatin1(name))) << name;
     EXPECT_EQ(PlayerTexts::knownExtensions().first(), QStringLiteral("avi"));
-    EXPECT_EQ(PlayerTexts::knownExtensions().last(), QStringLiteral("flv"));
 }
 
 TEST(PlayerTexts, StreamInformationRows)

@@ -14,9 +14,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScreen>
+#include <QTreeWidget>
+
+#include <sys/stat.h>
 
 #include "lumevora/player/Core.h"
 #include "lumevora/player/plist.h"
+#include "lumevora/player/ui/TInfoForm.h"
 #include "lumevora/player/ui/TLogForm.h"
 #include "lumevora/player/ui/TOptionsForm.h"
 #include "lumevora/player/ui/TPlaylistForm.h"
@@ -136,6 +141,16 @@ TEST_F(PlayerWindow, PlaylistDocksBelowAndUndocksWhenMoved)
     QTest::keyClick(window.get(), Qt::Key_L);
     EXPECT_FALSE(list->isVisible());
     EXPECT_FALSE(button("BPlaylist")->isChecked());
+
+    // Escape closes each of the tool windows.
+    for (QWidget *tool : {static_cast<QWidget *>(list), static_cast<QWidget *>(window->logForm()),
+                          static_cast<QWidget *>(window->infoForm())}) {
+        tool->show();
+        tool->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(tool)) << tool->objectName().toStdString();
+        QTest::keyClick(tool->focusWidget() ? tool->focusWidget() : tool, Qt::Key_Escape);
+        EXPECT_FALSE(tool->isVisible()) << tool->objectName().toStdString();
+    }
 }
 
 TEST_F(PlayerWindow, PlaysAClipShowsTimeAndStopsAtTheEnd)
@@ -166,6 +181,7 @@ TEST_F(PlayerWindow, PlaysAClipShowsTimeAndStopsAtTheEnd)
     QTest::keyClick(window.get(), Qt::Key_Return);
     EXPECT_EQ(core.state(), PlayerState::Playing);
     ASSERT_TRUE(waitFor([&] { return labelText("LStatus") == QStringLiteral("STOPPED"); }, 10000));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("clip.avi")) << "still says what was played";
     EXPECT_FALSE(button("BPlay")->isChecked());
     EXPECT_TRUE(button("BPlay")->isEnabled());
     EXPECT_FALSE(button("BStop")->isEnabled());
@@ -177,11 +193,105 @@ TEST_F(PlayerWindow, ErrorStatusOpensTheLog)
     core.setProgramName(QStringLiteral("no-such-mplayer-program"));
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    window->openPaths({QStringLiteral("/nowhere/x.avi")});
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString clip = dir.filePath(QStringLiteral("x.avi"));
+    QFile(clip).open(QIODevice::WriteOnly);
+    window->openPaths({clip});
     EXPECT_EQ(labelText("LStatus"), QStringLiteral("ERROR"));
     QTest::mouseClick(window->control("LStatus"), Qt::LeftButton);
     ASSERT_TRUE(window->logForm()->isVisible());
     EXPECT_TRUE(window->logForm()->logText().contains(QStringLiteral("Error 2 while call codec:")));
+}
+
+TEST_F(PlayerWindow, AutoQuitEndsWithAnErrorWhenNothingCanPlay)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QDir root(dir.path());
+    ASSERT_TRUE(root.mkdir(QStringLiteral("empty")));
+    ASSERT_TRUE(root.mkdir(QStringLiteral("phone")));
+    const QString garbage = root.filePath(QStringLiteral("garbage.avi"));
+    {
+        QFile f(garbage);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    const QString fifo = root.filePath(QStringLiteral("pipe.avi"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_EQ(QProcess::execute(
+                  QStringLiteral("ffmpeg"),
+                  {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                   QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("testsrc=size=160x120:rate=25:duration=1"), QStringLiteral("-c:v"),
+                   QStringLiteral("mpeg4"), root.filePath(QStringLiteral("phone/clip.mp4"))}),
+              0);
+
+    const struct
+    {
+        const char *name;
+        QStringList paths;
+        int exitCode;
+    } cases[] = {
+        {"missing file", {root.filePath(QStringLiteral("gone.avi"))}, 1},
+        {"garbage", {garbage}, 1},
+        {"empty folder", {root.filePath(QStringLiteral("empty"))}, 1},
+        {"device", {QStringLiteral("/dev/zero")}, 1},
+        {"fifo", {fifo}, 1},
+        {"two bad entries", {garbage, fifo}, 1},
+        {"folder of .mp4 files", {root.filePath(QStringLiteral("phone"))}, 0},
+    };
+    window->setAutoQuit(true);
+    for (const auto &c : cases) {
+        window->openPaths(c.paths);
+        EXPECT_TRUE(waitFor([&] { return !window->isVisible(); }, 20000)) << c.name;
+        EXPECT_FALSE(core.isRunning()) << c.name;
+        EXPECT_EQ(window->exitCode(), c.exitCode) << c.name;
+    }
+}
+
+TEST_F(PlayerWindow, WindowFitsTheScreenForALargeVideo)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const QRect screen = window->screen()->availableGeometry();
+    emit core.videoSizeChanged(1920, 1080);
+    EXPECT_TRUE(screen.contains(window->frameGeometry()))
+        << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+    EXPECT_TRUE(window->control("ControlPanel")->isVisible());
+    // The display area keeps the 16:9 shape.
+    const QSize display = window->control("OuterPanel")->size();
+    EXPECT_NEAR(double(display.width()) / display.height(), 16.0 / 9.0, 0.02);
+
+    // The stream information window lies on the screen too, sized to its rows.
+    window->toggleStreamInfo();
+    ASSERT_TRUE(window->infoForm()->isVisible());
+    EXPECT_TRUE(screen.contains(window->infoForm()->frameGeometry()));
+    EXPECT_LT(window->infoForm()->height(), screen.height() / 2);
+}
+
+TEST_F(PlayerWindow, PlaylistShowsTheDiscTitles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("disc/VIDEO_TS")));
+    core.setProgramName(QStringLiteral("no-such-mplayer-program"));
+    core.openTarget(dir.filePath(QStringLiteral("disc")));
+    ASSERT_TRUE(core.isDisc());
+    core.handleOutput("ID_DVD_TITLE_1_LENGTH=3.000\nID_DVD_TITLE_1_CHAPTERS=2\n"
+                      "TITLE 1, CHAPTERS: 00:00:01,00:00:03,\nID_DVD_TITLE_2_LENGTH=62.000\n"
+                      "ID_DVD_TITLE_2_CHAPTERS=1\nTITLE 2, CHAPTERS: 00:01:02,\n"
+                      "DVDNAV, switched to title: 1\nDVDNAV_TITLE_IS_MOVIE\n");
+    QTreeWidget *tree = window->playlistForm()->discTitles();
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Title 1"));
+    EXPECT_EQ(tree->topLevelItem(0)->text(1), QStringLiteral("0:00:03"));
+    EXPECT_EQ(tree->topLevelItem(1)->text(1), QStringLiteral("0:01:02"));
+    // The chapters of the title playing, with their starts.
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->child(1)->text(0), QStringLiteral("Chapter 2"));
+    EXPECT_EQ(tree->topLevelItem(0)->child(1)->text(1), QStringLiteral("0:00:01"));
+    EXPECT_EQ(tree->topLevelItem(1)->childCount(), 0);
 }
 
 TEST(PlayerLogWindow, TypedCommandsAndHistory)

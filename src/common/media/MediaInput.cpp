@@ -1,11 +1,14 @@
 #include "common/media/MediaInput.h"
 
+#include <cmath>
+
 #include <QRegularExpression>
 
 #include "common/media/MediaError.h"
 
 extern "C" {
 #include <libavutil/dict.h>
+#include <libavutil/display.h>
 }
 
 namespace media {
@@ -86,6 +89,32 @@ CodecContextPtr openDecoder(const AVStream *stream, int threads, QString *error,
     }
     setFailure(nullptr, code, 0, QString());
     return ctx;
+}
+
+int streamRotation(const AVStream *stream)
+{
+    double clockwise = 0;
+    size_t size = 0;
+    const uint8_t *matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (matrix && size >= 9 * sizeof(int32_t)) {
+        const double angle = av_display_rotation_get(reinterpret_cast<const int32_t *>(matrix));
+        if (!std::isnan(angle))
+            clockwise = -angle;
+    } else if (const AVDictionaryEntry *tag = av_dict_get(stream->metadata, "rotate", nullptr, 0)) {
+        clockwise = QString::fromUtf8(tag->value).toDouble();
+    }
+    // Quarter turns only; anything between is shown as the nearest one.
+    const int quarters = int(std::lround(clockwise / 90.0)) % 4;
+    return (quarters + 4) % 4 * 90;
+}
+
+int videoRotation(const QString &fileName)
+{
+    const InputFormatPtr input = openLocalInput(fileName, nullptr);
+    if (!input)
+        return 0;
+    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    return index < 0 ? 0 : streamRotation(input->streams[index]);
 }
 
 } // namespace media

@@ -31,4 +31,12 @@ InputFormatPtr openLocalInput(const QString &fileName, QString *error, int *code
  *  null with @p error set on failure. */
 CodecContextPtr openDecoder(const AVStream *stream, int threads, QString *error, int *code = nullptr);
 
+/** The clockwise quarter turn (0, 90, 180 or 270) that shows @p stream's
+ *  pictures upright: from its display matrix, else its "rotate" tag. */
+int streamRotation(const AVStream *stream);
+
+/** The turn of the first video stream of the local file @p fileName; 0 when
+ *  it has none or the file cannot be read. */
+int videoRotation(const QString &fileName);
+
 } // namespace media

@@ -657,19 +657,7 @@ QRect VideoConverter::pictureRect(int width, int height, AVRational sampleAspect
 
 int VideoConverter::streamRotation(const AVStream *stream)
 {
-    double clockwise = 0;
-    size_t size = 0;
-    const uint8_t *matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
-    if (matrix && size >= 9 * sizeof(int32_t)) {
-        const double angle = av_display_rotation_get(reinterpret_cast<const int32_t *>(matrix));
-        if (!std::isnan(angle))
-            clockwise = -angle;
-    } else if (const AVDictionaryEntry *tag = av_dict_get(stream->metadata, "rotate", nullptr, 0)) {
-        clockwise = QString::fromUtf8(tag->value).toDouble();
-    }
-    // Quarter turns only; anything between is shown as the nearest one.
-    const int quarters = int(std::lround(clockwise / 90.0)) % 4;
-    return (quarters + 4) % 4 * 90;
+    return media::streamRotation(stream);
 }
 
 QString VideoConverter::Report::note(const QString &video) const

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "common/platform/ConsoleRunner.h"
+#include "common/media/MediaInput.h"
 #include "common/platform/TimeText.h"
 #include "lumevora/player/MplayerJob.h"
 #include "lumevora/player/plist.h"
@@ -138,10 +139,28 @@ QStringList Core::buildArguments(const PlayerCommandInput &in)
         args << QStringLiteral("-vf-add") << QStringLiteral("lavcdeint");
     else if (s.deinterlace == 2)
         args << QStringLiteral("-vf-add") << QStringLiteral("kerndeint");
+    if (const QString turn = rotationFilter(in.rotation); !turn.isEmpty())
+        args << QStringLiteral("-vf-add") << turn;
     if (!s.params.trimmed().isEmpty())
         args << QProcess::splitCommand(s.params.trimmed());
     args << in.target;
     return args;
+}
+
+QString Core::rotationFilter(int degrees)
+{
+    // mplayer's rotate filter turns by a quarter (1 clockwise, 2 the other
+    // way); half a turn is a flip upside down and a mirror.
+    switch (degrees) {
+    case 90:
+        return QStringLiteral("rotate=1");
+    case 180:
+        return QStringLiteral("flip,mirror");
+    case 270:
+        return QStringLiteral("rotate=2");
+    default:
+        return QString();
+    }
 }
 
 QString Core::commandLineText(const QString &program, const QStringList &arguments)
@@ -221,6 +240,10 @@ void Core::openTarget(const QString &path)
     m_target = PlayerTarget::resolve(path);
     m_displayName = m_target.displayName;
     m_newFile = true;
+    // mplayer does not turn a phone's video itself; the file says how.
+    m_rotation = m_target.isDvd || m_target.isUrl || !m_target.refusal.isEmpty()
+                     ? 0
+                     : media::videoRotation(m_target.arguments.last());
     start();
 }
 
@@ -229,6 +252,7 @@ void Core::clearTarget()
     m_targetPath.clear();
     m_target = PlayerTarget();
     m_displayName.clear();
+    m_rotation = 0;
 }
 
 void Core::resetForStart()
@@ -262,8 +286,24 @@ void Core::start()
         m_audioStream = -1;
         m_subtitleStream = -1;
         emit streamMenusChanged();
+        m_disc.clear();
+        emit discChanged();
     }
     setState(PlayerState::Opening);
+    if (!m_target.refusal.isEmpty()) {
+        // Not handed to mplayer at all: it would read a device without end
+        // or wait for a FIFO's writer.
+        ++m_generation;
+        m_log.clear();
+        m_log.addLine(m_target.refusal);
+        m_newFile = false;
+        setState(PlayerState::Error);
+        m_displayName.clear();
+        emit stoppedControls(true);
+        m_closingRequested = false;
+        moveOnAfterFailure();
+        return;
+    }
 
     PlayerCommandInput input;
     input.program = ConsoleRunner::findProgram(m_programName, m_programFolder);
@@ -274,6 +314,7 @@ void Core::start()
     input.audioStream = m_audioStream;
     input.subtitleStream = m_subtitleStream;
     input.target = m_target.arguments;
+    input.rotation = m_rotation;
     const QStringList arguments = buildArguments(input);
 
     m_log.clear();
@@ -341,21 +382,37 @@ void Core::onProcessEnded(MplayerJob *job)
             playEntry(1, TPlaylistEntry::Played);
         return;
     }
-    // mplayer ran but could not open the file: the error stays in view for a
-    // moment, then the next entry plays. A run of such files as long as the
-    // list ends it, so a list of bad files under repeat does not spin.
-    if (!requested && wasOpening && !failedToStart && m_playlist) {
-        ++m_failuresInRow;
-        if (m_failuresInRow >= m_playlist->count()) {
-            m_failuresInRow = 0;
-            return;
-        }
-        const int generation = m_generation;
-        QTimer::singleShot(1000, this, [this, generation] {
-            if (generation == m_generation && !isRunning() && m_state == PlayerState::Error)
-                playEntry(1, TPlaylistEntry::Skipped);
-        });
+    if (failedToStart) {
+        // Without mplayer nothing on the list can play.
+        emit playlistEnded();
+        return;
     }
+    // mplayer ran but could not open the file: the error stays in view for a
+    // moment, then the next entry plays.
+    if (!requested && wasOpening)
+        moveOnAfterFailure();
+}
+
+void Core::moveOnAfterFailure()
+{
+    if (!m_playlist)
+        return;
+    // A run of failures as long as the list ends it, so a list of bad files
+    // under repeat does not spin.
+    ++m_failuresInRow;
+    if (m_failuresInRow >= m_playlist->count()) {
+        m_failuresInRow = 0;
+        const int current = m_playlist->currentIndex();
+        if (current >= 0)
+            m_playlist->setState(current, TPlaylistEntry::Skipped);
+        emit playlistEnded();
+        return;
+    }
+    const int generation = m_generation;
+    QTimer::singleShot(1000, this, [this, generation] {
+        if (generation == m_generation && !isRunning() && m_state == PlayerState::Error)
+            playEntry(1, TPlaylistEntry::Skipped);
+    });
 }
 
 void Core::stop()
@@ -520,6 +577,42 @@ void Core::nextAudioStream()
     sendCommand(QStringLiteral("switch_audio"));
 }
 
+void Core::discButton(DvdNav::Button button)
+{
+    if (m_target.isDvd)
+        sendCommand(DvdNav::buttonCommand(button));
+}
+
+void Core::discPoint(const QPoint &pixel, bool click)
+{
+    if (!inDiscMenu())
+        return;
+    if (click) {
+        for (const QString &command : DvdNav::clickCommands(pixel))
+            sendCommand(command);
+    } else {
+        sendCommand(DvdNav::pointCommand(pixel));
+    }
+}
+
+void Core::stepChapter(int step)
+{
+    if (m_target.isDvd && step != 0)
+        sendCommand(DvdNav::chapterStepCommand(step));
+}
+
+void Core::playTitle(int title)
+{
+    if (m_target.isDvd && m_disc.title(title))
+        sendCommand(DvdNav::titleCommand(title));
+}
+
+void Core::playChapter(int chapter)
+{
+    if (m_target.isDvd && chapter >= 1)
+        sendCommand(DvdNav::chapterCommand(chapter));
+}
+
 QString Core::timeDisplay() const
 {
     if (m_state != PlayerState::Playing && m_state != PlayerState::Paused)
@@ -604,6 +697,9 @@ void Core::handleLine(const QString &rawLine)
         }
         return;
     }
+
+    if (m_target.isDvd && m_disc.readLine(line))
+        emit discChanged();
 
     // Repeated lines are folded into one count.
     if (!line.isEmpty() && line == m_previousLine) {

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "lumevora/player/Config.h"
+#include "lumevora/player/DvdNav.h"
 #include "lumevora/player/Info.h"
 #include "lumevora/player/Locale.h"
 #include "lumevora/player/Log.h"
@@ -42,6 +43,7 @@ struct PlayerCommandInput
     int audioStream = -1;
     int subtitleStream = -1;
     QStringList target; ///< PlayerTarget::arguments
+    int rotation = 0;   ///< clockwise quarter turn that shows the video upright
 };
 
 /**
@@ -137,6 +139,26 @@ public:
     QString timeDisplay() const;
     const StreamInfo &streamInfo() const { return m_info; }
     qint64 processId() const;
+    /** The turn applied to the playing file (0, 90, 180, 270). */
+    int rotation() const { return m_rotation; }
+
+    // --- discs
+    /** True while the target is a disc (folder or image). */
+    bool isDisc() const { return m_target.isDvd; }
+    /** What mplayer told about the playing disc: titles, chapters, menu. */
+    const DvdDisc &disc() const { return m_disc; }
+    /** True while a disc shows one of its menus. */
+    bool inDiscMenu() const { return isRunning() && m_target.isDvd && m_disc.inMenu(); }
+    /** Presses a button of the disc's navigation. */
+    void discButton(DvdNav::Button button);
+    /** Points at (@p click: and activates) the menu button under @p pixel of the video window. */
+    void discPoint(const QPoint &pixel, bool click);
+    /** The next (@p step > 0) or previous chapter of the playing title. */
+    void stepChapter(int step);
+    /** Plays title @p title of the playing disc from its start. */
+    void playTitle(int title);
+    /** Plays chapter @p chapter of the title playing. */
+    void playChapter(int chapter);
 
     // --- output handling (public for tests and the fuzzer)
     /** Takes a chunk of mplayer's output; complete lines are handled. */
@@ -145,6 +167,8 @@ public:
 
     /** The command line's arguments (without the program) for @p input. */
     static QStringList buildArguments(const PlayerCommandInput &input);
+    /** The filter of mplayer that turns the picture clockwise by @p degrees; empty for none. */
+    static QString rotationFilter(int degrees);
     /** The command line as the log shows it: names with blanks quoted. */
     static QString commandLineText(const QString &program, const QStringList &arguments);
     /** Breaks @p text into lines of at most 72 characters at blanks. */
@@ -167,9 +191,14 @@ signals:
     /** The playlist has nothing more to play. */
     void playlistEnded();
     void volumeChanged(int volume);
+    /** The disc's titles, the title playing or its menu state changed. */
+    void discChanged();
 
 private:
     void onProcessEnded(MplayerJob *job);
+    /** After a file that could not be played: the next entry after a pause,
+     *  or the end when every entry has failed in a row. */
+    void moveOnAfterFailure();
     void resetForStart();
     void logLine(const QString &line);
     void applyIdLine(const QString &line);
@@ -216,6 +245,8 @@ private:
     QByteArray m_buffer;
     bool m_lastChunkEndedInCr = false;
     StreamInfo m_info;
+    DvdDisc m_disc;
+    int m_rotation = 0;
 
     int m_failuresInRow = 0; ///< files in a row that mplayer could not open
     int m_generation = 0;    ///< counts starts; stale delayed actions compare it

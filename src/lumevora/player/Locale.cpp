@@ -30,7 +30,9 @@ const QStringList &knownExtensions()
     static const QStringList list =
         QStringLiteral(
             "avi mpg vob dat bin mpe pva mov qt mpeg divx ogg ogm mkv wmv asf mpv m1v m2v dv m4v 264 "
-            "wav mp1 mp2 mp3 mpa wma ac3 m4a 26l jsv flv")
+            "wav mp1 mp2 mp3 mpa wma ac3 m4a 26l jsv flv "
+            // What phones, cameras and the web make today, and disc images.
+            "mp4 3gp webm ts m2ts mts ogv iso")
             .split(QLatin1Char(' '));
     return list;
 }

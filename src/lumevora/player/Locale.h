@@ -33,7 +33,7 @@ inline QString noInfo()
     return QStringLiteral("NO_INFO");
 }
 
-/** The 33 known extensions, lower case, in their fixed order. */
+/** The known extensions, lower case, in their fixed order. */
 const QStringList &knownExtensions();
 /** True when @p path ends in a known extension (any case). */
 bool hasKnownExtension(const QString &path);

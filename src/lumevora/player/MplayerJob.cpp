@@ -1,7 +1,11 @@
 #include "lumevora/player/MplayerJob.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <QFileInfo>
 
@@ -13,6 +17,14 @@ MplayerJob::MplayerJob(const QString &program, const QStringList &arguments, con
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.setProcessEnvironment(NumberLocale::toolEnvironment());
+    // mplayer ends with the player, however the player ends (a signal, a
+    // crash): left alone it would go on playing, or spin on a stream.
+    const pid_t player = ::getpid();
+    m_process.setChildProcessModifier([player] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != player) // the player died before the line above
+            ::_exit(127);
+    });
     if (!workingFolder.isEmpty())
         m_process.setWorkingDirectory(workingFolder);
     connect(&m_process, &QProcess::readyRead, this, [this] { emit output(m_process.readAll()); });

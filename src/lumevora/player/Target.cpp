@@ -22,6 +22,12 @@ QString PlayerTarget::dvdDevice(const QString &folder)
     return QString();
 }
 
+bool PlayerTarget::isDiscImage(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.suffix().compare(QLatin1String("iso"), Qt::CaseInsensitive) == 0;
+}
+
 PlayerTarget PlayerTarget::resolve(const QString &path)
 {
     PlayerTarget target;
@@ -33,17 +39,23 @@ PlayerTarget PlayerTarget::resolve(const QString &path)
         target.isUrl = true;
         return target;
     }
-    const QString device = dvdDevice(path);
+    const QFileInfo info(path);
+    const QString device = isDiscImage(path) ? info.absoluteFilePath() : dvdDevice(path);
     if (!device.isEmpty()) {
-        target.arguments = {QStringLiteral("-dvd-device"), device, QStringLiteral("dvd://")};
+        // The navigation reads ahead itself; mplayer's cache would only delay the menus.
+        target.arguments = {QStringLiteral("-nocache"), QStringLiteral("-dvd-device"), device,
+                            QStringLiteral("dvdnav://")};
         target.displayName = QStringLiteral("DVD");
         target.isDvd = true;
         return target;
     }
-    const QFileInfo info(path);
     // No shell is involved, so the name needs no quoting; "--" ends mplayer's
     // options in case a name still looks like one.
     target.arguments = {QStringLiteral("--"), info.absoluteFilePath()};
     target.displayName = info.fileName().isEmpty() ? path : info.fileName();
+    if (!info.exists())
+        target.refusal = QStringLiteral("%1: no such file").arg(info.absoluteFilePath());
+    else if (!info.isFile()) // follows links: a link to a regular file plays
+        target.refusal = QStringLiteral("%1: not a regular file").arg(info.absoluteFilePath());
     return target;
 }

@@ -33,13 +33,18 @@ struct Player
 };
 
 std::unique_ptr<Player> s_player;
+int s_exitCode = 0; ///< kept from the window, which goes before the event loop returns
 
 Player &player()
 {
     if (!s_player) {
         s_player = std::make_unique<Player>();
         // Windows must go while the application still exists.
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { s_player.reset(); });
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+            if (s_player && s_player->window->autoQuit())
+                s_exitCode = s_player->window->exitCode();
+            s_player.reset();
+        });
     }
     return *s_player;
 }
@@ -70,8 +75,10 @@ int runPlayerCommand(const QStringList &arguments)
     if (!entries.isEmpty())
         window->openPaths(entries);
     const int code = QApplication::exec();
+    if (s_player && s_player->window->autoQuit())
+        s_exitCode = s_player->window->exitCode();
     s_player.reset();
-    return code;
+    return code != 0 ? code : s_exitCode;
 }
 
 } // namespace LumevoraPlayer

@@ -1,5 +1,6 @@
 #include "TInfoForm.h"
 
+#include <QKeyEvent>
 #include <QMoveEvent>
 #include <QPainter>
 
@@ -21,6 +22,39 @@ void TInfoForm::placeAt(const QPoint &topLeft)
     m_placing = true;
     move(topLeft);
     m_placing = false;
+}
+
+QSize TInfoForm::sizeHint() const
+{
+    const QList<StreamInfo::Row> rows = m_core->streamInfo().rows();
+    const QFontMetrics fm(font());
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics boldMetrics(bold);
+    int labelWidth = 0;
+    int valueWidth = 0;
+    int otherWidth = 0;
+    for (const StreamInfo::Row &row : rows) {
+        if (row.kind == StreamInfo::Row::Line) {
+            labelWidth = std::max(labelWidth, fm.horizontalAdvance(row.label));
+            valueWidth = std::max(valueWidth, fm.horizontalAdvance(row.value));
+        } else {
+            const QFontMetrics &metrics = row.kind == StreamInfo::Row::Heading ? boldMetrics : fm;
+            otherWidth = std::max(otherWidth, std::min(metrics.horizontalAdvance(row.label), 480));
+        }
+    }
+    // The same measures as paintEvent: 4 pixels each side, 10 between the columns.
+    const int width = std::max({4 + labelWidth + 10 + valueWidth + 4, otherWidth + 8, 160});
+    const int height = 2 + int(rows.size()) * (fm.height() + 2) + 2;
+    return QSize(width, height);
+}
+
+void TInfoForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape)
+        hide();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void TInfoForm::moveEvent(QMoveEvent *event)

@@ -20,12 +20,15 @@ public:
     bool isDocked() const { return m_docked; }
     /** Moves the window without counting it as the user's move. */
     void placeAt(const QPoint &topLeft);
+    /** The size the rows take (a long file name is shortened in the middle). */
+    QSize sizeHint() const override;
 
 signals:
     void dockRequested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 

@@ -71,10 +71,22 @@ void TLogForm::CommandReturnPressed()
     ui->Command->clear();
 }
 
+void TLogForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape)
+        hide();
+    else
+        QWidget::keyPressEvent(event);
+}
+
 bool TLogForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->Command && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Escape) {
+            hide();
+            return true;
+        }
         QString shown;
         if (key == Qt::Key_Up) {
             if (m_history.up(&shown))

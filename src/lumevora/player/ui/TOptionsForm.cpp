@@ -32,6 +32,9 @@ void TOptionsForm::load()
     ui->CIndex->setChecked(s.reIndex);
     ui->CSoftVol->setChecked(s.softVol);
     ui->CPriority->setChecked(s.priorityBoost);
+    // Kept in the settings file, but MPlayer has no priority option here.
+    ui->CPriority->setEnabled(false);
+    ui->CPriority->setToolTip(QStringLiteral("This system offers no priority boost for MPlayer."));
     ui->EParams->setText(s.params);
 }
 

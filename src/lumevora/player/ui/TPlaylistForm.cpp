@@ -6,6 +6,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTreeWidget>
 
 #include "PlaylistModel.h"
 #include "common/platform/DialogService.h"
@@ -34,6 +35,15 @@ TPlaylistForm::TPlaylistForm(Core *core, TPlaylist *playlist, QWidget *parent)
     connect(ui->CShuffle, &QCheckBox::toggled, m_playlist, &TPlaylist::setShuffle);
     connect(ui->CRepeat, &QCheckBox::toggled, m_playlist, &TPlaylist::setRepeat);
     connect(m_playlist, &TPlaylist::changed, this, &TPlaylistForm::refresh);
+    connect(m_core, &Core::discChanged, this, &TPlaylistForm::showDisc);
+    connect(ui->DiscTitles, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) {
+        const int title = item->data(0, Qt::UserRole).toInt();
+        const int chapter = item->data(0, Qt::UserRole + 1).toInt();
+        if (chapter > 0)
+            m_core->playChapter(chapter);
+        else
+            m_core->playTitle(title);
+    });
     connect(m_playlist, &TPlaylist::playingRowChanged, this,
             [this](int row) { ui->PlaylistBox->setCurrentIndex(m_model->index(row)); });
 }
@@ -43,6 +53,37 @@ TPlaylistForm::~TPlaylistForm() = default;
 QListView *TPlaylistForm::list() const
 {
     return ui->PlaylistBox;
+}
+
+QTreeWidget *TPlaylistForm::discTitles() const
+{
+    return ui->DiscTitles;
+}
+
+void TPlaylistForm::showDisc()
+{
+    const DvdDisc &disc = m_core->disc();
+    QTreeWidget *tree = ui->DiscTitles;
+    tree->clear();
+    tree->setVisible(!disc.titles().isEmpty());
+    for (const DvdTitle &title : disc.titles()) {
+        auto *item = new QTreeWidgetItem(tree, {QStringLiteral("Title %1").arg(title.number),
+                                                PlayerTexts::timeText(qint64(title.seconds + 0.5))});
+        item->setData(0, Qt::UserRole, title.number);
+        if (title.number != disc.currentTitle())
+            continue;
+        QFont bold = item->font(0);
+        bold.setBold(true);
+        item->setFont(0, bold);
+        for (int chapter = 1; chapter <= title.chapterEnds.size(); ++chapter) {
+            auto *child = new QTreeWidgetItem(item, {QStringLiteral("Chapter %1").arg(chapter),
+                                                     PlayerTexts::timeText(title.chapterStart(chapter))});
+            child->setData(0, Qt::UserRole, title.number);
+            child->setData(0, Qt::UserRole + 1, chapter);
+        }
+        item->setExpanded(true);
+    }
+    tree->resizeColumnToContents(0);
 }
 
 void TPlaylistForm::refresh()
@@ -117,7 +158,8 @@ void TPlaylistForm::SaveClick()
 
 void TPlaylistForm::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_L && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    if (event->key() == Qt::Key_Escape ||
+        (event->key() == Qt::Key_L && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))) {
         hide();
         return;
     }

@@ -7,6 +7,7 @@
 class Core;
 class PlaylistModel;
 class QListView;
+class QTreeWidget;
 class TPlaylist;
 namespace Ui {
 class TPlaylistForm;
@@ -21,6 +22,8 @@ public:
     ~TPlaylistForm() override;
 
     QListView *list() const;
+    /** The playing disc's titles, and the chapters of the title playing. */
+    QTreeWidget *discTitles() const;
     bool isDocked() const { return m_docked; }
     void placeAt(const QPoint &topLeft);
 
@@ -48,6 +51,7 @@ protected:
 
 private:
     void refresh();
+    void showDisc();
 
     std::unique_ptr<Ui::TPlaylistForm> ui;
     Core *m_core;

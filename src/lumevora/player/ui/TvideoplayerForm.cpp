@@ -9,6 +9,7 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLayout>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -23,6 +24,7 @@
 #include "TPlaylistForm.h"
 #include "common/platform/DialogService.h"
 #include "lumevora/player/Core.h"
+#include "lumevora/player/WindowFit.h"
 #include "lumevora/player/plist.h"
 #include "ui_TvideoplayerForm.h"
 
@@ -96,6 +98,7 @@ TvideoplayerForm::TvideoplayerForm(Core *core, TPlaylist *playlist, QWidget *par
     ui->OuterPanel->setMouseTracking(true);
     ui->Logo->setMouseTracking(true);
     ui->ControlPanel->setMouseTracking(true);
+    ui->InnerPanel->setMouseTracking(true); // a disc's menu buttons light up under the mouse
     qApp->installEventFilter(this);
 
     connect(ui->BPlay, &QToolButton::clicked, this, &TvideoplayerForm::BPlayClick);
@@ -109,7 +112,9 @@ TvideoplayerForm::TvideoplayerForm(Core *core, TPlaylist *playlist, QWidget *par
     connect(ui->BCompact, &QToolButton::clicked, this, &TvideoplayerForm::toggleCompact);
     connect(ui->BStreamInfo, &QToolButton::clicked, this, &TvideoplayerForm::toggleStreamInfo);
 
-    connect(m_core, &Core::stateChanged, this, [this] {
+    connect(m_core, &Core::stateChanged, this, [this](PlayerState state) {
+        if (state == PlayerState::Playing)
+            m_playedSomething = true;
         showStatus();
         showTime();
     });
@@ -121,8 +126,10 @@ TvideoplayerForm::TvideoplayerForm(Core *core, TPlaylist *playlist, QWidget *par
     connect(m_core, &Core::playbackStarted, this, &TvideoplayerForm::playbackStarted);
     connect(m_core, &Core::cacheStatus, ui->LStatus, &QLabel::setText);
     connect(m_core, &Core::playlistEnded, this, [this] {
+        // Queued: the end may come while the list is being opened, before
+        // the event loop runs that the closing ends.
         if (m_autoQuit)
-            close();
+            QTimer::singleShot(0, this, &QWidget::close);
     });
     connect(m_playlist, &TPlaylist::changed, this, &TvideoplayerForm::refreshPlaylistButtons);
     connect(m_playlistForm, &TPlaylistForm::visibilityChanged, ui->BPlaylist, &QToolButton::setChecked);
@@ -130,6 +137,11 @@ TvideoplayerForm::TvideoplayerForm(Core *core, TPlaylist *playlist, QWidget *par
     connect(m_playlistForm, &TPlaylistForm::filesAdded, this,
             [this] { ui->BPlay->setEnabled(m_playlist->count() > 0); });
     connect(m_infoForm, &TInfoForm::dockRequested, this, &TvideoplayerForm::dockWindows);
+    for (auto changed : {&Core::streamInfoChanged, &Core::playbackStarted})
+        connect(m_core, changed, this, [this] {
+            if (m_infoForm->isVisible() && m_infoForm->isDocked())
+                placeInfoWindow();
+        });
 
     buildPopup();
     connect(m_core, &Core::streamMenusChanged, this, [this] {
@@ -198,8 +210,12 @@ void TvideoplayerForm::showStatus()
     ui->LStatus->setCursor(state == PlayerState::Error ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (state != PlayerState::Playing && state != PlayerState::Paused)
         ui->LTime->clear();
+    // The name stays after the end, so the window still says what was played.
     const QString name = m_core->displayName();
-    setWindowTitle(name.isEmpty() ? QStringLiteral("FLV Player") : name);
+    if (!name.isEmpty())
+        setWindowTitle(name);
+    else if (m_core->target().isEmpty())
+        setWindowTitle(QStringLiteral("FLV Player"));
 }
 
 void TvideoplayerForm::refreshPlaylistButtons()
@@ -275,20 +291,39 @@ void TvideoplayerForm::programmaticResize(const QSize &size)
     m_programmaticResize = false;
 }
 
+QMargins TvideoplayerForm::frameMargins() const
+{
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    if (isVisible())
+        return QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                        frame.right() - client.right(), frame.bottom() - client.bottom());
+    // Not placed yet: a title bar and thin borders, so the first fit is on the screen too.
+    return isWindow() && !windowFlags().testFlag(Qt::FramelessWindowHint) ? QMargins(4, 30, 4, 4)
+                                                                          : QMargins();
+}
+
 void TvideoplayerForm::fitVideo(int width, int height)
 {
     if (m_videoSize == VideoSize::Any || width <= 0 || height <= 0 || m_fullscreen) {
         layoutVideo();
         return;
     }
-    QSize target(width, height);
+    // mplayer's sizes are pixels; a dense screen shows the natural size in fewer window units.
+    QSize target = (QSizeF(width, height) / std::max(1.0, devicePixelRatioF())).toSize();
     if (m_videoSize == VideoSize::Half)
         target /= 2;
     else if (m_videoSize == VideoSize::Double)
         target *= 2;
-    const QSize available = screen() ? screen()->availableSize() : QSize(4095, 4095);
-    target = target.boundedTo(available - (size() - ui->OuterPanel->size()));
-    programmaticResize(size() + (target - ui->OuterPanel->size()));
+    if (layout())
+        layout()->activate();
+    const QRect available = screen() ? screen()->availableGeometry() : QRect(0, 0, 4095, 4095);
+    const QRect client = WindowFit::playerWindow(target, size() - ui->OuterPanel->size(), minimumSize(),
+                                                 frameMargins(), available, frameGeometry());
+    m_programmaticResize = true;
+    m_requestedSize = client.size();
+    setGeometry(client);
+    m_programmaticResize = false;
     ui->InnerPanel->show();
     if (m_startFullscreen) {
         m_startFullscreen = false;
@@ -345,8 +380,22 @@ void TvideoplayerForm::dockWindows()
     const QRect frame = frameGeometry();
     if (m_playlistForm->isDocked())
         m_playlistForm->placeAt(QPoint(frame.left(), frame.bottom() + 1));
-    if (m_infoForm->isDocked())
-        m_infoForm->placeAt(QPoint(frame.right() + 1, frame.top()));
+    if (m_infoForm->isDocked() && m_infoForm->isVisible())
+        placeInfoWindow();
+}
+
+void TvideoplayerForm::placeInfoWindow()
+{
+    const QRect available = screen() ? screen()->availableGeometry() : QRect(0, 0, 4095, 4095);
+    const QRect frame = m_infoForm->frameGeometry();
+    const QRect client = m_infoForm->geometry();
+    QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                     frame.bottom() - client.bottom());
+    if (!m_infoForm->isVisible())
+        margins = QMargins(4, 30, 4, 4);
+    const QRect place = WindowFit::toolWindow(m_infoForm->sizeHint(), margins, frameGeometry(), available);
+    m_infoForm->resize(place.size());
+    m_infoForm->placeAt(place.topLeft() - QPoint(margins.left(), margins.top()));
 }
 
 void TvideoplayerForm::resizeEvent(QResizeEvent *event)
@@ -582,7 +631,7 @@ void TvideoplayerForm::toggleStreamInfo()
     if (m_infoForm->isVisible()) {
         m_infoForm->hide();
     } else {
-        m_infoForm->resize(m_infoForm->width(), frameGeometry().height());
+        placeInfoWindow();
         m_infoForm->show();
         dockWindows();
     }
@@ -613,6 +662,7 @@ void TvideoplayerForm::openPaths(const QStringList &paths)
 {
     m_core->stopAndWait();
     m_playlist->clear();
+    m_playedSomething = false;
     for (const QString &path : paths)
         m_playlist->addPath(path);
     if (!isVisible())
@@ -620,7 +670,7 @@ void TvideoplayerForm::openPaths(const QStringList &paths)
     if (m_playlist->count() > 0)
         m_core->playEntry(0, TPlaylistEntry::Playing);
     else if (m_autoQuit)
-        close();
+        QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void TvideoplayerForm::appendAndPlay(const QString &path)
@@ -630,7 +680,7 @@ void TvideoplayerForm::appendAndPlay(const QString &path)
         show();
     if (m_playlist->count() == 0) {
         if (m_autoQuit)
-            close();
+            QTimer::singleShot(0, this, &QWidget::close);
         return;
     }
     m_core->playRow(m_playlist->count() - 1);
@@ -762,13 +812,25 @@ void TvideoplayerForm::buildPopup()
     m_popup->addSeparator();
     QAction *prev = add(m_popup, QStringLiteral("Previous"), [this] { BPrevNextClick(-1); });
     QAction *next = add(m_popup, QStringLiteral("Next"), [this] { BPrevNextClick(1); });
+    QAction *discMenu = add(m_popup, QStringLiteral("Disc menu"), [this] {
+        m_core->discButton(DvdNav::Button::Menu);
+        leavePaused();
+    });
+    QAction *prevChapter = add(m_popup, QStringLiteral("Previous chapter"), [this] {
+        m_core->stepChapter(-1);
+        leavePaused();
+    });
+    QAction *nextChapter = add(m_popup, QStringLiteral("Next chapter"), [this] {
+        m_core->stepChapter(1);
+        leavePaused();
+    });
     m_popup->addSeparator();
     QAction *fullscreen = add(m_popup, QStringLiteral("Fullscreen"), &TvideoplayerForm::toggleFullscreen);
     QAction *fsControls =
         add(m_popup, QStringLiteral("Fullscreen controls"), &TvideoplayerForm::toggleFullscreenControls);
     QAction *compact = add(m_popup, QStringLiteral("Compact"), &TvideoplayerForm::toggleCompact);
     QAction *onTop = add(m_popup, QStringLiteral("Always on top"), &TvideoplayerForm::toggleOnTop);
-    for (QAction *a : {play, pause, fullscreen, fsControls, compact, onTop})
+    for (QAction *a : {fullscreen, fsControls, compact, onTop})
         a->setCheckable(true);
     QMenu *osd = m_popup->addMenu(QStringLiteral("OSD"));
     m_osdGroup = new QActionGroup(osd);
@@ -836,12 +898,13 @@ void TvideoplayerForm::buildPopup()
     // Mirror the buttons and modes each time the menu opens.
     connect(m_popup, &QMenu::aboutToShow, this, [=, this] {
         play->setEnabled(ui->BPlay->isEnabled());
-        play->setChecked(ui->BPlay->isChecked());
         pause->setEnabled(ui->BPause->isEnabled());
-        pause->setChecked(ui->BPause->isChecked());
         stop->setEnabled(ui->BStop->isEnabled());
         prev->setEnabled(ui->BPrev->isEnabled());
         next->setEnabled(ui->BNext->isEnabled());
+        const bool disc = m_core->isDisc() && m_core->isRunning();
+        for (QAction *a : {discMenu, prevChapter, nextChapter})
+            a->setVisible(disc);
         fullscreen->setChecked(m_fullscreen);
         fsControls->setEnabled(m_fullscreen);
         fsControls->setChecked(m_fullscreen && m_fsControlsShown);
@@ -923,6 +986,38 @@ bool TvideoplayerForm::handleKey(int key, Qt::KeyboardModifiers modifiers)
             return true;
         default:
             return false;
+        }
+    }
+    // A disc's menu takes the arrows and Enter; its titles step by chapters.
+    if (m_core->inDiscMenu()) {
+        static const std::pair<int, DvdNav::Button> menuKeys[] = {
+            {Qt::Key_Up, DvdNav::Button::Up},         {Qt::Key_Down, DvdNav::Button::Down},
+            {Qt::Key_Left, DvdNav::Button::Left},     {Qt::Key_Right, DvdNav::Button::Right},
+            {Qt::Key_Return, DvdNav::Button::Select}, {Qt::Key_Enter, DvdNav::Button::Select}};
+        for (const auto &[menuKey, button] : menuKeys) {
+            if (key == menuKey) {
+                m_core->discButton(button);
+                leavePaused();
+                return true;
+            }
+        }
+    }
+    if (m_core->isDisc() && m_core->isRunning()) {
+        switch (key) {
+        case Qt::Key_PageUp:
+            m_core->stepChapter(1);
+            leavePaused();
+            return true;
+        case Qt::Key_PageDown:
+            m_core->stepChapter(-1);
+            leavePaused();
+            return true;
+        case Qt::Key_Home:
+            m_core->discButton(DvdNav::Button::Menu);
+            leavePaused();
+            return true;
+        default:
+            break;
         }
     }
     switch (key) {
@@ -1058,6 +1153,14 @@ bool TvideoplayerForm::eventFilter(QObject *watched, QEvent *event)
     if (watched == ui->OuterPanel && event->type() == QEvent::Resize) {
         layoutDisplay();
         return false;
+    }
+    if (watched == ui->InnerPanel && m_core->inDiscMenu() &&
+        (event->type() == QEvent::MouseMove ||
+         (event->type() == QEvent::MouseButtonPress && mouse()->button() == Qt::LeftButton))) {
+        // mplayer counts the video window's pixels.
+        const QPoint pixel = (mouse()->position() * ui->InnerPanel->devicePixelRatioF()).toPoint();
+        m_core->discPoint(pixel, event->type() == QEvent::MouseButtonPress);
+        return true;
     }
     if (watched == ui->OuterPanel || watched == ui->Logo || watched == ui->InnerPanel) {
         if (event->type() == QEvent::MouseButtonPress) {

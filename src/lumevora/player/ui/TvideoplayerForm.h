@@ -44,6 +44,9 @@ public:
     void setStartFullscreen(bool on) { m_startFullscreen = on; }
     void setAutoQuit(bool on) { m_autoQuit = on; }
     bool autoQuit() const { return m_autoQuit; }
+    /** What the program returns after an auto-quit: 1 when nothing on the
+     *  list could be played, else 0. */
+    int exitCode() const { return m_playedSomething ? 0 : 1; }
 
     /** Replaces the playlist with @p paths and plays the first entry. */
     void openPaths(const QStringList &paths);
@@ -117,6 +120,10 @@ private:
     void showPopup(const QPoint &globalPos);
     void setFullscreenControlsShown(bool shown);
     void programmaticResize(const QSize &size);
+    /** Frame widths around the client area (a guess before the first show). */
+    QMargins frameMargins() const;
+    /** Puts the stream information window on the screen, sized to its content. */
+    void placeInfoWindow();
 
     std::unique_ptr<Ui::TvideoplayerForm> ui;
     Core *m_core;
@@ -137,6 +144,7 @@ private:
     bool m_compact = false;
     bool m_startFullscreen = false;
     bool m_autoQuit = false;
+    bool m_playedSomething = false;
     bool m_fsControlsShown = false;
     bool m_fsControlsSticky = false;
     QElapsedTimer m_fsControlsSince;

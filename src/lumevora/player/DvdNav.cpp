@@ -1,0 +1,159 @@
+#include "lumevora/player/DvdNav.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstdlib>
+
+int DvdTitle::chapterStart(int chapter) const
+{
+    if (chapter <= 1 || chapter - 2 >= chapterEnds.size())
+        return 0;
+    return chapterEnds.at(chapter - 2);
+}
+
+const DvdTitle *DvdDisc::title(int number) const
+{
+    for (const DvdTitle &t : m_titles)
+        if (t.number == number)
+            return &t;
+    return nullptr;
+}
+
+DvdTitle &DvdDisc::titleEntry(int number)
+{
+    for (DvdTitle &t : m_titles)
+        if (t.number == number)
+            return t;
+    DvdTitle added;
+    added.number = number;
+    // Titles come in order; an odd one still goes to its place.
+    qsizetype at = 0;
+    while (at < m_titles.size() && m_titles.at(at).number < number)
+        ++at;
+    m_titles.insert(at, added);
+    return m_titles[at];
+}
+
+int DvdDisc::chapterAt(int second) const
+{
+    const DvdTitle *playing = title(m_currentTitle);
+    if (!playing || playing->chapterEnds.isEmpty() || second < 0)
+        return 0;
+    for (int i = 0; i < playing->chapterEnds.size(); ++i)
+        if (second < playing->chapterEnds.at(i))
+            return i + 1;
+    return int(playing->chapterEnds.size());
+}
+
+bool DvdDisc::readLine(const QString &line)
+{
+    // A disc has at most 99 titles and 999 chapters per title; larger numbers
+    // in the output are not believed.
+    static const QRegularExpression titleValue(
+        QStringLiteral("^ID_DVD_TITLE_(\\d{1,2})_(LENGTH|CHAPTERS)=(.*)$"));
+    static const QRegularExpression chapterList(QStringLiteral("^TITLE (\\d{1,2}), CHAPTERS: (.*)$"));
+    static const QRegularExpression switched(QStringLiteral("^DVDNAV, switched to title: (\\d{1,2})$"));
+
+    if (line == QLatin1String("DVDNAV_TITLE_IS_MENU") || line == QLatin1String("DVDNAV_TITLE_IS_MOVIE")) {
+        const bool menu = line.endsWith(QLatin1String("MENU"));
+        const bool changed = menu != m_inMenu;
+        m_inMenu = menu;
+        return changed;
+    }
+    if (const auto m = switched.match(line); m.hasMatch()) {
+        const int number = m.captured(1).toInt();
+        const bool changed = number != m_currentTitle;
+        m_currentTitle = number;
+        return changed;
+    }
+    if (const auto m = titleValue.match(line); m.hasMatch()) {
+        const int number = m.captured(1).toInt();
+        if (number < 1)
+            return false;
+        DvdTitle &t = titleEntry(number);
+        if (m.captured(2) == QLatin1String("LENGTH")) {
+            bool ok = false;
+            const double seconds = m.captured(3).trimmed().toDouble(&ok); // C locale, always '.'
+            if (ok && seconds >= 0 && seconds < 1e7)
+                t.seconds = seconds;
+        }
+        return true;
+    }
+    if (const auto m = chapterList.match(line); m.hasMatch()) {
+        const int number = m.captured(1).toInt();
+        if (number < 1)
+            return false;
+        QList<int> ends;
+        const QStringList times = m.captured(2).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (const QString &time : times) {
+            const QStringList parts = time.trimmed().split(QLatin1Char(':'));
+            if (parts.size() != 3 || ends.size() >= 999)
+                return false;
+            int seconds = 0;
+            for (const QString &part : parts) {
+                bool ok = false;
+                const int n = part.toInt(&ok);
+                if (!ok || n < 0 || n > 99)
+                    return false;
+                seconds = seconds * 60 + n;
+            }
+            ends << seconds;
+        }
+        titleEntry(number).chapterEnds = ends;
+        return true;
+    }
+    return false;
+}
+
+namespace DvdNav {
+
+QString buttonCommand(Button button)
+{
+    switch (button) {
+    case Button::Up:
+        return QStringLiteral("dvdnav up");
+    case Button::Down:
+        return QStringLiteral("dvdnav down");
+    case Button::Left:
+        return QStringLiteral("dvdnav left");
+    case Button::Right:
+        return QStringLiteral("dvdnav right");
+    case Button::Select:
+        return QStringLiteral("dvdnav select");
+    case Button::Menu:
+        return QStringLiteral("dvdnav menu");
+    }
+    return QString();
+}
+
+QString pointCommand(const QPoint &pixel)
+{
+    return QStringLiteral("set_mouse_pos %1 %2").arg(pixel.x()).arg(pixel.y());
+}
+
+QStringList clickCommands(const QPoint &pixel)
+{
+    return {pointCommand(pixel), buttonCommand(Button::Select)};
+}
+
+QString chapterStepCommand(int step)
+{
+    // Relative chapter seek; mplayer stays inside the playing title.
+    return QStringLiteral("seek_chapter %1%2 0")
+        .arg(step < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        .arg(std::abs(step));
+}
+
+QString chapterCommand(int chapter)
+{
+    // mplayer counts chapters from 0 in an absolute seek.
+    return QStringLiteral("seek_chapter %1 1").arg(std::max(0, chapter - 1));
+}
+
+QString titleCommand(int title)
+{
+    return QStringLiteral("switch_title %1").arg(title);
+}
+
+} // namespace DvdNav
