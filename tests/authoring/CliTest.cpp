@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "QStringPrinter.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -224,6 +227,53 @@ TEST(LumevoraCli, BadInputIsRefusedBeforeTheOldDiscIsTouched)
         QFile::remove(toc);
     }
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("p.lvp"))));
+}
+
+// Naming a video, another file or a FIFO as the project file is a slip that
+// must cost nothing: refused before anything is written, the file untouched.
+TEST(LumevoraCli, SaveProjectReplacesNoOtherFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString video = dir.filePath(QStringLiteral("two.avi"));
+    const QString notes = dir.filePath(QStringLiteral("notes.txt"));
+    for (const QString &name : {video, notes}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the user's own bytes\n");
+    }
+    const QString fifo = dir.filePath(QStringLiteral("pipe.lvp"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct Case
+    {
+        QStringList args;
+        QString message;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--save-project"), video, video}, QStringLiteral("is one of the project's videos")},
+        {{QStringLiteral("--save-project"), notes, video}, QStringLiteral("exists and is not a DVD project")},
+        {{QStringLiteral("--save-project"), fifo, video}, QStringLiteral("is not a regular file")},
+    };
+    for (const Case &c : cases) {
+        QString outText, errText;
+        QTextStream out(&outText), err(&errText);
+        const int code = LumevoraCli::run(c.args, out, err, false);
+        err.flush();
+        out.flush();
+        EXPECT_EQ(code, 3) << c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(errText.contains(c.message)) << errText.toStdString();
+        EXPECT_FALSE(outText.contains(QStringLiteral("Saved DVD project successfully.")));
+    }
+    for (const QString &name : {video, notes}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("the user's own bytes\n")) << name.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo(fifo).isFile());
+    EXPECT_EQ(QDir(dir.path())
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+                  .size(),
+              3);
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+#include <QElapsedTimer>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -42,8 +44,29 @@ protected:
         const QString dvd = builtDvd();
         return dvd.isEmpty() ? QString() : dvd.chopped(QStringLiteral("/Tollavan/lumevora/dvd").size());
     }
+    /** A data folder of the test's own holding a copy of the built disc, free
+     *  to be changed; its DVD folder is @p dvd. */
+    QString ownDataHome(QString *dvd)
+    {
+        const QString built = builtDvd();
+        const QString data = out.path() + QStringLiteral("/data");
+        *dvd = data + QStringLiteral("/Tollavan/lumevora/dvd");
+        return !built.isEmpty() && copyTree(built, *dvd) ? data : QString();
+    }
+    /** The files and folders directly in @p folder, hidden ones too. */
+    static QStringList namesIn(const QString &folder)
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                      QDir::Name);
+    }
     QTemporaryDir out;
 };
+
+QByteArray contentOf(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 } // namespace
 
@@ -72,7 +95,7 @@ TEST_F(BurnCommandTest, IsoImageOfTheLastBuildReadsBackAsTheDvd)
     EXPECT_EQ(m.captured(1), m.captured(2));
     EXPECT_GE(m.captured(1).toInt(), 5);
     EXPECT_EQ(lines.last(), QStringLiteral("Write and Verify Complete!"));
-    EXPECT_FALSE(QFile::exists(image + QStringLiteral(".part")));
+    EXPECT_EQ(partFiles(out.path()), QStringList());
 
     // Two titles of the clips' lengths.
     const ToolResult listing = runTool(debianTool(QStringLiteral("lsdvd")), {image});
@@ -167,7 +190,7 @@ TEST_F(BurnCommandTest, AFullDiskEndsTheWriteWithoutAnImage)
                 err.contains(QLatin1Char('"') + image + QStringLiteral("\"\nWrite Error!\n")))
         << err.toStdString();
     EXPECT_FALSE(QFile::exists(image));
-    EXPECT_FALSE(QFile::exists(image + QStringLiteral(".part")));
+    EXPECT_EQ(partFiles(out.path()), QStringList());
 }
 
 TEST_F(BurnCommandTest, InterruptCancelsTheWriteAndLeavesNoImage)
@@ -183,7 +206,7 @@ TEST_F(BurnCommandTest, InterruptCancelsTheWriteAndLeavesNoImage)
     // Interrupt once data reaches the file, half-way through the write.
     qint64 seen = 0;
     while (process.state() == QProcess::Running) {
-        seen = QFileInfo(image + QStringLiteral(".part")).size();
+        seen = partSize(out.path());
         if (seen > 16 * 1024 * 1024) {
             ::kill(pid_t(process.processId()), SIGINT);
             break;
@@ -196,5 +219,151 @@ TEST_F(BurnCommandTest, InterruptCancelsTheWriteAndLeavesNoImage)
     EXPECT_EQ(process.exitCode(), 130) << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("Write Cancelled!"))) << err.toStdString();
     EXPECT_FALSE(QFile::exists(image));
-    EXPECT_FALSE(QFile::exists(image + QStringLiteral(".part")));
+    EXPECT_EQ(partFiles(out.path()), QStringList());
+}
+
+// Targets that would lose a device, a folder, the disc's own files or a name
+// the system cannot hold are refused before anything is written.
+TEST_F(BurnCommandTest, ImageTargetsAreCheckedBeforeWriting)
+{
+    QString dvd;
+    const QString data = ownDataHome(&dvd);
+    ASSERT_FALSE(data.isEmpty());
+    const QString targets = out.path() + QStringLiteral("/targets");
+    ASSERT_TRUE(QDir().mkpath(targets + QStringLiteral("/folder.iso")));
+    const QString fifo = targets + QStringLiteral("/fifo.iso");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString vob = dvd + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB");
+    const QByteArray vobBefore = contentOf(vob);
+    ASSERT_FALSE(vobBefore.isEmpty());
+    struct Case
+    {
+        QString target;
+        QString words;
+    };
+    const Case cases[] = {
+        {fifo, QStringLiteral("The image file is not a regular file")},
+        {targets + QStringLiteral("/folder.iso"), QStringLiteral("The image file is a folder")},
+        {vob, QStringLiteral("The image file lies inside the DVD folder")},
+        {dvd + QStringLiteral("/next.iso"), QStringLiteral("The image file lies inside the DVD folder")},
+        {targets + QLatin1Char('/') + QString(250, QLatin1Char('n')) + QStringLiteral(".iso"),
+         QStringLiteral("The image file name is too long (at most 242 bytes here)")},
+        {targets + QStringLiteral("/missing/disc.iso"),
+         QStringLiteral("The folder of the image file does not exist")},
+    };
+    const QStringList dvdBefore = namesIn(dvd);
+    for (const Case &c : cases) {
+        QElapsedTimer clock;
+        clock.start();
+        const ToolResult r = lumevora({QStringLiteral("--burn"), QStringLiteral("--iso"), c.target}, data);
+        EXPECT_EQ(r.code, 2) << qPrintable(c.target) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.words) &&
+                    r.err.contains(QStringLiteral(": ") + c.target + QLatin1Char('\n')))
+            << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("Writing"))) << r.out.toStdString();
+        EXPECT_LT(clock.elapsed(), 20000) << "refused only after writing";
+    }
+    EXPECT_EQ(namesIn(targets), (QStringList{QStringLiteral("fifo.iso"), QStringLiteral("folder.iso")}));
+    EXPECT_FALSE(QFileInfo(fifo).isFile());
+    EXPECT_EQ(namesIn(dvd), dvdBefore);
+    EXPECT_EQ(contentOf(vob), vobBefore);
+}
+
+// Only VIDEO_TS and AUDIO_TS go on the disc; a VOB that is a link to a file
+// of the disc is followed, one that leads elsewhere is refused.
+TEST_F(BurnCommandTest, OnlyTheDiscFoldersGoOnTheDiscAndLinksAreFollowedOrRefused)
+{
+    QString dvd;
+    const QString data = ownDataHome(&dvd);
+    ASSERT_FALSE(data.isEmpty());
+    ASSERT_TRUE(
+        QFile::copy(dvd + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO"), dvd + QStringLiteral("/STRAY.IFO")));
+    ASSERT_TRUE(QDir().mkpath(dvd + QStringLiteral("/OLD_DISC")));
+    // The title's VOB moves into AUDIO_TS and VIDEO_TS keeps a link to it.
+    const QString vob = dvd + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB");
+    const QString moved = dvd + QStringLiteral("/AUDIO_TS/VTS_01_1.VOB");
+    ASSERT_TRUE(QFile::rename(vob, moved));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../AUDIO_TS/VTS_01_1.VOB"), vob));
+
+    const QString image = out.path() + QStringLiteral("/linked.iso");
+    const ToolResult burn = lumevora(
+        {QStringLiteral("--burn"), QStringLiteral("--iso"), image, QStringLiteral("--verify")}, data);
+    ASSERT_EQ(burn.code, 0) << burn.out.toStdString() << burn.err.toStdString();
+    EXPECT_TRUE(burn.out.contains(QStringLiteral("Write and Verify Complete!")));
+    const ToolResult listing =
+        runTool(debianTool(QStringLiteral("isoinfo")), {QStringLiteral("-f"), QStringLiteral("-i"), image});
+    ASSERT_EQ(listing.code, 0) << listing.err.toStdString();
+    EXPECT_TRUE(listing.out.contains(QStringLiteral("/VIDEO_TS/VTS_01_1.VOB"))) << listing.out.toStdString();
+    EXPECT_FALSE(listing.out.contains(QStringLiteral("STRAY"))) << listing.out.toStdString();
+    EXPECT_FALSE(listing.out.contains(QStringLiteral("OLD_DISC"))) << listing.out.toStdString();
+    const ToolResult titles = runTool(debianTool(QStringLiteral("lsdvd")), {image});
+    EXPECT_EQ(titles.code, 0) << titles.err.toStdString();
+
+    // A link that leads out of the disc's folders is named, and nothing is written.
+    const QString outside = out.path() + QStringLiteral("/elsewhere.vob");
+    ASSERT_TRUE(QFile::rename(moved, outside));
+    ASSERT_TRUE(QFile::remove(vob));
+    ASSERT_TRUE(QFile::link(outside, vob));
+    const QString second = out.path() + QStringLiteral("/outside.iso");
+    const ToolResult refused = lumevora({QStringLiteral("--burn"), QStringLiteral("--iso"), second}, data);
+    EXPECT_EQ(refused.code, 3) << refused.err.toStdString();
+    EXPECT_TRUE(
+        refused.err.contains(vob + QStringLiteral(" is a symbolic link that does not lead to a file of "
+                                                  "the DVD folder")))
+        << refused.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(second));
+}
+
+// Two writers of one image each write under a name of their own; a file that
+// merely looks like a part is left alone.
+TEST_F(BurnCommandTest, TwoWritersOfOneImageDoNotShareTheirPart)
+{
+    const QString data = builtDataHome();
+    ASSERT_FALSE(data.isEmpty());
+    const QString image = out.path() + QStringLiteral("/same.iso");
+    const QString unrelated = image + QStringLiteral(".part");
+    {
+        QFile f(unrelated);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("someone else's file");
+    }
+    QProcess first;
+    QProcess second;
+    for (QProcess *p : {&first, &second}) {
+        p->setProcessEnvironment(lumevoraEnvironment(data));
+        p->start(QStringLiteral(LUMEVORA_EXE),
+                 {QStringLiteral("--burn"), QStringLiteral("--iso"), image, QStringLiteral("--verify")});
+    }
+    for (QProcess *p : {&first, &second}) {
+        ASSERT_TRUE(p->waitForFinished(300000));
+        const QString said = QString::fromLocal8Bit(p->readAllStandardOutput());
+        EXPECT_EQ(p->exitCode(), 0) << said.toStdString() << p->readAllStandardError().toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("Write and Verify Complete!"))) << said.toStdString();
+    }
+    EXPECT_EQ(contentOf(unrelated), QByteArray("someone else's file"));
+    EXPECT_EQ(namesIn(out.path()),
+              (QStringList{QStringLiteral("same.iso"), QStringLiteral("same.iso.part")}));
+    const ToolResult titles = runTool(debianTool(QStringLiteral("lsdvd")), {image});
+    EXPECT_EQ(titles.code, 0) << titles.err.toStdString();
+}
+
+// An image that does not match its sources is not kept under its name.
+TEST_F(BurnCommandTest, FailedVerifyLeavesNoImage)
+{
+    QString dvd;
+    const QString data = ownDataHome(&dvd);
+    ASSERT_FALSE(data.isEmpty());
+    // A name longer than a DVD's 8.3 names cannot be found on the disc as it is.
+    {
+        QFile f(dvd + QStringLiteral("/VIDEO_TS/NOTES_OF_THE_EDITOR.TEXT"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("cut at 00:01");
+    }
+    const QString image = out.path() + QStringLiteral("/checked.iso");
+    const ToolResult burn = lumevora(
+        {QStringLiteral("--burn"), QStringLiteral("--iso"), image, QStringLiteral("--verify")}, data);
+    EXPECT_EQ(burn.code, 1) << burn.out.toStdString();
+    EXPECT_TRUE(burn.err.contains(QStringLiteral("MATCHED); the image was not kept")))
+        << burn.err.toStdString();
+    EXPECT_EQ(namesIn(out.path()), QStringList{QStringLiteral("data")});
 }

@@ -117,7 +117,7 @@ TEST_F(BurnEngineTest, StreamedAndCachedImagesAreTheSameDvdAndLeaveNoCache)
         EXPECT_EQ(rec.matched, engine.fileCount());
         EXPECT_EQ(rec.verifyCount, engine.fileCount());
         EXPECT_EQ(QFileInfo(cache ? cached : streamed).size(), engine.imageSize());
-        EXPECT_FALSE(QFile::exists(engine.imageFile() + QStringLiteral(".part")));
+        EXPECT_EQ(partFiles(QFileInfo(engine.imageFile()).path()), QStringList());
         EXPECT_FALSE(QFile::exists(AppFolders::dataSubFolder(QStringLiteral("lumevora")) +
                                    QStringLiteral("burn-cache.iso")));
     }
@@ -198,7 +198,6 @@ TEST_F(BurnEngineTest, CancelHalfWayLeavesNoImage)
     const QString big = bigDvd();
     ASSERT_FALSE(big.isEmpty());
     const QString image = out.path() + QStringLiteral("/cancelled.iso");
-    const QString part = image + QStringLiteral(".part");
     BurnEngine engine(imageOnly());
     ASSERT_TRUE(engine.initialize());
     addDvd(engine, big);
@@ -213,7 +212,7 @@ TEST_F(BurnEngineTest, CancelHalfWayLeavesNoImage)
     Job *job = engine.job();
     std::thread watcher([&] {
         while (!stop) {
-            const qint64 size = QFileInfo(part).size();
+            const qint64 size = partSize(out.path());
             if (size > 16 * 1024 * 1024) {
                 seenAtCancel = size;
                 job->cancel();
@@ -230,7 +229,7 @@ TEST_F(BurnEngineTest, CancelHalfWayLeavesNoImage)
     EXPECT_EQ(engine.job()->outcome(), Job::Outcome::Cancelled);
     EXPECT_EQ(rec.finalStatus(), Burn::Cancelled);
     EXPECT_FALSE(QFile::exists(image));
-    EXPECT_FALSE(QFile::exists(part));
+    EXPECT_EQ(partFiles(out.path()), QStringList());
 }
 
 TEST_F(BurnEngineTest, RefusesHalfBuiltFoldersAndUnwritableTargets)
@@ -253,8 +252,8 @@ TEST_F(BurnEngineTest, RefusesHalfBuiltFoldersAndUnwritableTargets)
             Burn::writeErrorText(rec.errors.first()).contains(QStringLiteral("VIDEO_TS.IFO is missing")));
         EXPECT_FALSE(QFile::exists(out.path() + QStringLiteral("/half.iso")));
     }
-    // A target whose folder is a file: the write starts, then fails with an
-    // output file error and leaves nothing.
+    // A target whose folder is a file: refused with an output file error
+    // before anything starts.
     {
         QFile plain(out.path() + QStringLiteral("/plain"));
         ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
@@ -265,9 +264,8 @@ TEST_F(BurnEngineTest, RefusesHalfBuiltFoldersAndUnwritableTargets)
         engine.setImageFile(plain.fileName() + QStringLiteral("/disc.iso"));
         Recorder rec;
         rec.attach(engine);
-        if (engine.write(0))
-            waitForWrite(engine);
-        EXPECT_EQ(rec.finalStatus(), Burn::Failed);
+        EXPECT_FALSE(engine.write(0));
+        EXPECT_EQ(engine.job(), nullptr);
         ASSERT_EQ(rec.errors.size(), 1);
         EXPECT_EQ(rec.errors.first().kind, Burn::OutputFileError);
         EXPECT_TRUE(
@@ -307,7 +305,7 @@ TEST_F(BurnEngineTest, PseudoMediumCapacityAndTestWrite)
     EXPECT_EQ(rec.finalStatus(), Burn::Completed);
     EXPECT_EQ(rec.verifyCount, -1); // nothing written, nothing to check
     EXPECT_FALSE(QFile::exists(out.path() + QStringLiteral("/test.iso")));
-    EXPECT_FALSE(QFile::exists(out.path() + QStringLiteral("/test.iso.part")));
+    EXPECT_EQ(partFiles(out.path()), QStringList());
 }
 
 TEST(BurnEngineDrives, NoDrivesOnThisMachineListsOnlyTheImageFile)

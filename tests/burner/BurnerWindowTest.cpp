@@ -214,6 +214,6 @@ TEST_F(BurnerWindowTest, CancelSaysAbortingThenCancelled)
     EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("Write Cancelled!")});
     EXPECT_EQ(form->statusPanel(1)->text(), QStringLiteral("Write Cancelled...."));
     EXPECT_FALSE(QFile::exists(image));
-    EXPECT_FALSE(QFile::exists(image + QStringLiteral(".part")));
+    EXPECT_EQ(DiscFixture::partFiles(QFileInfo(image).path()), QStringList());
     EXPECT_TRUE(form->close());
 }

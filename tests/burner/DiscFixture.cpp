@@ -39,6 +39,17 @@ QString missingTool()
     return QString();
 }
 
+QStringList partFiles(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden);
+}
+
+qint64 partSize(const QString &folder)
+{
+    const QStringList parts = partFiles(folder);
+    return parts.isEmpty() ? 0 : QFileInfo(folder + QLatin1Char('/') + parts.first()).size();
+}
+
 QProcessEnvironment lumevoraEnvironment(const QString &dataHome)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

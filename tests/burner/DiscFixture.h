@@ -29,6 +29,10 @@ QString builtDvd();
 QString bigDvd();
 /** Copies a folder tree; false on any failure. */
 bool copyTree(const QString &from, const QString &to);
+/** The hidden files an image is written under in @p folder until complete. */
+QStringList partFiles(const QString &folder);
+/** The size of the first of them (0 when there is none). */
+qint64 partSize(const QString &folder);
 /** The environment a child lumevora runs in (its own data folder). */
 QProcessEnvironment lumevoraEnvironment(const QString &dataHome);
 

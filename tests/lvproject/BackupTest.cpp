@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 #include <zlib.h>
 
 #include <QDir>
@@ -529,6 +531,66 @@ TEST_F(BackupTest, FullDiskDuringRestoreSaysSo)
     EXPECT_EQ(
         recorder->messages(),
         QStringList{QStringLiteral("Cannot write file: No space left on the disk (%1)").arg(disk.folder())});
+}
+
+// What an archive would restore to is known before anything is written.
+TEST_F(BackupTest, ContentsBoundsEveryEntryWithoutWriting)
+{
+    // Zeros inflate from a few bytes per block: a listing must not trust the archive's size.
+    writeFile(path("Zeros.bin"), QByteArray(5 * TBackupFile::BlockSize + 100, '\0'));
+    const QByteArray noise = randomBytes(TBackupFile::BlockSize, 3);
+    writeFile(path("noise.bin"), noise);
+    const QString archive = dir.path() + QStringLiteral("/listed.arc");
+    TBackupFile writer;
+    ASSERT_TRUE(writer.Backup({path("Zeros.bin"), path("noise.bin")}, archive));
+    const QStringList before = filesBelow(dir.path());
+
+    TBackupFile reader;
+    const std::optional<std::vector<TBackupFile::StoredFile>> contents = reader.Contents(archive);
+    ASSERT_TRUE(contents);
+    ASSERT_EQ(contents->size(), 2u);
+    EXPECT_EQ(contents->at(0).name, path("Zeros.bin").toLower());
+    EXPECT_EQ(contents->at(0).maxSize, 6 * TBackupFile::BlockSize);
+    // Raw blocks count with their own length.
+    EXPECT_EQ(contents->at(1).maxSize, noise.size());
+    EXPECT_EQ(filesBelow(dir.path()), before);
+
+    writeFile(path("cut.arc"), readAll(archive).left(200));
+    EXPECT_FALSE(reader.Contents(path("cut.arc")));
+}
+
+TEST_F(BackupTest, OnlyRegularFilesThatStartLikeAnArchiveAreArchives)
+{
+    writeFile(path("a.txt"), "some text");
+    const QString ours = dir.path() + QStringLiteral("/ours.arc");
+    TBackupFile writer;
+    ASSERT_TRUE(writer.Backup({path("a.txt")}, ours));
+    writeFile(path("empty.arc"), QByteArray());
+    ArchiveBytes none;
+    none.header(0).i32(0);
+    ASSERT_TRUE(none.save(path("none.arc")));
+    ArchiveBytes wrongMarker;
+    wrongMarker.header(1).i32(1).text("x").i32(0).text("ZIP!");
+    ASSERT_TRUE(wrongMarker.save(path("marker.arc")));
+    const QString fifo = path("fifo.arc");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct Case
+    {
+        QString file;
+        bool archive;
+    };
+    const Case cases[] = {
+        {ours, true},
+        {path("none.arc"), true},
+        {path("a.txt"), false},
+        {path("empty.arc"), false},
+        {path("marker.arc"), false},
+        {fifo, false}, // must not block
+        {root, false},
+        {path("missing.arc"), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TBackupFile::isArchive(c.file), c.archive) << qPrintable(c.file);
 }
 
 } // namespace

@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -348,6 +356,268 @@ TEST_F(DvdProjectTest, SaveOntoAFullDiskKeepsTheOldProject)
     DvdProject q;
     ASSERT_TRUE(q.open(file));
     EXPECT_EQ(q.count(), 2);
+}
+
+QByteArray contentOf(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &file, const QByteArray &bytes)
+{
+    QFile f(file);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Everything below @p folder, hidden files and subfolders included.
+QStringList everythingIn(const QString &folder)
+{
+    QStringList list;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        list << QDir(folder).relativeFilePath(it.next());
+    list.sort();
+    return list;
+}
+
+// A video, a link to it, another file, a folder and a FIFO are never replaced
+// by a project; a new name and an older project are.
+TEST_F(DvdProjectTest, SaveReplacesOnlyANewNameOrAnOlderProject)
+{
+    const QString video = dir.path() + QStringLiteral("/two.avi");
+    ASSERT_TRUE(writeBytes(video, "RIFF....AVI a video of the project"));
+    const QString link = dir.path() + QStringLiteral("/link.lvp");
+    ASSERT_TRUE(QFile::link(video, link));
+    const QString notes = dir.path() + QStringLiteral("/notes.lvp");
+    ASSERT_TRUE(writeBytes(notes, "my notes, not a project"));
+    const QString folder = dir.path() + QStringLiteral("/folder.lvp");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString fifo = dir.path() + QStringLiteral("/fifo.lvp");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    DvdProject p;
+    p.append({makeThumbnail(1, qRgb(1, 2, 3)), video, QStringLiteral("1k"), QStringLiteral("00:00:05")});
+    struct Case
+    {
+        QString file;
+        QString words;
+    };
+    const Case cases[] = {
+        {video, QStringLiteral("is one of the project's videos")},
+        {link, QStringLiteral("is one of the project's videos")},
+        {notes, QStringLiteral("exists and is not a DVD project")},
+        {folder, QStringLiteral("is a folder")},
+        {fifo, QStringLiteral("is not a regular file")},
+        {dir.path() + QStringLiteral("/missing/new.lvp"), QStringLiteral("does not exist")},
+    };
+    for (const Case &c : cases) {
+        const bool regular = QFileInfo(c.file).isFile();
+        const QByteArray before = regular ? contentOf(c.file) : QByteArray();
+        EXPECT_TRUE(DvdProject::saveProblem(c.file, {video}).contains(c.words)) << qPrintable(c.file);
+        QString message;
+        EXPECT_FALSE(p.save(c.file, &message)) << qPrintable(c.file);
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Saving DVD project failed or aborted: ")) &&
+                    message.contains(c.words))
+            << qPrintable(message);
+        EXPECT_EQ(QFileInfo(c.file).isFile(), regular) << qPrintable(c.file);
+        if (regular) {
+            EXPECT_EQ(contentOf(c.file), before) << qPrintable(c.file);
+        }
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_FALSE(QFileInfo(fifo).isFile());
+
+    const QString project = dir.path() + QStringLiteral("/trip.lvp");
+    ASSERT_TRUE(p.save(project));
+    p.setHeader(QStringLiteral("second"));
+    ASSERT_TRUE(p.save(project));
+    DvdProject q;
+    ASSERT_TRUE(q.open(project));
+    EXPECT_EQ(q.header(), QStringLiteral("second"));
+    // No temporary file stays beside the projects.
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+        (QStringList{QStringLiteral("fifo.lvp"), QStringLiteral("link.lvp"), QStringLiteral("notes.lvp"),
+                     QStringLiteral("trip.lvp"), QStringLiteral("two.avi")}));
+}
+
+class ProjectArchiveTest : public DvdProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        DvdProjectTest::SetUp();
+        source = dir.path() + QStringLiteral("/source/");
+        ASSERT_TRUE(QDir().mkpath(source));
+    }
+    /** A project of @p count videos that all name thumbnail @p thumbnail. */
+    static QByteArray temDat(int count, const QString &thumbnail, const QString &background = QString())
+    {
+        DvdProject p;
+        if (!background.isEmpty())
+            p.setBackground(background);
+        for (int i = 0; i < count; ++i)
+            p.append({thumbnail, QStringLiteral("/videos/clip %1.mpg").arg(i), QStringLiteral("1k"),
+                      QStringLiteral("00:00:05")});
+        return p.temDatBytes();
+    }
+    /** An archive of the named files of the source folder, made by our own writer. */
+    QString archive(const QStringList &names)
+    {
+        QStringList files;
+        for (const QString &name : names)
+            files << source + name;
+        const QString file = dir.path() + QStringLiteral("/crafted.lvp");
+        TBackupFile writer;
+        EXPECT_TRUE(writer.Backup(files, file));
+        return file;
+    }
+    QString picture(const QString &name, int width, int height)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(qRgb(10, 20, 30));
+        EXPECT_TRUE(image.save(source + name, "BMP"));
+        return source + name;
+    }
+
+    QString source;
+};
+
+// Many entries sharing one stored thumbnail that is not in place: one copy is
+// put back for all of them, and nothing else stays behind.
+TEST_F(ProjectArchiveTest, OpeningPutsBackASharedThumbnailOnce)
+{
+    picture(QStringLiteral("shared.bmp"), 64, 48);
+    ASSERT_TRUE(writeBytes(source + QStringLiteral("tem.dat"),
+                           temDat(DvdProject::MaxTitles, QStringLiteral("/elsewhere/shared.bmp"))));
+    const QString file = archive({QStringLiteral("tem.dat"), QStringLiteral("shared.bmp")});
+
+    DvdProject q;
+    QString message;
+    ASSERT_TRUE(q.open(file, &message)) << qPrintable(message);
+    ASSERT_EQ(q.count(), DvdProject::MaxTitles);
+    const QString placed = q.thumbnailFile(0);
+    EXPECT_TRUE(placed.startsWith(DvdProject::thumbnailFolder())) << qPrintable(placed);
+    for (int i = 1; i < q.count(); ++i)
+        EXPECT_EQ(q.thumbnailFile(i), placed) << i;
+    EXPECT_FALSE(QImage(placed).isNull());
+    EXPECT_EQ(everythingIn(DvdProject::thumbnailFolder()), QStringList{QFileInfo(placed).fileName()});
+    EXPECT_EQ(everythingIn(DvdProject::workFolder()), QStringList());
+}
+
+// Projects that cannot be opened leave the project and the folders as they were.
+TEST_F(ProjectArchiveTest, RefusedProjectsWriteNothing)
+{
+    picture(QStringLiteral("6.bmp"), 16, 16);
+    struct Case
+    {
+        const char *what;
+        QByteArray temDat;
+        QString words;
+    };
+    QByteArray huge = temDat(1, DvdProject::thumbnailPath(6));
+    huge += QByteArray(5 << 20, 'x');
+    const Case cases[] = {
+        {"one title too many", temDat(DvdProject::MaxTitles + 1, DvdProject::thumbnailPath(6)),
+         QStringLiteral("the project holds 100 videos, and a DVD holds at most 99")},
+        {"a huge tem.dat", huge, QStringLiteral("far too large")},
+        {"no tem.dat", QByteArray(), QStringLiteral("holds no tem.dat")},
+    };
+    DvdProject p;
+    p.append(entryFor(1, QStringLiteral("00:00:07")));
+    const QStringList thumbnails = everythingIn(DvdProject::thumbnailFolder());
+    for (const Case &c : cases) {
+        QStringList names{QStringLiteral("6.bmp")};
+        if (!c.temDat.isEmpty()) {
+            ASSERT_TRUE(writeBytes(source + QStringLiteral("tem.dat"), c.temDat));
+            names.prepend(QStringLiteral("tem.dat"));
+        }
+        QString message;
+        EXPECT_FALSE(p.open(archive(names), &message)) << c.what;
+        EXPECT_TRUE(message.contains(c.words)) << c.what << ": " << qPrintable(message);
+        EXPECT_EQ(p.count(), 1) << c.what;
+        EXPECT_EQ(everythingIn(DvdProject::thumbnailFolder()), thumbnails) << c.what;
+        EXPECT_EQ(everythingIn(DvdProject::workFolder()), QStringList()) << c.what;
+    }
+}
+
+// Only what the project names is written, and what it names must fit in the
+// free space before a byte is written.
+TEST_F(ProjectArchiveTest, OnlyNamedThumbnailsAreWrittenAndOnlyWhenTheyFit)
+{
+    SmallDisk disk(data.path() + QStringLiteral("/Tollavan"), "3m");
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a small disk needs root";
+    // About 2 MB each, a few kilobytes in the archive.
+    picture(QStringLiteral("8.bmp"), 900, 720);
+    ASSERT_TRUE(writeBytes(source + QStringLiteral("extra.bin"), QByteArray(5 << 20, '\0')));
+    picture(QStringLiteral("small.bmp"), 16, 16);
+
+    // A member that nothing names is never written, however large.
+    ASSERT_TRUE(
+        writeBytes(source + QStringLiteral("tem.dat"), temDat(2, QStringLiteral("/elsewhere/small.bmp"))));
+    const QString named =
+        archive({QStringLiteral("tem.dat"), QStringLiteral("extra.bin"), QStringLiteral("small.bmp")});
+    ASSERT_LT(QFileInfo(named).size(), 200 * 1024);
+    DvdProject q;
+    QString message;
+    ASSERT_TRUE(q.open(named, &message)) << qPrintable(message);
+    EXPECT_EQ(q.count(), 2);
+    EXPECT_EQ(everythingIn(DvdProject::workFolder()), QStringList());
+
+    // A thumbnail that, with its copy, needs more than the disk has.
+    ASSERT_TRUE(
+        writeBytes(source + QStringLiteral("tem.dat"), temDat(2, QStringLiteral("/elsewhere/8.bmp"))));
+    const QString big = archive({QStringLiteral("tem.dat"), QStringLiteral("8.bmp")});
+    const QStringList thumbnails = everythingIn(DvdProject::thumbnailFolder());
+    EXPECT_FALSE(q.open(big, &message));
+    EXPECT_TRUE(message.contains(QStringLiteral("MB free in"))) << qPrintable(message);
+    EXPECT_EQ(everythingIn(DvdProject::workFolder()), QStringList());
+    EXPECT_EQ(everythingIn(DvdProject::thumbnailFolder()), thumbnails);
+    EXPECT_EQ(q.count(), 2);
+}
+
+// A FIFO named as a thumbnail or background is never opened: opening the
+// project ends at once. A watchdog frees a blocked reader after 30 s.
+TEST_F(ProjectArchiveTest, FifoThumbnailDoesNotBlockOpening)
+{
+    const QString fifo = dir.path() + QStringLiteral("/pipe.bmp");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    DvdProject p;
+    p.setBackground(fifo);
+    p.append({fifo, QStringLiteral("/videos/a.mpg"), QStringLiteral("1k"), QStringLiteral("00:00:05")});
+    p.append({makeThumbnail(3, qRgb(3, 3, 3)), QStringLiteral("/videos/b.mpg"), QStringLiteral("1k"),
+              QStringLiteral("00:00:06")});
+    ASSERT_TRUE(writeBytes(source + QStringLiteral("tem.dat"), p.temDatBytes()));
+    const QString file = archive({QStringLiteral("tem.dat")});
+
+    std::atomic_bool done{false};
+    std::atomic_bool freed{false};
+    std::thread watchdog([&] {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (clock.elapsed() > 30000) {
+                // Opening the writing end lets a blocked open() return.
+                const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    freed = true;
+                    ::close(fd);
+                }
+            }
+        }
+    });
+    DvdProject q;
+    const bool opened = q.open(file);
+    done = true;
+    watchdog.join();
+    EXPECT_FALSE(freed) << "opening the project blocked on the FIFO";
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(q.count(), 1);
+    EXPECT_EQ(q.videoFile(0), QStringLiteral("/videos/b.mpg"));
 }
 
 } // namespace

@@ -70,6 +70,12 @@ void applyMenuTexts(DvdProject &project, const CommandLine &cl)
 
 int saveProject(const CommandLine &cl, QTextStream &out, QTextStream &err)
 {
+    // A slip such as naming a video as the project file costs nothing.
+    const QString problem = DvdProject::saveProblem(cl.project, cl.videos);
+    if (!problem.isEmpty()) {
+        err << problem << Qt::endl;
+        return ExitCode::BadInput;
+    }
     DvdProject project;
     if (!addVideos(project, cl.videos, err))
         return ExitCode::BadInput;

@@ -143,6 +143,14 @@ int runBurnCommand(const QStringList &arguments, BurnCommandIo &io)
         io.err << problem << Qt::endl;
         return ExitBadInput;
     }
+    // A target that would lose a device, a folder or the disc itself is named before any work.
+    if (!args.iso.isEmpty()) {
+        const QString why = Burn::imageFileProblem(args.iso, dvd);
+        if (!why.isEmpty()) {
+            io.err << why << ": " << QDir::toNativeSeparators(args.iso) << Qt::endl;
+            return ExitBadArguments;
+        }
+    }
 
     BurnEngine::Options options = io.engine;
     options.offerImageFile = !args.iso.isEmpty();

@@ -17,6 +17,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include "common/platform/AppFolders.h"
@@ -81,6 +83,33 @@ int errnoOf(const QFileDevice &file)
         return EIO;
     }
 }
+
+/**
+ * A folder of our own that holds only links to the disc's VIDEO_TS and
+ * AUDIO_TS: whatever else lies in the DVD folder (an image, a stray file)
+ * stays off the disc. Removed when it goes.
+ */
+class ImageRoot
+{
+public:
+    explicit ImageRoot(const QList<ImageTree> &trees)
+        : m_dir(QDir::tempPath() + QStringLiteral("/lumevora-image-XXXXXX"))
+    {
+        if (!m_dir.isValid() || trees.isEmpty())
+            return;
+        for (const ImageTree &tree : trees)
+            if (!QFile::link(tree.sourceFolder,
+                             m_dir.path() + QLatin1Char('/') + QFileInfo(tree.sourceFolder).fileName()))
+                return;
+        m_ready = true;
+    }
+    /** Empty when it could not be made. */
+    QString path() const { return m_ready ? m_dir.path() : QString(); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_ready = false;
+};
 
 } // namespace
 
@@ -294,9 +323,10 @@ qint64 BurnEngine::imageSize()
         key += QLatin1Char('\n') + tree.sourceFolder + QLatin1Char('=') + tree.imagePath;
     if (m_sizeCache >= 0 && key == m_sizeKey)
         return m_sizeCache;
-    const QStringList arguments = BurnWriteJob::imageArguments(m_trees, volumeId, QString());
+    const ImageRoot staged(m_trees);
+    const QStringList arguments = BurnWriteJob::imageArguments(m_trees, volumeId, QString(), staged.path());
     qint64 size = -1;
-    if (!arguments.isEmpty()) {
+    if (!arguments.isEmpty() && !staged.path().isEmpty()) {
         ConsoleRun run;
         run.program = BurnWriteJob::imageTool();
         run.arguments = QStringList{QStringLiteral("-print-size")} + arguments;
@@ -360,9 +390,13 @@ bool BurnEngine::write(int index)
         return false;
     }
     if (device.imageFile) {
-        if (m_imageFile.isEmpty()) {
-            emit writeError({Burn::OutputFileError, EINVAL, QStringLiteral("No image file was named "),
-                             QString(), QString()});
+        // Refused before anything is written: a device, a folder, or a name
+        // inside the folder the image is made of.
+        int code = 0;
+        const QString why = Burn::imageFileProblem(m_imageFile, root, &code);
+        if (!why.isEmpty()) {
+            emit writeError({Burn::OutputFileError, code, why + QStringLiteral(": "),
+                             QDir::toNativeSeparators(m_imageFile), QString()});
             return false;
         }
         plan.targetFile = QFileInfo(m_imageFile).absoluteFilePath();
@@ -376,7 +410,9 @@ bool BurnEngine::write(int index)
         plan.drive = m_driveInfos[m_grabbed].drive;
     }
     plan.imageSize = imageSize();
-    plan.cacheFile = AppFolders::dataSubFolder(QStringLiteral("lumevora")) + QStringLiteral("burn-cache.iso");
+    // Each write caches under a name of its own: two burners may run at once.
+    plan.cacheFile =
+        AppFolders::dataSubFolder(QStringLiteral("lumevora")) + QStringLiteral("burn-cache-XXXXXX.iso");
 
     if (m_job) {
         m_job->disconnect(this);
@@ -408,7 +444,7 @@ QString BurnWriteJob::imageTool()
 }
 
 QStringList BurnWriteJob::imageArguments(const QList<ImageTree> &trees, const QString &volumeId,
-                                         const QString &output)
+                                         const QString &output, const QString &stagedRoot)
 {
     // genisoimage lays out a DVD-Video only from the folder that holds
     // VIDEO_TS, so every tree must be a folder of that one DVD folder.
@@ -425,8 +461,11 @@ QStringList BurnWriteJob::imageArguments(const QList<ImageTree> &trees, const QS
     }
     if (!hasVideo)
         return {};
+    // The links of the staged root, and links to files of the disc that the
+    // folder check let through, are followed.
     QStringList arguments{QStringLiteral("-dvd-video"),
                           QStringLiteral("-udf"),
+                          QStringLiteral("-follow-links"),
                           QStringLiteral("-quiet"),
                           QStringLiteral("-input-charset"),
                           QStringLiteral("utf-8"),
@@ -435,7 +474,7 @@ QStringList BurnWriteJob::imageArguments(const QList<ImageTree> &trees, const QS
     if (!output.isEmpty())
         arguments << QStringLiteral("-o") << output;
     // "--" keeps a folder name that starts with "-" from being read as an option.
-    arguments << QStringLiteral("--") << root;
+    arguments << QStringLiteral("--") << (stagedRoot.isEmpty() ? root : stagedRoot);
     return arguments;
 }
 
@@ -664,22 +703,42 @@ BurnWriteJob::Outcome BurnWriteJob::work()
     status(PreparingImage);
     const BurnSettings &settings = m_plan.settings;
     const QString shownTarget = QDir::toNativeSeparators(m_plan.targetFile);
-    // The pseudo-writer writes beside the chosen name; the name is given
-    // only to a complete image.
-    const QString partFile = m_plan.targetFile + QStringLiteral(".part");
+    // The pseudo-writer writes beside the chosen name, under a hidden name
+    // of this write alone; the chosen name is given only to a complete image.
+    QTemporaryFile part;
+    QString partFile;
     const auto removePartial = [&] {
-        if (m_plan.imageFile)
+        if (!partFile.isEmpty())
             QFile::remove(partFile);
     };
-
     if (m_plan.imageFile) {
-        QFile::remove(partFile);
-        QFile probe(partFile);
-        if (!probe.open(QIODevice::WriteOnly)) {
-            return fail({OutputFileError, errnoOf(probe), QStringLiteral("Cannot create the image file "),
+        part.setFileTemplate(Burn::partFileTemplate(m_plan.targetFile));
+        if (!part.open()) {
+            return fail({OutputFileError, errnoOf(part), QStringLiteral("Cannot create the image file "),
                          shownTarget, QString()});
         }
-        probe.close();
+        partFile = part.fileName();
+        part.close();
+    }
+    // The genisoimage input: the links to the disc's two folders, nothing else.
+    const ImageRoot staged(m_plan.trees);
+    if (staged.path().isEmpty()) {
+        removePartial();
+        return fail({SystemError, EIO,
+                     QStringLiteral("Cannot make the folder that genisoimage reads in ") +
+                         QDir::toNativeSeparators(QDir::tempPath())});
+    }
+    // The cache, when asked for, also has a name of its own.
+    QTemporaryFile cache(m_plan.cacheFile);
+    QString cacheFile;
+    if (settings.cacheImage) {
+        if (!cache.open()) {
+            removePartial();
+            return fail({OutputFileError, errnoOf(cache), QStringLiteral("Cannot create the image cache "),
+                         QDir::toNativeSeparators(QFileInfo(m_plan.cacheFile).path())});
+        }
+        cacheFile = cache.fileName();
+        cache.close();
     }
 
     // 1. The image source: genisoimage's output, through a pipe or a cache file.
@@ -688,8 +747,8 @@ BurnWriteJob::Outcome BurnWriteJob::work()
     QString startError;
     int sourceFd = -1;
     if (settings.cacheImage) {
-        QFile::remove(m_plan.cacheFile);
-        const QStringList arguments = imageArguments(m_plan.trees, settings.volumeId, m_plan.cacheFile);
+        const QStringList arguments =
+            imageArguments(m_plan.trees, settings.volumeId, cacheFile, staged.path());
         if (!maker.start(arguments, -1, &startError)) {
             removePartial();
             return fail({SystemError, ENOENT, QStringLiteral("genisoimage cannot run: ") + startError});
@@ -698,16 +757,16 @@ BurnWriteJob::Outcome BurnWriteJob::work()
         while (!maker.wait(100)) {
             if (isCancelRequested()) {
                 maker.stop();
-                QFile::remove(m_plan.cacheFile);
+                QFile::remove(cacheFile);
                 removePartial();
                 return cancelled();
             }
-            const qint64 done = QFileInfo(m_plan.cacheFile).size();
+            const qint64 done = QFileInfo(cacheFile).size();
             status(CachingImage,
                    m_plan.imageSize > 0 ? int(std::min<qint64>(99, done * 100 / m_plan.imageSize)) : 0);
         }
         if (!maker.succeeded()) {
-            QFile::remove(m_plan.cacheFile);
+            QFile::remove(cacheFile);
             removePartial();
             return fail({SourceFileError, maker.exitCode(),
                          QStringLiteral("The disc image could not be made (") + lastLine(maker.output()) +
@@ -715,11 +774,11 @@ BurnWriteJob::Outcome BurnWriteJob::work()
                          QDir::toNativeSeparators(QFileInfo(m_plan.trees.first().sourceFolder).path())});
         }
         status(CachingImage, 100);
-        sourceFd = ::open(QFile::encodeName(m_plan.cacheFile).constData(), O_RDONLY | O_CLOEXEC);
+        sourceFd = ::open(QFile::encodeName(cacheFile).constData(), O_RDONLY | O_CLOEXEC);
         if (sourceFd < 0) {
             removePartial();
             return fail({OutputFileError, errno, QStringLiteral("Cannot read the cached image "),
-                         QDir::toNativeSeparators(m_plan.cacheFile)});
+                         QDir::toNativeSeparators(cacheFile)});
         }
     } else {
         int fds[2];
@@ -729,7 +788,8 @@ BurnWriteJob::Outcome BurnWriteJob::work()
         }
         pipe.read = fds[0];
         pipe.write = fds[1];
-        const QStringList arguments = imageArguments(m_plan.trees, settings.volumeId, QString());
+        const QStringList arguments =
+            imageArguments(m_plan.trees, settings.volumeId, QString(), staged.path());
         if (!maker.start(arguments, pipe.write, &startError)) {
             removePartial();
             return fail({SystemError, ENOENT, QStringLiteral("genisoimage cannot run: ") + startError});
@@ -744,7 +804,7 @@ BurnWriteJob::Outcome BurnWriteJob::work()
     }
     const auto dropCache = [&] {
         if (settings.cacheImage)
-            QFile::remove(m_plan.cacheFile);
+            QFile::remove(cacheFile);
     };
 
     // 2. The write.
@@ -898,42 +958,60 @@ BurnWriteJob::Outcome BurnWriteJob::work()
     }
     status(WritingData, 100);
 
-    if (m_plan.imageFile) {
-        // A test write leaves nothing behind; a real one gets its name now.
-        if (burn.infos) {
-            burn_drive_release(burn.drive, 0);
-            burn_drive_info_free(burn.infos);
-            burn.infos = nullptr;
-        }
-        if (settings.testWrite) {
-            removePartial();
-        } else if (std::rename(QFile::encodeName(partFile).constData(),
-                               QFile::encodeName(m_plan.targetFile).constData()) != 0) {
-            const int why = errno;
-            removePartial();
-            return fail(
-                {OutputFileError, why, QStringLiteral("Cannot name the finished image "), shownTarget});
-        }
+    if (m_plan.imageFile && burn.infos) {
+        burn_drive_release(burn.drive, 0);
+        burn_drive_info_free(burn.infos);
+        burn.infos = nullptr;
     }
-
+    // An image is checked before it gets its name: one that does not match
+    // its sources is not kept.
     if (settings.autoVerify && !settings.testWrite) {
-        const Outcome checked = verify();
-        if (checked == Outcome::Cancelled)
+        const Outcome checked = verify(m_plan.imageFile ? partFile : QString());
+        if (checked == Outcome::Cancelled) {
+            removePartial();
             return cancelled();
-        if (checked == Outcome::Failed && m_lastStatus == Failed)
-            return Outcome::Failed;
+        }
         if (checked == Outcome::Failed) {
+            removePartial();
+            if (m_lastStatus == Failed)
+                return Outcome::Failed;
+            if (m_plan.imageFile) {
+                const QString found = errorText();
+                status(Failed);
+                setErrorText(found + QStringLiteral("; the image was not kept"));
+                return Outcome::Failed;
+            }
             // Written, but not every file matched: the write completes and
             // the job says what the check found.
             status(Completed, 100);
             return Outcome::Failed;
         }
     }
+    if (m_plan.imageFile) {
+        // A test write leaves nothing behind; a real one gets its name now,
+        // readable like any other new file or with the rights of the one it replaces.
+        if (settings.testWrite) {
+            removePartial();
+        } else {
+            QFile::setPermissions(partFile, QFileInfo::exists(m_plan.targetFile)
+                                                ? QFile::permissions(m_plan.targetFile)
+                                                : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ReadGroup | QFileDevice::ReadOther);
+            if (std::rename(QFile::encodeName(partFile).constData(),
+                            QFile::encodeName(m_plan.targetFile).constData()) != 0) {
+                const int why = errno;
+                removePartial();
+                return fail(
+                    {OutputFileError, why, QStringLiteral("Cannot name the finished image "), shownTarget});
+            }
+            part.setAutoRemove(false);
+        }
+    }
     status(Completed, 100);
     return Outcome::Succeeded;
 }
 
-BurnWriteJob::Outcome BurnWriteJob::verify()
+BurnWriteJob::Outcome BurnWriteJob::verify(const QString &imageFile)
 {
     status(Burn::Verifying, 0);
     ImageVerifier verifier;
@@ -949,7 +1027,7 @@ BurnWriteJob::Outcome BurnWriteJob::verify()
     };
     ImageVerifier::Summary summary;
     if (m_plan.imageFile) {
-        summary = verifier.verifyFile(m_plan.targetFile, m_plan.trees);
+        summary = verifier.verifyFile(imageFile, m_plan.trees);
     } else {
         status(Burn::ReadingBack, 0);
         auto *drive = static_cast<burn_drive *>(m_plan.drive);

@@ -151,16 +151,17 @@ public:
         qint64 imageSize = 0;
         bool imageFile = false;
         QString targetFile;    ///< the image file (pseudo-writer)
-        QString cacheFile;     ///< where a cached image goes
+        QString cacheFile;     ///< QTemporaryFile template of the cached image
         void *drive = nullptr; ///< grabbed libburn drive (real writer)
         QString deviceName;
     };
 
     explicit BurnWriteJob(Plan plan, QObject *parent = nullptr);
 
-    /** The genisoimage arguments that make the image of @p trees. */
+    /** The genisoimage arguments that make the image of @p trees, read from
+     *  @p stagedRoot (a folder of links to the trees) when given. */
     static QStringList imageArguments(const QList<ImageTree> &trees, const QString &volumeId,
-                                      const QString &output);
+                                      const QString &output, const QString &stagedRoot = QString());
     static QString imageTool();
 
 signals:
@@ -179,7 +180,7 @@ private:
     void status(int value, int progress = 0);
     Outcome fail(const Burn::WriteError &error);
     Outcome cancelled();
-    Outcome verify();
+    Outcome verify(const QString &imageFile);
 
     Plan m_plan;
     int m_lastStatus = -1;

@@ -1,6 +1,13 @@
 #include "lumevora/burner/BurnTexts.h"
 
+#include <cerrno>
+#include <climits>
+
+#include <unistd.h>
+
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
 namespace Burn {
@@ -152,6 +159,47 @@ QString volumeIdChangedText(const QString &given, const QString &used)
         .arg(given, used);
 }
 
+namespace {
+
+// Only regular files go on a disc: a link is followed when it leads to a
+// regular file of the disc's own folders, anything else is named.
+QString contentProblem(const QString &dvdFolder)
+{
+    const QString root = QFileInfo(dvdFolder).canonicalFilePath();
+    const QStringList parts{QStringLiteral("VIDEO_TS"), QStringLiteral("AUDIO_TS")};
+    auto ofTheDisc = [&](const QString &path) {
+        for (const QString &part : parts)
+            if (path.startsWith(root + QLatin1Char('/') + part + QLatin1Char('/')))
+                return true;
+        return false;
+    };
+    for (const QString &part : parts) {
+        QDirIterator it(dvdFolder + QLatin1Char('/') + part,
+                        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo entry(it.next());
+            const QString shown = QDir::toNativeSeparators(entry.filePath());
+            if (entry.isSymLink()) {
+                const QString target = entry.canonicalFilePath();
+                if (target.isEmpty() || !QFileInfo(target).isFile() || !ofTheDisc(target))
+                    return QStringLiteral(
+                               "%1 is a symbolic link that does not lead to a file of the DVD folder; "
+                               "put the file itself there.")
+                        .arg(shown);
+            } else if (!entry.isDir() && !entry.isFile()) {
+                return QStringLiteral(
+                           "%1 is not a regular file (a FIFO, socket or device); only files go on a "
+                           "disc.")
+                    .arg(shown);
+            }
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
 QString dvdFolderProblem(const QString &dvdFolder)
 {
     const QString shown = QDir::toNativeSeparators(dvdFolder);
@@ -162,6 +210,50 @@ QString dvdFolderProblem(const QString &dvdFolder)
                    "The DVD folder %1 holds no finished DVD (VIDEO_TS/VIDEO_TS.IFO is missing). Build the "
                    "DVD again before writing it.")
             .arg(shown);
+    return contentProblem(dvdFolder);
+}
+
+QString partFileTemplate(const QString &imageFile)
+{
+    const QFileInfo info(imageFile);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX.part");
+}
+
+QString imageFileProblem(const QString &imageFile, const QString &dvdFolder, int *code)
+{
+    auto problem = [code](int error, const QString &text) {
+        if (code)
+            *code = error;
+        return text;
+    };
+    const QFileInfo info(imageFile);
+    if (imageFile.isEmpty() || info.fileName().isEmpty())
+        return problem(EINVAL, QStringLiteral("No image file was named"));
+    if (info.isDir())
+        return problem(EISDIR, QStringLiteral("The image file is a folder"));
+    if (info.exists() && !info.isFile())
+        return problem(EINVAL,
+                       QStringLiteral("The image file is not a regular file (a device, FIFO or socket), "
+                                      "and only a regular file or a new name is written"));
+    const QString folder = info.absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return problem(ENOENT, QStringLiteral("The folder of the image file does not exist"));
+    // The temporary name is the longest name written.
+    const QByteArray part = QFile::encodeName(QFileInfo(partFileTemplate(imageFile)).fileName());
+    long nameMax = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    if (nameMax <= 0)
+        nameMax = NAME_MAX;
+    const qsizetype extra = part.size() - QFile::encodeName(info.fileName()).size();
+    if (part.size() > nameMax)
+        return problem(
+            ENAMETOOLONG,
+            QStringLiteral("The image file name is too long (at most %1 bytes here)").arg(nameMax - extra));
+    if (QFile::encodeName(partFileTemplate(imageFile)).size() >= PATH_MAX)
+        return problem(ENAMETOOLONG, QStringLiteral("The image file's path is too long"));
+    const QString root = QFileInfo(dvdFolder).canonicalFilePath();
+    const QString into = QFileInfo(folder).canonicalFilePath();
+    if (!root.isEmpty() && (into == root || into.startsWith(root + QLatin1Char('/'))))
+        return problem(EINVAL, QStringLiteral("The image file lies inside the DVD folder it is made of"));
     return QString();
 }
 

@@ -92,9 +92,21 @@ QString numberText(double value);
 QString isoVolumeId(const QString &text, bool *changed = nullptr);
 QString volumeIdChangedText(const QString &given, const QString &used);
 
-/** Empty when @p dvdFolder holds a finished disc (VIDEO_TS/VIDEO_TS.IFO);
- *  otherwise the message that refuses the write. */
+/** Empty when @p dvdFolder holds a finished disc (VIDEO_TS/VIDEO_TS.IFO)
+ *  whose VIDEO_TS and AUDIO_TS hold only regular files, or links to regular
+ *  files of those two folders; otherwise the message that refuses the write. */
 QString dvdFolderProblem(const QString &dvdFolder);
+
+/**
+ * Why @p imageFile cannot receive the image of @p dvdFolder ("The image file
+ * is a folder"), empty when it can: only a new name or a regular file outside
+ * the DVD folder, in a folder that exists, with a name short enough for its
+ * temporary name. @p code receives the matching system error number.
+ */
+QString imageFileProblem(const QString &imageFile, const QString &dvdFolder, int *code = nullptr);
+/** The QTemporaryFile template of the hidden name an image is written under
+ *  beside @p imageFile until it is complete. */
+QString partFileTemplate(const QString &imageFile);
 
 extern const QString NoDevicesText; // listing found nothing
 extern const QString NoWriterText;  // Burn without a device

@@ -200,6 +200,11 @@ void Tnumediaform::Button1Click()
                                                 QStringLiteral("Disc image (*.iso)"), proposed);
         if (file.isEmpty())
             return;
+        const QString why = Burn::imageFileProblem(file, m_dvdFolder);
+        if (!why.isEmpty()) {
+            dialogs().message(why + QStringLiteral(": ") + QDir::toNativeSeparators(file));
+            return;
+        }
         m_engine->setImageFile(QFileInfo(file).absoluteFilePath());
     }
 

@@ -11,9 +11,14 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QSaveFile>
+#include <QHash>
 #include <QSet>
+#include <QStorageInfo>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
+
+#include <sys/stat.h>
 
 #include "common/imaging/PictureInfo.h"
 #include "common/platform/AppFolders.h"
@@ -466,8 +471,65 @@ bool backupReplacing(TBackupFile &archive, const QStringList &files, const QStri
 
 } // namespace
 
+namespace {
+
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat first
+    {
+    };
+    struct stat second
+    {
+    };
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+} // namespace
+
+QString DvdProject::saveProblem(const QString &projectFile) const
+{
+    return saveProblem(projectFile, videoFiles());
+}
+
+QString DvdProject::saveProblem(const QString &projectFile, const QStringList &videoFiles)
+{
+    const QFileInfo info(projectFile);
+    const QString shown = QDir::toNativeSeparators(projectFile);
+    if (projectFile.isEmpty() || info.fileName().isEmpty())
+        return QStringLiteral("No project file was named.");
+    if (!info.exists()) {
+        if (!QFileInfo(info.absolutePath()).isDir())
+            return QStringLiteral("The folder %1 does not exist.")
+                .arg(QDir::toNativeSeparators(info.absolutePath()));
+        return QString();
+    }
+    for (const QString &video : videoFiles)
+        if (sameFile(projectFile, video))
+            return QStringLiteral("%1 is one of the project's videos; save the project under another name.")
+                .arg(shown);
+    if (info.isDir())
+        return QStringLiteral("%1 is a folder; name the project file to write.").arg(shown);
+    if (!info.isFile())
+        return QStringLiteral("%1 is not a regular file; a project is saved only to a regular file or a new "
+                              "name.")
+            .arg(shown);
+    if (!TBackupFile::isArchive(projectFile))
+        return QStringLiteral("%1 exists and is not a DVD project; it is kept. Choose another name.")
+            .arg(shown);
+    return QString();
+}
+
 bool DvdProject::save(const QString &projectFile, QString *message)
 {
+    // Checked before anything is written: a slip must not cost a video.
+    const QString problem = saveProblem(projectFile);
+    if (!problem.isEmpty()) {
+        if (message)
+            *message = QStringLiteral("Saving DVD project failed or aborted: ") + problem;
+        return false;
+    }
     const QString temDat = workFolder() + TemDatName;
     QSaveFile out(temDat);
     const QByteArray bytes = temDatBytes();
@@ -494,51 +556,155 @@ bool DvdProject::save(const QString &projectFile, QString *message)
     return ok;
 }
 
+namespace {
+
+// A "tem.dat" of 99 entries of long paths stays far below this.
+constexpr qint64 MaxTemDatSize = 4 << 20;
+// A thumbnail is one video frame as a bitmap: larger stored files are no thumbnail.
+constexpr qint64 MaxThumbnailSize = 64 << 20;
+
+QString lowerBaseName(const QString &name)
+{
+    return QFileInfo(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName().toLower();
+}
+
+// Opened only when it is a regular file: a FIFO would block for ever.
+bool isPictureFile(const QString &path)
+{
+    return QFileInfo(path).isFile() && PictureFile::isPicture(path);
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number((bytes + (1 << 20) - 1) >> 20);
+}
+
+// Why @p bytes cannot be written into @p folder, or empty.
+QString spaceProblem(const QString &folder, qint64 bytes)
+{
+    const QStorageInfo disk(folder);
+    const qint64 free = disk.isValid() ? disk.bytesAvailable() : -1;
+    if (free < 0 || free >= bytes)
+        return QString();
+    return QStringLiteral("the project needs %1 MB free in %2, and %3 MB are free")
+        .arg(megabytes(bytes), QDir::toNativeSeparators(folder), megabytes(free));
+}
+
+} // namespace
+
 bool DvdProject::open(const QString &projectFile, QString *message, VolumeQuestion askVolume)
 {
-    const QString folder = workFolder();
-    const QString temDat = folder + TemDatName;
-    // A stale "tem.dat" from an earlier project must not pass for this one.
-    QFile::remove(temDat);
+    auto failed = [&](const QString &why) {
+        if (message)
+            *message = why.isEmpty() ? QStringLiteral("Open file failed or user has canceled")
+                                     : QStringLiteral("Open file failed: ") + why;
+        return false;
+    };
+    auto archiveFailed = [&](const TBackupFile &archive) {
+        // A full disk or a missing volume is named; other failures keep the short word.
+        return failed(archive.lastErrorDetail().isEmpty() ? QString() : archive.lastErrorText());
+    };
+    if (!QFileInfo(projectFile).isFile())
+        return failed(QString());
 
     TBackupFile archive;
     archive.OnNeedDisk = std::move(askVolume);
-    const bool restored = archive.Restore(projectFile, folder);
+    const std::optional<std::vector<TBackupFile::StoredFile>> contents = archive.Contents(projectFile);
+    if (!contents)
+        return archiveFailed(archive);
+    const auto temEntry =
+        std::find_if(contents->cbegin(), contents->cend(),
+                     [](const TBackupFile::StoredFile &f) { return lowerBaseName(f.name) == TemDatName; });
+    if (temEntry == contents->cend())
+        return failed(QStringLiteral("the archive holds no tem.dat"));
+    if (temEntry->maxSize > MaxTemDatSize)
+        return failed(QStringLiteral("its tem.dat is far too large for a project file"));
+
+    // Everything is extracted into a folder of this opening alone, removed on
+    // every way out; only tem.dat and the thumbnails it names are written.
+    const QString work = workFolder();
+    QDir().mkpath(work);
+    QTemporaryDir scratch(work + QStringLiteral("open-XXXXXX"));
+    if (!scratch.isValid())
+        return failed(QStringLiteral("Cannot create a folder in %1: %2")
+                          .arg(QDir::toNativeSeparators(work), scratch.errorString()));
+    const QString folder = scratch.path() + QLatin1Char('/');
+    if (const QString why = spaceProblem(work, temEntry->maxSize); !why.isEmpty())
+        return failed(why);
+
+    // Only the first entry of each wanted name is written.
+    QSet<QString> wanted{TemDatName};
+    QHash<QString, QString> taken; // wanted name -> where it was written
+    archive.OnRestoreFile = [&](const QString &name, const QString &target) {
+        const QString base = lowerBaseName(name);
+        if (!wanted.contains(base) || taken.contains(base))
+            return false;
+        taken.insert(base, target);
+        return true;
+    };
+    if (!archive.Restore(projectFile, folder))
+        return archiveFailed(archive);
     std::optional<DvdProjectFile> file;
-    if (restored) {
-        QFile in(temDat);
-        // A real project file is a few kilobytes per entry; refuse absurd sizes.
-        if (in.open(QIODevice::ReadOnly) && in.size() < (64 << 20))
-            file = parseTemDat(in.readAll());
+    QFile in(taken.value(TemDatName));
+    if (in.open(QIODevice::ReadOnly) && in.size() <= MaxTemDatSize)
+        file = parseTemDat(in.readAll());
+    in.close();
+    if (!file)
+        return failed(QString());
+    if (file->entries.size() > size_t(MaxTitles))
+        return failed(QStringLiteral("the project holds %1 videos, and a DVD holds at most %2")
+                          .arg(file->entries.size())
+                          .arg(MaxTitles));
+
+    // The thumbnails that are not in place come from the archive: each stored
+    // copy once, however many entries name it.
+    QHash<QString, qint64> storedSizes;
+    for (const TBackupFile::StoredFile &f : *contents)
+        if (!storedSizes.contains(lowerBaseName(f.name)))
+            storedSizes.insert(lowerBaseName(f.name), f.maxSize);
+    wanted.clear();
+    taken.clear();
+    qint64 needed = 0;
+    for (const DvdVideoEntry &e : file->entries) {
+        const QString base = lowerBaseName(e.thumbnailFile);
+        if (base.isEmpty() || base == TemDatName || wanted.contains(base) || !storedSizes.contains(base) ||
+            storedSizes.value(base) > MaxThumbnailSize || isPictureFile(e.thumbnailFile))
+            continue;
+        wanted.insert(base);
+        needed += storedSizes.value(base);
     }
-    if (!file) {
-        if (message) {
-            // A full disk or a missing volume is named; other failures keep the short word.
-            *message = archive.lastErrorDetail().isEmpty()
-                           ? QStringLiteral("Open file failed or user has canceled")
-                           : QStringLiteral("Open file failed: ") + archive.lastErrorText();
-        }
-        return false;
+    if (!wanted.isEmpty()) {
+        // Extracted, then copied into the thumbnail folder.
+        if (const QString why = spaceProblem(work, 2 * needed); !why.isEmpty())
+            return failed(why);
+        if (!archive.Restore(projectFile, folder))
+            return archiveFailed(archive);
     }
 
     m_entries.clear();
     m_header = file->header;
     m_footer = file->footer;
     m_background = file->background;
+    QHash<QString, QString> placed;
     for (DvdVideoEntry &e : file->entries) {
-        if (!PictureFile::isPicture(e.thumbnailFile)) {
+        if (!isPictureFile(e.thumbnailFile)) {
             // The archive holds a copy of every thumbnail: put it back so that a
             // project moved to another machine keeps its entries. Only our own
             // thumbnail folder is ever written to.
-            const QString copy =
-                folder +
-                QFileInfo(QString(e.thumbnailFile).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
-            if (QFileInfo(copy).fileName().isEmpty() || copy == temDat || !PictureFile::isPicture(copy))
+            const QString base = lowerBaseName(e.thumbnailFile);
+            if (!taken.contains(base))
                 continue;
-            // Put back under its own name when that is free in our folder, else a new one.
-            const QString place = createThumbnail(QImage(), copy, e.thumbnailFile, nullptr);
-            if (place.isEmpty())
-                continue;
+            QString place = placed.value(base);
+            if (place.isEmpty()) {
+                const QString copy = taken.value(base);
+                if (!isPictureFile(copy))
+                    continue;
+                // Put back under its own name when that is free in our folder, else a new one.
+                place = createThumbnail(QImage(), copy, e.thumbnailFile, nullptr);
+                if (place.isEmpty())
+                    continue;
+                placed.insert(base, place);
+            }
             e.thumbnailFile = place;
         }
         m_entries.push_back(e);

@@ -170,18 +170,34 @@ public:
     /** Asked for a missing archive volume (number, file name); false cancels. */
     using VolumeQuestion = std::function<bool(int volume, const QString &volumeFile)>;
 
+    /** The most titles a disc holds; a project with more is not opened. */
+    static constexpr int MaxTitles = 99;
+
+    /**
+     * @brief Why @p projectFile must not receive this project, or empty.
+     *
+     * Only a new name or an existing project archive is replaced: never one
+     * of the project's videos, a folder, a device or FIFO, or another file.
+     */
+    QString saveProblem(const QString &projectFile) const;
+    /** The same for a project of the videos @p videoFiles. */
+    static QString saveProblem(const QString &projectFile, const QStringList &videoFiles);
+
     /**
      * @brief Writes "tem.dat" and archives it with the thumbnails into
-     * @p projectFile. @p message receives "Saved DVD project successfully."
+     * @p projectFile (refused, see saveProblem()). @p message receives "Saved DVD project successfully."
      * or "Saving DVD project failed or aborted".
      */
     bool save(const QString &projectFile, QString *message = nullptr);
     /**
      * @brief Replaces the project with the one in @p projectFile.
      *
-     * Restores the archive into workFolder(), reads "tem.dat" and keeps the
-     * entries whose thumbnail is a picture (a thumbnail missing in "temppic"
-     * is put back from the archive's copy). A failed restore gives
+     * Extracts "tem.dat" into a folder of its own below workFolder(), keeps
+     * the entries whose thumbnail is a picture, and puts a thumbnail missing
+     * in "temppic" back from the archive's copy (one copy for entries that
+     * share it). Nothing else of the archive is written; the sizes are checked
+     * against the free space first, a project of more than MaxTitles videos
+     * is refused, and the extracted files go on every way out. A failed restore gives
      * "Open file failed or user has canceled" in @p message and leaves the
      * project as it was. Volumes beyond the first are asked for through
      * @p askVolume; without it they must lie beside the first.

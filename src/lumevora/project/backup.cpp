@@ -2,6 +2,7 @@
 
 #include <array>
 #include <climits>
+#include <cstring>
 
 #include <zlib.h>
 
@@ -481,6 +482,8 @@ bool TBackupFile::Restore(const QString &archive, const QString &targetFolder)
             if (!target) {
                 if (!skipBytes(in, length))
                     return ErrReadArchive;
+                if (m_listing && !m_listing->empty())
+                    m_listing->back().maxSize += n > 0 ? BlockSize : length;
                 continue;
             }
             if (in.read(raw.data(), length) != length)
@@ -602,8 +605,11 @@ bool TBackupFile::Restore(const QString &archive, const QString &targetFolder)
             break;
         }
         currentStamp = quint32(stamp);
-        QString target =
-            entryName == FileListName ? QString() : targetFor(entryName, folder, RestoreFullPath);
+        if (m_listing)
+            m_listing->push_back({entryName, 0});
+        QString target = entryName == FileListName || m_listing
+                             ? QString()
+                             : targetFor(entryName, folder, RestoreFullPath);
         if (!target.isEmpty()) {
             const QFileInfo info(target);
             const bool exists = info.exists();
@@ -676,4 +682,37 @@ bool TBackupFile::Restore(const QString &archive, const QString &targetFolder)
     reportError();
     m_busy = false;
     return ok;
+}
+
+std::optional<std::vector<TBackupFile::StoredFile>> TBackupFile::Contents(const QString &archive)
+{
+    std::vector<StoredFile> listing;
+    m_listing = &listing;
+    const bool ok = Restore(archive, QString());
+    m_listing = nullptr;
+    if (!ok)
+        return std::nullopt;
+    return listing;
+}
+
+bool TBackupFile::isArchive(const QString &file)
+{
+    // Only a regular file is opened: a FIFO would block for ever.
+    if (!QFileInfo(file).isFile())
+        return false;
+    QFile in(file);
+    qint32 titleLength = 0;
+    qint32 count = 0;
+    qint32 total = 0;
+    qint32 nameLength = 0;
+    if (!in.open(QIODevice::ReadOnly) || !readI32(in, titleLength) || titleLength < 0 ||
+        titleLength > MaxTitleLength || !skipBytes(in, titleLength) || !readI32(in, total) ||
+        !readI32(in, count) || count < 0 || !readI32(in, nameLength) || nameLength < 0 ||
+        nameLength > MaxNameLength)
+        return false;
+    if (nameLength == 0) // an archive of no file
+        return true;
+    char marker[4];
+    return skipBytes(in, qint64(nameLength) + 4) && in.read(marker, 4) == 4 &&
+           memcmp(marker, DataMarker, 4) == 0;
 }

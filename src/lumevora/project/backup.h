@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QDateTime>
@@ -83,6 +84,20 @@ public:
      *  false without a message. */
     bool Restore(const QString &archive, const QString &targetFolder);
 
+    /** One entry of an archive and the most bytes it can restore to. */
+    struct StoredFile
+    {
+        QString name;
+        qint64 maxSize = 0;
+    };
+    /** The entries of @p archive in order, read without inflating or writing
+     *  anything: each block restores to at most BlockSize bytes, so the sizes
+     *  are known before a byte is written. nullopt (with lastError()) for an
+     *  archive that cannot be read. */
+    std::optional<std::vector<StoredFile>> Contents(const QString &archive);
+    /** True when @p file is a regular file that starts like one of our archives. */
+    static bool isArchive(const QString &file);
+
     int lastError() const { return m_error; }
     /** The last error's text with what it concerns ("Cannot write file: No space
      *  left on the disk (FOLDER)", "Cannot read archive: <volume> is missing"). */
@@ -132,4 +147,5 @@ private:
     qint64 m_done = 0;
     int m_filesDone = 0;
     int m_volume = 1;
+    std::vector<StoredFile> *m_listing = nullptr; ///< Contents(): nothing is written
 };
