@@ -44,4 +44,39 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QByteArray withOrientation(const QByteArray &jpeg, int orientation, bool bigEndian)
+{
+    QByteArray tiff;
+    auto put16 = [&tiff, bigEndian](int value) {
+        const char hi = static_cast<char>((value >> 8) & 0xFF), lo = static_cast<char>(value & 0xFF);
+        tiff.append(bigEndian ? hi : lo);
+        tiff.append(bigEndian ? lo : hi);
+    };
+    auto put32 = [&](int value) {
+        put16(bigEndian ? value >> 16 : value & 0xFFFF);
+        put16(bigEndian ? value & 0xFFFF : value >> 16);
+    };
+    tiff.append(bigEndian ? "MM" : "II");
+    put16(42);
+    put32(8); // the first directory follows the header
+    put16(2); // two entries: a resolution unit before the orientation
+    put16(0x0128);
+    put16(3);
+    put32(1);
+    put16(2);
+    put16(0);
+    put16(0x0112);
+    put16(3);
+    put32(1);
+    put16(orientation);
+    put16(0);
+    put32(0); // no next directory
+    const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(static_cast<char>(((body.size() + 2) >> 8) & 0xFF));
+    segment.append(static_cast<char>((body.size() + 2) & 0xFF));
+    segment.append(body);
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
 } // namespace fixtures

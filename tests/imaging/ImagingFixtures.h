@@ -11,5 +11,8 @@ QByteArray pcxHeader(int bitsPerPlane, int planes, int width, int height, int by
 /** Writes @p bytes to @p path (asserting inside the test). */
 void writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
+/** @p jpeg with an Exif block holding the orientation tag @p orientation
+ *  (in Motorola or Intel byte order) right after its start marker. */
+QByteArray withOrientation(const QByteArray &jpeg, int orientation, bool bigEndian = true);
 
 } // namespace fixtures

@@ -177,6 +177,70 @@ TEST_F(Conversion, KeepAudioRunsOnAndAspectIsPassed)
     EXPECT_NEAR(facts.displayAspect, 16.0 / 9.0, 0.01);
 }
 
+TEST_F(Conversion, PicturesKeepTheirShapeOnTheDisplayOfEveryKind)
+{
+    // A round disc on grey must come out round once the file's own pixel
+    // shape is applied, as a player shows it.
+    QImage photo(800, 600, QImage::Format_RGB32);
+    photo.fill(qRgb(90, 90, 90));
+    {
+        QPainter painter(&photo);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QPointF(400, 300), 250, 250);
+    }
+    const QString disc = dir.filePath(QStringLiteral("disc.jpg"));
+    ASSERT_TRUE(photo.save(disc, "JPG", 95));
+    Slideshow show;
+    show.pictures.append(
+        PictureList::Entry{disc, {}, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1"), {}});
+    show.audio.append(AudioTrack::probe(music));
+
+    struct Case
+    {
+        int kind;
+        int aspect;
+        double displayAspect;
+    };
+    const Case cases[] = {
+        {4, 3, 16.0 / 9.0},    {1, 3, 16.0 / 9.0}, {1, 2, 4.0 / 3.0},  {4, 2, 4.0 / 3.0},
+        {5, 2, 4.0 / 3.0},     {3, 2, 4.0 / 3.0},  {6, 3, 16.0 / 9.0}, {2, 4, 2.21},
+        {4, 1, 720.0 / 576.0}, {8, 3, 16.0 / 9.0}, // MP4: square pixels whatever the aspect list says
+    };
+    auto box = [](const QImage &frame, int threshold) {
+        QRect found;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                if (qGray(frame.pixel(x, y)) > threshold)
+                    found |= QRect(x, y, 1, 1);
+        return found;
+    };
+    for (const Case &c : cases) {
+        const QString name = QStringLiteral("kind %1 aspect %2").arg(c.kind).arg(c.aspect);
+        ConversionSettings s = settings(
+            c.kind,
+            dir.filePath(
+                QStringLiteral("shape%1%2.%3").arg(c.kind).arg(c.aspect).arg(c.kind >= 7 ? "mp4" : "mpg")));
+        s.aspect = c.aspect;
+        const ConversionJob::Result result = ConversionJob(show, s).run();
+        ASSERT_EQ(result.outcome, ConversionJob::Outcome::Completed) << name.toStdString();
+        const MediaFacts facts = MediaProbe::probe(s.outputFile);
+        // MPEG-1 stores the pixel shape as the nearest of a few table values.
+        EXPECT_NEAR(facts.displayAspect, c.displayAspect, 0.04 * c.displayAspect) << name.toStdString();
+        const double pixel = facts.displayAspect * facts.height / facts.width;
+        const QImage frame = MediaProbe::frameAt(s.outputFile, 0.5);
+        ASSERT_FALSE(frame.isNull()) << name.toStdString();
+        const QRect round = box(frame, 180);
+        const QRect shown = box(frame, 50);
+        EXPECT_NEAR(round.width() * pixel / round.height(), 1.0, 0.04) << name.toStdString();
+        EXPECT_NEAR(shown.width() * pixel / shown.height(), 4.0 / 3.0, 0.05) << name.toStdString();
+        if (c.kind == 4 && c.aspect == 3) {
+            EXPECT_NEAR(shown.width(), 540, 4);
+        }
+    }
+}
+
 TEST_F(Conversion, CaptionIsDrawnOnTheFrames)
 {
     Slideshow show;

@@ -49,6 +49,8 @@ QImage load(const QString &fileName)
     });
     QImageReader reader(fileName);
     reader.setDecideFormatFromContent(true);
+    // Phones store pictures as the sensor saw them and a tag that says how to turn them.
+    reader.setAutoTransform(true);
     return normalised(reader.read());
 }
 

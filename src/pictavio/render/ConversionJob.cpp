@@ -228,6 +228,7 @@ ConversionJob::Result ConversionJob::run()
     options.framesPerSecond = kind.framesPerSecond;
     options.resampleFilter = m_settings.resampleFilter;
     options.fadeFromPrevious = m_settings.fadeFromPrevious;
+    options.pixelAspect = kind.pixelAspect(m_settings.aspect);
     options.firstFrame = m_show.firstFrame;
     FrameRenderer renderer(m_show.pictures, options);
     renderer.onWarning = onWarning;

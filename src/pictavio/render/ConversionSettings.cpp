@@ -1,5 +1,7 @@
 #include "pictavio/render/ConversionSettings.h"
 
+#include <numeric>
+
 namespace {
 constexpr double NtscRate = 30000.0 / 1001.0;
 
@@ -40,9 +42,33 @@ std::optional<OutputKind> OutputKind::mp4Kind(int kind, int framesPerSecond)
 
 double OutputKind::captionScale() const
 {
-    if (!mp4)
-        return 1.0;
-    return double(height) / (framesPerSecond == 30 ? 480.0 : 576.0);
+    const bool ntscRate = framesPerSecond == 30 || framesPerSecond == 29;
+    return double(height) / (ntscRate ? 480.0 : 576.0);
+}
+
+PixelAspect OutputKind::pixelAspect(int aspect) const
+{
+    int displayWide = 0, displayHigh = 0;
+    switch (mp4 ? 1 : aspect) {
+    case 2:
+        displayWide = 4, displayHigh = 3;
+        break;
+    case 3:
+        displayWide = 16, displayHigh = 9;
+        break;
+    case 4:
+        displayWide = 221, displayHigh = 100;
+        break;
+    default:
+        return {};
+    }
+    if (width <= 0 || height <= 0)
+        return {};
+    // The frame's W x H pixels fill a displayWide : displayHigh screen.
+    const int num = displayWide * height;
+    const int den = displayHigh * width;
+    const int divisor = std::gcd(num, den);
+    return {num / divisor, den / divisor};
 }
 
 int ConversionSettings::mp4Rate() const
