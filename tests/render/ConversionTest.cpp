@@ -20,6 +20,7 @@
 #include "pictavio/pictures/CaptionRecord.h"
 #include "pictavio/project/ProjectWriter.h"
 #include "pictavio/project/Slideshow.h"
+#include "pictavio/render/CaptionOverlay.h"
 #include "pictavio/render/ConversionJob.h"
 #include "pictavio/render/SlideshowJob.h"
 #include "common/platform/TimeText.h"
@@ -263,8 +264,8 @@ TEST_F(Conversion, CaptionIsDrawnOnTheFrames)
 
     auto brightPixels = [](const QImage &frame) {
         int bright = 0;
-        for (int y = 8; y < 70; ++y)
-            for (int x = 20; x < 300; ++x)
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
                 bright += qGray(frame.pixel(x, y)) > 160;
         return bright;
     };
@@ -274,6 +275,98 @@ TEST_F(Conversion, CaptionIsDrawnOnTheFrames)
     ASSERT_FALSE(plain.isNull());
     EXPECT_GT(brightPixels(captioned), 500);
     EXPECT_LT(brightPixels(plain), 20); // the default caption has no text
+    // At the bottom, inside the area a TV shows.
+    QRect ink;
+    for (int y = 0; y < captioned.height(); ++y)
+        for (int x = 0; x < captioned.width(); ++x)
+            if (qGray(captioned.pixel(x, y)) > 160)
+                ink |= QRect(x, y, 1, 1);
+    EXPECT_TRUE(CaptionOverlay::safeArea(captioned.size()).adjusted(-3, -3, 3, 3).contains(ink));
+    EXPECT_GT(ink.top(), captioned.height() / 2);
+}
+
+// Every caption stays whole inside the title-safe area, on every frame size
+// and pixel shape, wherever it is placed: its ink is measured on the frame.
+TEST_F(Conversion, CaptionsStayWholeInsideTheSafeArea)
+{
+    const QString texts[] = {
+        QStringLiteral("Grandma's 80th birthday in the garden, with all the family around the big table "
+                       "and the cake"),
+        QStringLiteral("Supercalifragilisticexpialidocious-and-then-some-more-letters-in-one-word"),
+        QStringLiteral("Hi"),
+    };
+    struct Frame
+    {
+        int kind;
+        int aspect;
+    };
+    const Frame frames[] = {{4, 2}, {4, 3}, {1, 3}, {5, 2}, {3, 2}, {7, 3}};
+    for (const Frame &f : frames) {
+        const OutputKind k = f.kind >= 7 ? *OutputKind::mp4Kind(f.kind, 25) : *OutputKind::byNumber(f.kind);
+        const QSize size(k.width, k.height);
+        const QRect safe = CaptionOverlay::safeArea(size);
+        EXPECT_EQ(safe, QRect(qRound(k.width * 0.1), qRound(k.height * 0.1),
+                              k.width - 2 * qRound(k.width * 0.1), k.height - 2 * qRound(k.height * 0.1)));
+        for (const QString &text : texts)
+            for (CaptionPosition position :
+                 {CaptionPosition::Top, CaptionPosition::Centre, CaptionPosition::Bottom}) {
+                const std::string name = QStringLiteral("kind %1 aspect %2 \"%3\" at %4")
+                                             .arg(f.kind)
+                                             .arg(f.aspect)
+                                             .arg(text.left(12))
+                                             .arg(int(position))
+                                             .toStdString();
+                global_font font;
+                font.text = text;
+                font.size = 36;
+                font.color = 0xffffff;
+                font.shadowX = font.shadowY = 3;
+                font.shadowColor = 0x808080;
+                font.position = position;
+                const CaptionOverlay::Layout place =
+                    CaptionOverlay::layout(font, size, k.captionScale(), k.pixelAspect(f.aspect));
+                // Nothing cut or dropped: the lines hold every letter of the text.
+                EXPECT_EQ(place.lines.join(QString()).remove(QLatin1Char(' ')),
+                          QString(text).remove(QLatin1Char(' ')))
+                    << name;
+                EXPECT_LE(place.lines.size(), 3) << name;
+                EXPECT_TRUE(safe.contains(place.box)) << name;
+
+                QImage frame(size, QImage::Format_RGB32);
+                frame.fill(Qt::black);
+                ASSERT_TRUE(CaptionOverlay::draw(&frame, CaptionRecord::format(font), k.captionScale(),
+                                                 k.pixelAspect(f.aspect)));
+                QRect ink;
+                for (int y = 0; y < frame.height(); ++y)
+                    for (int x = 0; x < frame.width(); ++x)
+                        if (qGray(frame.pixel(x, y)) > 20)
+                            ink |= QRect(x, y, 1, 1);
+                ASSERT_FALSE(ink.isEmpty()) << name;
+                EXPECT_TRUE(safe.contains(ink)) << name << " ink " << ink.x() << "," << ink.y() << " "
+                                                << ink.width() << "x" << ink.height();
+                const int middle = ink.center().y();
+                if (position == CaptionPosition::Bottom) {
+                    EXPECT_GT(middle, safe.top() + safe.height() * 2 / 3) << name;
+                } else if (position == CaptionPosition::Top) {
+                    EXPECT_LT(middle, safe.top() + safe.height() / 3) << name;
+                } else {
+                    EXPECT_NEAR(middle, safe.center().y(), safe.height() / 6) << name;
+                }
+                // Centred across the area.
+                EXPECT_NEAR(ink.center().x(), safe.center().x(), 6) << name;
+            }
+    }
+    // Scaled with the frame: a VCD's caption is half as tall as a DVD's.
+    global_font font;
+    font.text = QStringLiteral("Hi");
+    font.size = 36;
+    const auto height = [&](int kind) {
+        const OutputKind k = *OutputKind::byNumber(kind);
+        const CaptionOverlay::Layout place =
+            CaptionOverlay::layout(font, QSize(k.width, k.height), k.captionScale());
+        return double(place.box.height()) / k.height;
+    };
+    EXPECT_NEAR(height(6), height(4), 0.01);
 }
 
 TEST_F(Conversion, SeparateStreamsStayInADottedFolder)
@@ -670,13 +763,13 @@ TEST_F(Conversion, SlideshowJobReportsProgressAndTimeLeft)
 
 namespace {
 
-/** Rows of the top quarter, left half, that hold white caption pixels: their extent. */
+/** Rows that hold white caption pixels: their extent. */
 int captionRows(const QImage &frame)
 {
     int first = -1;
     int last = -1;
-    for (int y = 0; y < frame.height() / 4; ++y)
-        for (int x = 0; x < frame.width() / 2; ++x) {
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
             const QRgb p = frame.pixel(x, y);
             if (qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200) {
                 if (first < 0)

@@ -266,11 +266,12 @@ ConversionJob::Result ConversionJob::run()
     });
     const QStringList &captions = m_show.pictures.captions();
     const double captionScale = kind.captionScale();
-    MclAssignVideoFunc(handle, [&renderer, &captions, captionScale](intptr_t, QImage *frame, intptr_t) {
-        const int current = renderer.currentPicture();
-        if (current >= 0 && current < captions.size())
-            CaptionOverlay::draw(frame, captions.at(current), captionScale);
-    });
+    MclAssignVideoFunc(
+        handle, [&renderer, &captions, captionScale, &options](intptr_t, QImage *frame, intptr_t) {
+            const int current = renderer.currentPicture();
+            if (current >= 0 && current < captions.size())
+                CaptionOverlay::draw(frame, captions.at(current), captionScale, options.pixelAspect);
+        });
     MclAssignAudioSource(handle, [audio](MclSource *source, int index) {
         // Room for long paths: a cut name would send the encoder to another file.
         QByteArray name(4096, '\0');
