@@ -44,7 +44,8 @@ TEST_F(WindowTest, ConversionDialogChecksTheOutputName)
     };
     const Case cases[] = {
         {"show.MPEG", ""},
-        {"  show.mpg  ", ""},
+        {" show.mpg", ""}, // blanks are part of a name
+        {"show.mpg ", extension},
         {"show.mp2", extension},
         {"show/a.b", extension},
         {"abc", "Output file name error."},
@@ -52,19 +53,16 @@ TEST_F(WindowTest, ConversionDialogChecksTheOutputName)
     };
     for (const Case &c : cases) {
         m_dialogs->calls.clear();
-        // Accepted names go to the temporary folder, blanks around them kept.
+        // Accepted names go to the temporary folder.
         ConversionSettings current;
-        current.outputFile = c.name;
-        if (c.message.isEmpty())
-            current.outputFile = c.name.left(c.name.indexOf(c.name.trimmed())) +
-                                 m_dir.filePath(c.name.trimmed()) + QStringLiteral("  ");
+        current.outputFile = c.message.isEmpty() ? m_dir.filePath(c.name) : c.name;
         Toption_form dialog(current);
         dialog.accept();
         SCOPED_TRACE(c.name.toStdString());
         if (c.message.isEmpty()) {
             EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
             EXPECT_TRUE(m_dialogs->messages().isEmpty());
-            EXPECT_EQ(dialog.settings().outputFile, m_dir.filePath(c.name.trimmed()));
+            EXPECT_EQ(dialog.settings().outputFile, m_dir.filePath(c.name));
         } else {
             EXPECT_EQ(dialog.result(), int(QDialog::Rejected));
             EXPECT_EQ(m_dialogs->messages(), QStringList{c.message});

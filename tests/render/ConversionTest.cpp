@@ -437,9 +437,12 @@ struct CommandLineRun
 
 /** Runs pictavio with @p args to its end. @p runtimeFolder is its runtime
  *  folder: Qt notes a missing one on stderr, which must hold only ours. */
-CommandLineRun runPictavio(const QStringList &args, const QString &runtimeFolder)
+CommandLineRun runPictavio(const QStringList &args, const QString &runtimeFolder,
+                           const QString &workingFolder = QString())
 {
     QProcess process;
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
     process.setProcessEnvironment(env);
@@ -506,7 +509,7 @@ TEST_F(Conversion, OutputThatIsOneOfTheShowsFilesIsRefused)
     EXPECT_EQ(ConversionJob::checkShow(twoPictures(), s), QString());
 }
 
-TEST_F(Conversion, FailedOrInterruptedRunsLeaveNothingThatLooksFinished)
+TEST_F(Conversion, FailedOrInterruptedRunsKeepTheEarlierOutputAndLeaveNoPart)
 {
     const QByteArray earlier("an earlier output the user still has");
     auto writeEarlier = [&](const QString &path) {
@@ -527,10 +530,11 @@ TEST_F(Conversion, FailedOrInterruptedRunsLeaveNothingThatLooksFinished)
     ConversionJob::Result result = ConversionJob(show, settings(4, failed)).run();
     EXPECT_EQ(result.outcome, ConversionJob::Outcome::Failed);
     EXPECT_TRUE(result.message.contains(QStringLiteral("broken.mp3"))) << result.message.toStdString();
-    EXPECT_FALSE(QFile::exists(failed));
+    EXPECT_EQ(contents(failed), earlier); // the earlier output is not this run's result, and stays
     EXPECT_EQ(partialFiles(dir.path()), QStringList());
 
-    // While a run goes on, nothing is under the final name; an interrupt removes the partial file.
+    // While a run goes on, the earlier file stays under the final name; an
+    // interrupt removes the partial file and leaves the earlier one.
     show = twoPictures();
     show.pictures.setTransition(0, QStringLiteral("20"));
     const QString interrupted = dir.filePath(QStringLiteral("interrupted.mpg"));
@@ -539,7 +543,7 @@ TEST_F(Conversion, FailedOrInterruptedRunsLeaveNothingThatLooksFinished)
     bool sawPartial = false;
     job.onProgress = [&](int percent) {
         if (percent >= 10 && !sawPartial) {
-            sawPartial = partialFiles(dir.path()).size() == 1 && !QFile::exists(interrupted);
+            sawPartial = partialFiles(dir.path()).size() == 1 && contents(interrupted) == earlier;
             job.cancel();
         }
     };
@@ -547,7 +551,7 @@ TEST_F(Conversion, FailedOrInterruptedRunsLeaveNothingThatLooksFinished)
     EXPECT_TRUE(sawPartial);
     EXPECT_EQ(result.outcome, ConversionJob::Outcome::Cancelled);
     EXPECT_EQ(result.message, QStringLiteral("Conversion stopped"));
-    EXPECT_FALSE(QFile::exists(interrupted));
+    EXPECT_EQ(contents(interrupted), earlier);
     EXPECT_EQ(partialFiles(dir.path()), QStringList());
 
     // A complete run replaces an earlier file and gets the usual permissions.
@@ -572,6 +576,11 @@ TEST_F(Conversion, PictureTimesBeyondWhatADiscHoldsAreRefused)
         {QStringLiteral("2147483647"), QStringLiteral("2147483647"), 1, QStringLiteral("Picture 1")},
         {QStringLiteral("1"), QStringLiteral("86400"), 1, QStringLiteral("Picture 1")},
         {QStringLiteral("3600"), QStringLiteral("82800"), 5, QStringLiteral("99 hours")},
+        // Times a hand-edited project may hold: named with their picture.
+        {QStringLiteral("-5"), QStringLiteral("1"), 1, QStringLiteral("Picture 1")},
+        {QStringLiteral("1"), QStringLiteral("2.5"), 1, QStringLiteral("\"2.5\"")},
+        {QStringLiteral("NaN"), QStringLiteral("1"), 2, QStringLiteral("transition time \"NaN\"")},
+        {QStringLiteral("0"), QStringLiteral("0"), 3, QStringLiteral("no length")},
     };
     for (const Case &c : cases) {
         Slideshow show;
@@ -585,7 +594,7 @@ TEST_F(Conversion, PictureTimesBeyondWhatADiscHoldsAreRefused)
         const ConversionJob::Result result = job.run();
         EXPECT_EQ(result.outcome, ConversionJob::Outcome::Failed) << c.transition.toStdString();
         EXPECT_TRUE(result.message.contains(c.says)) << result.message.toStdString();
-        if (c.says.startsWith(QLatin1String("Picture"))) {
+        if (!c.says.contains(QLatin1String("hours")) && !c.says.contains(QLatin1String("length"))) {
             EXPECT_TRUE(result.message.contains(QStringLiteral("a.jpg"))) << result.message.toStdString();
         }
         EXPECT_FALSE(QFile::exists(output));
@@ -695,6 +704,86 @@ TEST_F(Conversion, CommandLine)
             EXPECT_EQ(MediaProbe::probe(dir.filePath("cli.mpg")).width, 352);
         }
     }
+}
+
+// A name is a name: blanks at its ends are part of it, never cut off.
+TEST_F(Conversion, CommandLineTakesTheOutputNameAsGiven)
+{
+    const QString project = dir.filePath(QStringLiteral("show.psp"));
+    ASSERT_EQ(ProjectWriter::write(twoPictures(), project), QString());
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const CommandLineRun lead =
+        runPictavio({QStringLiteral("--convert"), project, QStringLiteral("--output"),
+                     QStringLiteral(" lead.mpg"), QStringLiteral("--kind"), QStringLiteral("6")},
+                    runtime.path(), dir.path());
+    ASSERT_TRUE(lead.finished);
+    EXPECT_EQ(lead.exitCode, 0) << lead.err.toStdString();
+    EXPECT_EQ(MediaProbe::probe(dir.filePath(QStringLiteral(" lead.mpg"))).width, 352);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("lead.mpg"))));
+
+    // A blank after the extension leaves a name that is no MPEG name.
+    const CommandLineRun trail = runPictavio(
+        {QStringLiteral("--convert"), project, QStringLiteral("--output"), QStringLiteral("trail.mpg ")},
+        runtime.path(), dir.path());
+    ASSERT_TRUE(trail.finished);
+    EXPECT_EQ(trail.exitCode, 2);
+    EXPECT_TRUE(trail.err.contains(QStringLiteral(".mpeg extension"))) << trail.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("trail.mpg"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("trail.mpg "))));
+}
+
+// A conversion killed outright cannot clean up: the earlier output must
+// still be whole, and the next run for that output clears the leftover.
+TEST_F(Conversion, KilledConversionKeepsTheEarlierOutput)
+{
+    Slideshow show;
+    for (int i = 0; i < 40; ++i)
+        show.pictures.append(PictureList::Entry{i % 2 ? pictureB : pictureA,
+                                                {},
+                                                QStringLiteral("61"),
+                                                QStringLiteral("3"),
+                                                QStringLiteral("1"),
+                                                {}});
+    show.audio.append(AudioTrack::probe(music));
+    const QString project = dir.filePath(QStringLiteral("long.psp"));
+    ASSERT_EQ(ProjectWriter::write(show, project), QString());
+    const QString output = dir.filePath(QStringLiteral("killed.mpg"));
+    const QByteArray earlier("last week's finished show");
+    {
+        QFile file(output);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(earlier);
+    }
+    QProcess process;
+    process.start(QStringLiteral(PICTAVIO_EXE),
+                  {QStringLiteral("--convert"), project, QStringLiteral("--output"), output});
+    ASSERT_TRUE(process.waitForStarted());
+    QByteArray out;
+    while (!out.contains("%\n") && process.state() == QProcess::Running) {
+        process.waitForReadyRead(100);
+        out += process.readAllStandardOutput();
+    }
+    ASSERT_EQ(process.state(), QProcess::Running) << out.constData();
+    ::kill(pid_t(process.processId()), SIGKILL);
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(contents(output), earlier);
+    ASSERT_EQ(partialFiles(dir.path()).size(), 1);
+
+    // Parts that are not that run's leftovers stay: one of a process still
+    // running (process 1 always is), one for another output.
+    const QStringList others = {QStringLiteral(".killed.mpg.1.part"),
+                                QStringLiteral(".other.mpg.999999999.part")};
+    for (const QString &name : others) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const ConversionJob::Result result = ConversionJob(twoPictures(), settings(6, output)).run();
+    ASSERT_EQ(result.outcome, ConversionJob::Outcome::Completed) << result.message.toStdString();
+    EXPECT_EQ(MediaProbe::probe(output).width, 352);
+    QStringList left = partialFiles(dir.path());
+    left.sort();
+    EXPECT_EQ(left, others);
 }
 
 // SIGINT or SIGTERM during a conversion: no partial MPEG is left that could

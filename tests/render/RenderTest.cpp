@@ -371,9 +371,11 @@ TEST(ConversionSettings, OutputNameChecks)
         QString message;
     };
     const Case cases[] = {
-        {"show.MPEG", {}},           {"/tmp/show.mpg", {}}, {"  x.mpg  ", {}},    {"show.mp2", extension},
-        {"/tmp/a.b", extension},     {"abc", tooShort},     {"  ab  ", tooShort}, {".mpg", {}},
-        {"show.mpg.txt", extension}, {"a.b", tooShort},
+        {"show.MPEG", {}},           {"/tmp/show.mpg", {}}, {" lead.mpg", {}},     {"show.mp2", extension},
+        {"/tmp/a.b", extension},     {"abc", tooShort},     {"  ab  ", extension}, {".mpg", {}},
+        {"show.mpg.txt", extension}, {"a.b", tooShort},     {"x.mpg ", extension}, // blanks are part of the
+                                                                                   // name
+
     };
     for (const Case &c : cases)
         EXPECT_EQ(ConversionSettings::checkOutputName(QString::fromUtf8(c.name)), c.message) << c.name;
@@ -519,7 +521,9 @@ TEST(ConversionSettings, Mp4OutputNames)
     };
     const Case cases[] = {
         {"show.mp4", 7, {}},
-        {" /tmp/show.MP4 ", 8, {}},
+        {"/tmp/show.MP4", 8, {}},
+        {" show.mp4", 8, {}}, // blanks are part of the name
+        {"show.mp4 ", 8, mp4Extension},
         {"show.mpg", 7, mp4Extension},
         {"show.mp4.txt", 8, mp4Extension},
         {"abc", 7, QStringLiteral("Output file name error.")},

@@ -95,10 +95,10 @@ OutputKind ConversionSettings::outputKind() const
 
 QString ConversionSettings::checkOutputName(const QString &name)
 {
-    const QString trimmed = name.trimmed();
-    if (trimmed.size() < 4)
+    // Taken as given: blanks at either end are part of a file name.
+    if (name.size() < 4)
         return QStringLiteral("Output file name error.");
-    const QString upper = trimmed.toUpper();
+    const QString upper = name.toUpper();
     if (!upper.endsWith(QLatin1String(".MPG")) && !upper.endsWith(QLatin1String(".MPEG")))
         return QStringLiteral(
             "You have to type the .mpeg extension after the file name that you want to save "
@@ -110,10 +110,9 @@ QString ConversionSettings::checkOutputName(const QString &name, int kind)
 {
     if (!isMp4(kind))
         return checkOutputName(name);
-    const QString trimmed = name.trimmed();
-    if (trimmed.size() < 4)
+    if (name.size() < 4)
         return QStringLiteral("Output file name error.");
-    if (!trimmed.toUpper().endsWith(QLatin1String(".MP4")))
+    if (!name.toUpper().endsWith(QLatin1String(".MP4")))
         return QStringLiteral("You have to type the .mp4 extension after the file name that you want to save "
                               "after the conversion. Such as abc.mp4");
     return QString();

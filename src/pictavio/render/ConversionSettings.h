@@ -77,7 +77,8 @@ struct ConversionSettings
     int mp4Rate() const;
 
     /** The message that refuses @p name, empty when it is a usable MPEG
-     *  name (at least 4 characters, ending in ".mpg" or ".mpeg", any case). */
+     *  name (at least 4 characters, ending in ".mpg" or ".mpeg", any case).
+     *  The name is taken as it is, blanks and all. */
     static QString checkOutputName(const QString &name);
     /** As above for @p kind: the MP4 kinds want a name ending in ".mp4". */
     static QString checkOutputName(const QString &name, int kind);

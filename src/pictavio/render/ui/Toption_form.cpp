@@ -100,8 +100,7 @@ void Toption_form::accept()
     s.dvdMaximum = ui->SpinEdit3->value();
     s.separateStreams = ui->CheckBox3->isChecked();
 
-    const QString name = ui->Edit1->text().trimmed();
-    ui->Edit1->setText(name);
+    const QString name = ui->Edit1->text();
     const QString refusal = ConversionSettings::checkOutputName(name, checkedKind());
     if (!refusal.isEmpty()) {
         dialogs().message(refusal);
