@@ -18,6 +18,7 @@
 #include "MediaProbe.h"
 #include "Mp4Boxes.h"
 #include "pictavio/pictures/CaptionRecord.h"
+#include "pictavio/project/ProjectReader.h"
 #include "pictavio/project/ProjectWriter.h"
 #include "pictavio/project/Slideshow.h"
 #include "pictavio/render/CaptionOverlay.h"
@@ -367,6 +368,77 @@ TEST_F(Conversion, CaptionsStayWholeInsideTheSafeArea)
         return double(place.box.height()) / k.height;
     };
     EXPECT_NEAR(height(6), height(4), 0.01);
+}
+
+// The photos and music people have today, all in one show: WebP and JPEG
+// under either extension, and AAC (.m4a), FLAC, Vorbis and Opus music.
+TEST_F(Conversion, PhotoAndMusicFormatsOfTodayInOneShow)
+{
+    struct Photo
+    {
+        const char *name;
+        const char *format;
+        QRgb color;
+    };
+    const Photo photos[] = {
+        {"red.webp", "webp", qRgb(220, 30, 30)},
+        {"green.jpeg", "jpeg", qRgb(30, 200, 30)},
+        {"blue.JPG", "jpeg", qRgb(30, 30, 220)},
+    };
+    Slideshow show;
+    for (const Photo &p : photos) {
+        QImage image(320, 240, QImage::Format_RGB32);
+        image.fill(p.color);
+        const QString file = dir.filePath(QString::fromLatin1(p.name));
+        ASSERT_TRUE(image.save(file, p.format, 90)) << p.name;
+        show.pictures.append(
+            PictureList::Entry{file, {}, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1"), {}});
+    }
+    struct Music
+    {
+        const char *name;
+        const char *encoder;
+        const char *container;
+    };
+    const Music tracks[] = {
+        {"tune.m4a", "aac", "ipod"},
+        {"tune.flac", "flac", "flac"},
+        {"tune.ogg", "libvorbis", "ogg"},
+        {"tune.opus", "libopus", "ogg"},
+    };
+    for (const Music &m : tracks) {
+        const QString file = dir.filePath(QString::fromLatin1(m.name));
+        ASSERT_TRUE(MediaProbe::writeTone(file, m.encoder, m.container, 2.0)) << m.name;
+        const AudioTrack track = AudioTrack::probe(file);
+        EXPECT_EQ(track.seconds.value_or(-1), 2) << m.name;
+        show.audio.append(track);
+    }
+    // Saved and opened again: every picture and track is recognised and kept.
+    const QString project = dir.filePath(QStringLiteral("today.psp"));
+    ASSERT_EQ(ProjectWriter::write(show, project), QString());
+    Slideshow opened;
+    const ProjectReader::Result read = ProjectReader::read(project, opened);
+    ASSERT_TRUE(read.ok) << read.error.toStdString();
+    EXPECT_EQ(read.dropped, 0);
+    ASSERT_EQ(opened.pictures.count(), 3);
+    ASSERT_EQ(opened.audio.size(), 4);
+
+    ConversionSettings s = settings(6, dir.filePath(QStringLiteral("today.mpg")));
+    s.stopWhenPicturesEnd = false; // all the music plays
+    const ConversionJob::Result result = ConversionJob(opened, s).run();
+    ASSERT_EQ(result.outcome, ConversionJob::Outcome::Completed) << result.message.toStdString();
+    const MediaFacts facts = MediaProbe::probe(s.outputFile);
+    EXPECT_TRUE(facts.hasAudio);
+    EXPECT_NEAR(facts.duration, 8.0, 0.4);
+    for (int i = 0; i < 3; ++i) {
+        const QImage frame = MediaProbe::frameAt(s.outputFile, i + 0.5);
+        ASSERT_FALSE(frame.isNull()) << i;
+        const QRgb middle = frame.pixel(frame.width() / 2, frame.height() / 2);
+        const QRgb want = photos[i].color;
+        EXPECT_NEAR(qRed(middle), qRed(want), 30) << photos[i].name;
+        EXPECT_NEAR(qGreen(middle), qGreen(want), 30) << photos[i].name;
+        EXPECT_NEAR(qBlue(middle), qBlue(want), 30) << photos[i].name;
+    }
 }
 
 TEST_F(Conversion, SeparateStreamsStayInADottedFolder)

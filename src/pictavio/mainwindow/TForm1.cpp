@@ -170,13 +170,16 @@ QString TForm1::projectFilter()
 
 QString TForm1::pictureFilter()
 {
-    return QStringLiteral("Image Files(*.jpg,*.gif,*.bmp,*.pcx, *.png,*.tiff) "
-                          "(*.jpg *.gif *.bmp *.pcx *.png *.tiff *.JPG *.GIF *.BMP *.PCX *.PNG *.TIFF)");
+    return QStringLiteral("Image Files(*.jpg,*.jpeg,*.gif,*.bmp,*.pcx,*.png,*.tiff,*.webp) "
+                          "(*.jpg *.jpeg *.gif *.bmp *.pcx *.png *.tif *.tiff *.webp "
+                          "*.JPG *.JPEG *.GIF *.BMP *.PCX *.PNG *.TIF *.TIFF *.WEBP)");
 }
 
 QString TForm1::audioFilter()
 {
-    return QStringLiteral("*.mp3;*.wav (*.mp3 *.wav *.MP3 *.WAV);;*.mp3 (*.mp3 *.MP3);;*.wav (*.wav *.WAV)");
+    return QStringLiteral(
+        "Music (*.mp3 *.wav *.m4a *.aac *.flac *.ogg *.opus "
+        "*.MP3 *.WAV *.M4A *.AAC *.FLAC *.OGG *.OPUS);;*.mp3 (*.mp3 *.MP3);;*.wav (*.wav *.WAV)");
 }
 
 QString TForm1::noSoundPath()

@@ -19,7 +19,8 @@ Tfirstframeform::~Tfirstframeform() = default;
 QString Tfirstframeform::pictureFilter()
 {
     return QStringLiteral(
-        "Image Files(*.jpg,*.gif,*.bmp,*.pcx, *.png,*.tiff) (*.jpg *.gif *.bmp *.pcx *.png *.tiff)");
+        "Image Files(*.jpg,*.jpeg,*.gif,*.bmp,*.pcx,*.png,*.tiff,*.webp) (*.jpg *.jpeg *.gif *.bmp *.pcx "
+        "*.png *.tif *.tiff *.webp *.JPG *.JPEG *.GIF *.BMP *.PCX *.PNG *.TIF *.TIFF *.WEBP)");
 }
 
 void Tfirstframeform::load()
