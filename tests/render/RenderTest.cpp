@@ -230,6 +230,19 @@ TEST(FrameRenderer, TaggedPhotoIsUprightInTheFrame)
     }
 }
 
+// A HEIC photo goes into the frame like any other.
+TEST(FrameRenderer, HeicPhotoIsFitted)
+{
+    QTemporaryDir dir;
+    QImage photo(400, 300, QImage::Format_RGB32);
+    photo.fill(qRgb(40, 200, 40));
+    const QString file = dir.filePath(QStringLiteral("phone.heic"));
+    ASSERT_TRUE(fixtures::writeHeic(file, photo));
+    const QImage frame = FrameRenderer::loadComposed(file, 720, 480, 2);
+    EXPECT_EQ(brightBox(frame, 30), QRect(40, 0, 640, 480));
+    EXPECT_TRUE(near(frame.pixel(360, 240), qRgb(40, 200, 40), 30));
+}
+
 TEST(FrameRenderer, NoneFilterCropsOthersScale)
 {
     // Left half red, right half blue: scaling keeps blue on the right, the

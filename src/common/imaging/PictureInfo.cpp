@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include "common/imaging/HeifReader.h"
 #include "common/imaging/PcxReader.h"
 
 namespace {
@@ -295,7 +296,12 @@ PictureInfo readInfo(QIODevice &device)
         ok = readPng(head, &info);
     else if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP")
         ok = readWebP(head, &info);
-    else if (head.startsWith("II*") && p[3] == 0)
+    else if (HeifReader::looksLikeHeif(head)) {
+        bool alpha = false;
+        info.type = PictureInfo::Type::Heif;
+        ok = HeifReader::readSize(device, &info.width, &info.height, &alpha);
+        info.bitsPerPixel = alpha ? 32 : 24;
+    } else if (head.startsWith("II*") && p[3] == 0)
         ok = readTiff(reader, false, &info);
     else if (head.startsWith("MM") && p[2] == 0 && p[3] == 42)
         ok = readTiff(reader, true, &info);

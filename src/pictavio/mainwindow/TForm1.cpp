@@ -170,9 +170,9 @@ QString TForm1::projectFilter()
 
 QString TForm1::pictureFilter()
 {
-    return QStringLiteral("Image Files(*.jpg,*.jpeg,*.gif,*.bmp,*.pcx,*.png,*.tiff,*.webp) "
-                          "(*.jpg *.jpeg *.gif *.bmp *.pcx *.png *.tif *.tiff *.webp "
-                          "*.JPG *.JPEG *.GIF *.BMP *.PCX *.PNG *.TIF *.TIFF *.WEBP)");
+    return QStringLiteral("Image Files(*.jpg,*.jpeg,*.gif,*.bmp,*.pcx,*.png,*.tiff,*.webp,*.heic) "
+                          "(*.jpg *.jpeg *.gif *.bmp *.pcx *.png *.tif *.tiff *.webp *.heic *.heif "
+                          "*.JPG *.JPEG *.GIF *.BMP *.PCX *.PNG *.TIF *.TIFF *.WEBP *.HEIC *.HEIF)");
 }
 
 QString TForm1::audioFilter()
