@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "WindowFixture.h"
+#include "pictavio/pictures/CaptionRecord.h"
 #include "pictavio/project/Slideshow.h"
 #include "pictavio/render/ConversionJob.h"
 #include "pictavio/render/ui/TForm4.h"
@@ -232,6 +233,43 @@ TEST_F(PreviewTest, ATransitionLastsItsSecondsAtAnyLength)
             QTest::qWait(5);
         EXPECT_NEAR(double(clock.elapsed()), double(durationMs), 0.1 * durationMs);
     }
+}
+
+// The preview shows the caption as the output will: at its place inside
+// the display's safe area, whole.
+TEST_F(PreviewTest, CaptionIsShownAsItWillBeRendered)
+{
+    const QString dark = m_dir.filePath(QStringLiteral("dark.png"));
+    QImage black(400, 300, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    ASSERT_TRUE(black.save(dark));
+    TTransitionShow display;
+    display.resize(320, 240);
+    display.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&display));
+    global_font font;
+    font.text = QStringLiteral("A long caption that would never fit on one line of this small view");
+    font.size = 36;
+    font.color = 0xffffff;
+    PreviewTransition::run(&display, dark, 0, 0, CaptionRecord::format(font));
+    const QImage shown = display.picture();
+    ASSERT_EQ(shown.size(), QSize(320, 240));
+    QRect ink;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (qGray(shown.pixel(x, y)) > 100)
+                ink |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_TRUE(QRect(32, 24, 256, 192).contains(ink))
+        << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+    EXPECT_GT(ink.center().y(), 120); // at the bottom, as new captions are
+
+    // Without a caption record nothing is drawn.
+    PreviewTransition::run(&display, dark, 0, 0);
+    const QImage plain = display.picture();
+    for (int y = 0; y < plain.height(); y += 3)
+        for (int x = 0; x < plain.width(); x += 3)
+            ASSERT_LT(qGray(plain.pixel(x, y)), 30);
 }
 
 TEST_F(PreviewTest, CloseEndsALongShowAtOnce)
