@@ -271,9 +271,9 @@ TEST_F(MainWindowTest, SynchronizeSpreadsTheMusicOverThePictures)
         QString transition, interval, lastTransition, lastInterval;
     };
     const Case cases[] = {
-        {10, 95, "5", "4", "8", "6"},
+        {10, 95, "5", "4", "5", "5"}, // the last picture no longer takes all the odd seconds
         {3, 30, "5", "5", "5", "5"},
-        {2, 31, "3", "3", "3", "3"}, // a remainder with two pictures changes nothing
+        {2, 31, "8", "7", "8", "8"},
     };
     for (const Case &c : cases) {
         action("actClear")->trigger();
