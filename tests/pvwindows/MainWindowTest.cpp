@@ -2,6 +2,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QAction>
 #include <QDialog>
+#include <QDir>
 #include <QPushButton>
 #include <QFile>
 #include <QLabel>
@@ -405,6 +406,32 @@ TEST_F(MainWindowTest, ConversionReportsFailureAndStopsBetweenFrames)
     EXPECT_TRUE(action("tbConvert")->isEnabled());
     EXPECT_FALSE(action("actStop")->isEnabled());
     EXPECT_FALSE(m_window->processForm()->isVisible());
+
+    // The progress window's Cancel says so and leaves the earlier file as it was.
+    const QByteArray earlier("an earlier show");
+    {
+        QFile file(settings.outputFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(earlier);
+    }
+    m_dialogs->calls.clear();
+    QObject::disconnect(&poll, nullptr, nullptr, nullptr);
+    QObject::connect(&poll, &QTimer::timeout, m_window.get(), [this, &poll] {
+        auto *cancel = m_window->processForm()->findChild<QPushButton *>(QStringLiteral("Button1"));
+        if (!m_window->converting() || !cancel || !cancel->isEnabled() || !cancel->isVisible())
+            return;
+        poll.stop();
+        cancel->click();
+    });
+    poll.start();
+    result = m_window->runConversion(settings);
+    EXPECT_EQ(result.outcome, ConversionJob::Outcome::Cancelled);
+    EXPECT_EQ(m_dialogs->messages(), QStringList{ConversionJob::stoppedText()});
+    QFile kept(settings.outputFile);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), earlier);
+    EXPECT_TRUE(
+        QDir(m_dir.path()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 } // namespace

@@ -308,7 +308,7 @@ void TForm1::connectCommands()
     });
     connect(m_effects, &Ttransitionform::effectsChanged, m_list, &TlistviewForm::repaintThumbnails);
     connect(m_effects, &Ttransitionform::previewRequested, m_panel, &TImage2Form::previewCurrent);
-    connect(m_process, &TprocessForm::cancelRequested, this, &TForm1::stopConversion);
+    connect(m_process, &TprocessForm::cancelRequested, this, &TForm1::cancelConversion);
 }
 
 void TForm1::updateTitle()
@@ -656,6 +656,12 @@ void TForm1::stopConversion()
 {
     if (m_job)
         m_job->stop();
+}
+
+void TForm1::cancelConversion()
+{
+    if (m_job)
+        m_job->cancel();
 }
 
 // ---- preview and the other windows ---------------------------------------

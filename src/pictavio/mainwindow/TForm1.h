@@ -86,6 +86,9 @@ public:
     /** Runs one conversion with @p settings (the dialog already accepted). */
     ConversionJob::Result runConversion(const ConversionSettings &settings);
     void stopConversion();
+    /** The progress window's Cancel: the run ends as stopped, its partial
+     *  output goes and an earlier file of that name stays. */
+    void cancelConversion();
     void preview();
     void firstFrame();
     void authoring();
