@@ -71,6 +71,32 @@ TEST_F(WindowTest, ConversionDialogChecksTheOutputName)
     }
 }
 
+// Choosing an MP4 kind proposes an ".mp4" name, and an MPEG kind ".mpg":
+// the name is not refused afterwards for the extension the other kind had.
+TEST_F(WindowTest, ConversionDialogNameFollowsTheKind)
+{
+    struct Case
+    {
+        QString name;
+        int kind;
+        QString proposed;
+    };
+    const Case cases[] = {
+        {"show.mpg", 7, "show.mp4"},       {"show.MPEG", 8, "show.mp4"},  {"show.mp4", 4, "show.mpg"},
+        {"my.trip.mp4", 3, "my.trip.mpg"}, {"notes.txt", 7, "notes.txt"}, {"show.mp4", 8, "show.mp4"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        ConversionSettings current;
+        current.kind = ConversionSettings::isMp4(c.kind) ? 4 : 7;
+        current.outputFile = m_dir.filePath(c.name);
+        Toption_form dialog(current);
+        child<QRadioButton>(&dialog, QStringLiteral("RadioButton%1").arg(c.kind).toLatin1().constData())
+            ->setChecked(true);
+        EXPECT_EQ(child<QLineEdit>(&dialog, "Edit1")->text(), m_dir.filePath(c.proposed));
+    }
+}
+
 TEST_F(WindowTest, ConversionDialogRefusesTheShowsOwnFiles)
 {
     // A project saved as album.mpg and music called album.mp2: neither may be written over.
@@ -380,7 +406,10 @@ TEST_F(WindowTest, ConversionDialogOffersTheMp4Kinds)
     hd720->setChecked(true);
     EXPECT_EQ(rate->currentText(), QStringLiteral("30"));
 
-    // An MPEG name is refused for an MP4 kind.
+    // The proposed name took the kind's extension; an MPEG name typed
+    // afterwards is refused for an MP4 kind.
+    EXPECT_TRUE(child<QLineEdit>(&dialog, "Edit1")->text().endsWith(QLatin1String(".mp4")));
+    child<QLineEdit>(&dialog, "Edit1")->setText(m_dir.filePath(QStringLiteral("show.mpg")));
     dialog.accept();
     EXPECT_NE(dialog.result(), int(QDialog::Accepted));
     EXPECT_EQ(
