@@ -156,6 +156,59 @@ TEST_F(MainWindowTest, AudioTabCommandsActOnTracks)
     EXPECT_EQ(m_window->audioList()->topLevelItemCount(), 0);
 }
 
+// Unsaved work is never thrown away without a word: the title shows it, and
+// New, Open and closing ask "Save changes to NAME?" (Save / Discard / Cancel).
+TEST_F(MainWindowTest, UnsavedChangesAreAskedAboutBeforeTheyAreLost)
+{
+    using Answer = DialogService::Answer;
+    auto asked = [this] {
+        int n = 0;
+        for (const auto &call : m_dialogs->calls)
+            n += call.kind == QLatin1String("saveChanges");
+        return n;
+    };
+    EXPECT_FALSE(m_window->windowTitle().endsWith(QLatin1Char('*')));
+    action("actNew")->trigger(); // nothing to lose: no question
+    EXPECT_EQ(asked(), 0);
+
+    addThroughDialog(makePictures(2));
+    ASSERT_TRUE(show().modified);
+    EXPECT_TRUE(m_window->windowTitle().endsWith(QLatin1Char('*')));
+
+    // Cancel keeps everything, for New, Open and closing alike.
+    m_dialogs->answers = {Answer::Cancel};
+    action("actNew")->trigger();
+    EXPECT_EQ(show().pictures.count(), 2);
+    m_dialogs->answers = {Answer::Cancel};
+    const size_t before = m_dialogs->calls.size();
+    action("actOpen")->trigger();
+    EXPECT_EQ(m_dialogs->calls.size(), before + 1); // the question, no file dialog
+    EXPECT_EQ(m_dialogs->calls.back().text, QStringLiteral("Save changes to untitled.psp?"));
+    m_dialogs->answers = {Answer::Cancel};
+    EXPECT_FALSE(m_window->close());
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_EQ(asked(), 3);
+
+    // Save writes the project, then New goes on with a clean title.
+    const QString saved = m_dir.filePath(QStringLiteral("kept.psp"));
+    m_dialogs->answers = {Answer::Yes};
+    m_dialogs->pathAnswers = {saved};
+    action("actNew")->trigger();
+    EXPECT_TRUE(QFile::exists(saved));
+    EXPECT_EQ(show().pictures.count(), 0);
+    EXPECT_FALSE(show().modified);
+    EXPECT_FALSE(m_window->windowTitle().endsWith(QLatin1Char('*')));
+
+    // Discard lets the work go; a saved project is not asked about.
+    addThroughDialog(makePictures(1));
+    m_dialogs->answers = {Answer::No};
+    action("actNew")->trigger();
+    EXPECT_EQ(show().pictures.count(), 0);
+    EXPECT_EQ(asked(), 5);
+    EXPECT_EQ(action("actSave")->shortcut(), QKeySequence(QKeySequence::Save));
+    EXPECT_EQ(action("actNew")->shortcut(), QKeySequence(QKeySequence::New));
+}
+
 TEST_F(MainWindowTest, DamagedProjectIsReportedAndTheProjectStays)
 {
     addThroughDialog(makePictures(2));
