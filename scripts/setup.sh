@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-image-formats-plugins
   libqt6svg6 qt6-tools-dev-tools libgl-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
-  zlib1g-dev libjpeg62-turbo-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
+  zlib1g-dev libjpeg62-turbo-dev libheif-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   ffmpeg dvdauthor mplayer lsdvd
   libburn-dev libisofs-dev genisoimage
   locales-all fonts-dejavu-core fontconfig xvfb xauth clang libclang-rt-14-dev

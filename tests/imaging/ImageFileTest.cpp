@@ -76,3 +76,41 @@ TEST(ImageFile, FailuresGiveNullOrFalse)
     EXPECT_FALSE(ImageFile::save(image, dir.filePath(QStringLiteral("missing-folder/a.png"))));
     EXPECT_FALSE(ImageFile::save(QImage(), dir.filePath(QStringLiteral("null.png"))));
 }
+
+// A phone's HEIC photo (HEVC in HEIF, which Qt cannot read) is recognised
+// from its content, measured without decoding and loaded through libheif.
+TEST(ImageFile, HeicPhotosAreRecognisedAndLoaded)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage photo(96, 64, QImage::Format_RGB32);
+    photo.fill(qRgb(200, 40, 40));
+    for (int y = 0; y < 64; ++y)
+        for (int x = 48; x < 96; ++x)
+            photo.setPixel(x, y, qRgb(40, 60, 200));
+    // Any name: the content decides.
+    const QString file = dir.filePath(QStringLiteral("IMG_0001.HEIC.bin"));
+    ASSERT_TRUE(fixtures::writeHeic(file, photo));
+
+    const PictureInfo info = PictureFile::readInfo(file);
+    EXPECT_EQ(info.type, PictureInfo::Type::Heif);
+    EXPECT_EQ(info.width, 96);
+    EXPECT_EQ(info.height, 64);
+    EXPECT_EQ(info.bitsPerPixel, 24);
+
+    const QImage loaded = ImageFile::load(file);
+    ASSERT_EQ(loaded.size(), QSize(96, 64));
+    EXPECT_EQ(loaded.format(), QImage::Format_RGB32);
+    auto near = [](QRgb a, QRgb b) {
+        return qAbs(qRed(a) - qRed(b)) < 30 && qAbs(qGreen(a) - qGreen(b)) < 30 &&
+               qAbs(qBlue(a) - qBlue(b)) < 30;
+    };
+    EXPECT_TRUE(near(loaded.pixel(10, 30), qRgb(200, 40, 40)));
+    EXPECT_TRUE(near(loaded.pixel(85, 30), qRgb(40, 60, 200)));
+
+    // Cut short it is no picture, and nothing crashes.
+    const QByteArray whole = fixtures::readFile(file);
+    const QString cut = dir.filePath(QStringLiteral("cut.heic"));
+    fixtures::writeFile(cut, whole.left(whole.size() / 2));
+    EXPECT_TRUE(ImageFile::load(cut).isNull());
+}

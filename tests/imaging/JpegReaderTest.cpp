@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
+#include <QTransform>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
 
+#include "ImagingFixtures.h"
+#include "common/imaging/ImageFile.h"
 #include "common/imaging/JpegReader.h"
 
 namespace {
@@ -108,4 +112,111 @@ TEST(JpegReader, WhatItCannotDecodeIsLeftToTheGeneralReader)
     EXPECT_FALSE(JpegReader::drawScaled(jpeg, 3, canvas, all, ResampleFilter::Lanczos3));
     EXPECT_FALSE(JpegReader::drawScaled(jpeg, 1, canvas, QRect(0, 0, 65, 48), ResampleFilter::Lanczos3));
     EXPECT_TRUE(JpegReader::drawScaled(jpeg, 1, canvas, all, ResampleFilter::Lanczos3));
+}
+
+namespace {
+/** The picture as stored for each orientation tag: what turning it as the
+ *  tag says must undo. */
+QImage storedFor(const QImage &upright, int orientation)
+{
+    switch (orientation) {
+    case 2:
+        return upright.mirrored(true, false);
+    case 3:
+        return upright.transformed(QTransform().rotate(180));
+    case 4:
+        return upright.mirrored(false, true);
+    case 5:
+        return upright.transformed(QTransform().rotate(90)).mirrored(true, false);
+    case 6:
+        return upright.transformed(QTransform().rotate(-90));
+    case 7:
+        return upright.transformed(QTransform().rotate(-90)).mirrored(true, false);
+    case 8:
+        return upright.transformed(QTransform().rotate(90));
+    default:
+        return upright;
+    }
+}
+
+QByteArray jpegBytes(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(95);
+    writer.write(image);
+    return bytes;
+}
+
+// A portrait picture with a red band along its top: the marker.
+QImage markedPortrait(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(qRgb(40, 120, 40));
+    for (int y = 0; y < height / 8; ++y)
+        for (int x = 0; x < width / 2; ++x)
+            image.setPixel(x, y, qRgb(230, 20, 20));
+    return image;
+}
+
+bool reddish(QRgb c)
+{
+    return qRed(c) > 170 && qGreen(c) < 90 && qBlue(c) < 90;
+}
+} // namespace
+
+TEST(JpegReader, OrientationTagIsRead)
+{
+    const QByteArray plain = jpegBytes(photo(16, 8));
+    for (int tag = 1; tag <= 8; ++tag)
+        for (bool bigEndian : {true, false}) {
+            const QByteArray tagged = fixtures::withOrientation(plain, tag, bigEndian);
+            EXPECT_EQ(
+                JpegReader::orientation(reinterpret_cast<const uchar *>(tagged.constData()), tagged.size()),
+                tag)
+                << tag << bigEndian;
+        }
+    auto read = [](const QByteArray &b) {
+        return JpegReader::orientation(reinterpret_cast<const uchar *>(b.constData()), b.size());
+    };
+    EXPECT_EQ(read(plain), 1);
+    EXPECT_EQ(read(fixtures::withOrientation(plain, 9)), 1);          // out of range
+    EXPECT_EQ(read(fixtures::withOrientation(plain, 6).left(30)), 1); // cut inside the block
+    EXPECT_EQ(read(QByteArray("not a jpeg")), 1);
+}
+
+// Every tag, in both paths (a reduced decode and a full one): the stored
+// picture comes out as its upright twin, pixel for pixel where nothing is
+// scaled and with the marker on top where it is.
+TEST(JpegReader, TaggedPicturesAreTurnedUpright)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QImage twin = photo(30, 40);
+    for (int tag = 1; tag <= 8; ++tag) {
+        SCOPED_TRACE(tag);
+        const QImage stored = storedFor(twin, tag);
+        EXPECT_EQ(JpegReader::upright(stored, tag), twin);
+
+        const QString file = dir.filePath(QStringLiteral("tag%1.jpg").arg(tag));
+        fixtures::writeFile(
+            file, fixtures::withOrientation(jpegBytes(storedFor(markedPortrait(600, 800), tag)), tag));
+        EXPECT_EQ(JpegReader::orientation(file), tag);
+        for (int denominator : {1, 4}) {
+            QImage canvas(720, 576, QImage::Format_RGB32);
+            canvas.fill(Qt::black);
+            const QRect place(144, 0, 432, 576); // the upright portrait's place
+            ASSERT_TRUE(JpegReader::drawScaled(file, denominator, canvas, place, ResampleFilter::Lanczos3));
+            EXPECT_TRUE(reddish(canvas.pixel(200, 20))) << denominator;   // top left: the marker
+            EXPECT_FALSE(reddish(canvas.pixel(500, 20))) << denominator;  // top right
+            EXPECT_FALSE(reddish(canvas.pixel(200, 550))) << denominator; // bottom left
+        }
+        // The general loader (first frames, menus) turns it the same way.
+        const QImage loaded = ImageFile::load(file);
+        ASSERT_EQ(loaded.size(), QSize(600, 800));
+        EXPECT_TRUE(reddish(loaded.pixel(100, 30)));
+        EXPECT_FALSE(reddish(loaded.pixel(500, 30)));
+    }
 }

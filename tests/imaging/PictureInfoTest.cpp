@@ -24,14 +24,25 @@ QImage pattern(int width, int height, QImage::Format format = QImage::Format_RGB
     return image;
 }
 
-QByteArray encoded(const QImage &image, const char *format)
+QByteArray encoded(const QImage &image, const char *format, int quality = -1)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
     EXPECT_TRUE(writer.write(image)) << format << ": " << qPrintable(writer.errorString());
     return bytes;
+}
+
+/** @p image with a see-through corner, so that it is stored with alpha. */
+QImage withHole(const QImage &image)
+{
+    QImage out = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height() / 2; ++y)
+        for (int x = 0; x < out.width() / 2; ++x)
+            out.setPixel(x, y, qRgba(0, 0, 0, 0));
+    return out;
 }
 
 QByteArray twoBytes(int first, int second)
@@ -145,6 +156,10 @@ std::vector<Sample> samples()
         {"mm.tif", bigEndianTiff(6, 4), {Type::Tiff, 6, 4, 24}},
         {"pcx", fixtures::pcxHeader(8, 3, 640, 480, 640) + QByteArray(50, '\0'), {Type::Pcx, 640, 480, 24}},
         {"pcx4", fixtures::pcxHeader(1, 4, 33, 2, 5), {Type::Pcx, 33, 2, 4}},
+        // The three kinds of WebP: lossy, lossless, and extended (here for its alpha).
+        {"webp", encoded(pattern(41, 23), "webp", 80), {Type::WebP, 41, 23, 24}},
+        {"lossless.webp", encoded(pattern(9, 300), "webp", 100), {Type::WebP, 9, 300, 24}},
+        {"alpha.webp", encoded(withHole(pattern(20, 12)), "webp", 80), {Type::WebP, 20, 12, 32}},
     };
 }
 

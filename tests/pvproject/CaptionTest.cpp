@@ -35,6 +35,28 @@ TEST(CaptionRecord, FormatWritesTheEditorFormAndParsesBack)
     EXPECT_EQ(*back, font);
 }
 
+// The place is one more field that older records do without: they keep the
+// bottom, and a stored place comes back as it was written.
+TEST(CaptionRecord, PositionIsStoredInItsOwnField)
+{
+    EXPECT_EQ(CaptionRecord::parse(CaptionRecord::defaultRecord())->position, CaptionPosition::Bottom);
+    EXPECT_EQ(CaptionRecord::parse(QStringLiteral("0|0|18|255|||1|1|0|0|Hi|0|0|Arial"))->position,
+              CaptionPosition::Bottom);
+    global_font font;
+    font.text = QStringLiteral("Hi");
+    for (CaptionPosition position :
+         {CaptionPosition::Top, CaptionPosition::Centre, CaptionPosition::Bottom}) {
+        font.position = position;
+        const QString line = CaptionRecord::format(font);
+        EXPECT_EQ(line.split(QLatin1Char('|')).size(), 16) << line.toStdString();
+        EXPECT_EQ(CaptionRecord::parse(line)->position, position) << line.toStdString();
+    }
+    font.position = CaptionPosition::Top;
+    EXPECT_EQ(CaptionRecord::format(font), QStringLiteral("0|0|18|12632256|||1|1|4194368|1|Hi|0|0|Arial|1|"));
+    EXPECT_EQ(CaptionRecord::parse(QStringLiteral("0|0|18|255|||1|1|0|0|Hi|0|0|Arial|7|"))->position,
+              CaptionPosition::Bottom);
+}
+
 TEST(CaptionRecord, ParseTable)
 {
     struct Case

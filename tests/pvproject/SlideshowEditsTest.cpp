@@ -40,18 +40,22 @@ TEST(Synchronize, SpreadsTheAudioOverThePictures)
         const char *times;
     };
     const Case cases[] = {
-        {10, 95, true, "5/4 5/4 5/4 5/4 5/4 5/4 5/4 5/4 5/4 8/6"},
+        // The odd seconds are spread over the show, not heaped on the last picture.
+        {10, 95, true, "5/4 5/5 5/4 5/5 5/4 5/5 5/4 5/5 5/4 5/5"},
         {3, 30, true, "5/5 5/5 5/5"},
-        {2, 31, false, "3/3 3/3"},
+        {2, 31, true, "8/7 8/8"},
         {1, 7, true, "4/3"},
         {1, 0, true, "0/0"},
-        {4, 3, true, "0/0 0/0 0/0 2/1"},
+        {4, 3, true, "0/0 1/0 1/0 1/0"},
+        {7, 200, true, "14/14 15/14 14/14 15/14 14/14 15/14 15/14"},
         {0, 30, false, ""},
     };
     for (const Case &c : cases) {
         Slideshow show = showWith(c.pictures, c.audio);
         EXPECT_EQ(SlideshowEdits::synchronize(show), c.changed) << c.pictures << "/" << c.audio;
         EXPECT_EQ(times(show), QString::fromUtf8(c.times)) << c.pictures << "/" << c.audio;
+        EXPECT_EQ(Totals::compute(show).pictureSeconds, c.pictures ? c.audio : 0)
+            << c.pictures << "/" << c.audio;
         EXPECT_EQ(show.modified, c.pictures > 0);
     }
 }

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "WindowFixture.h"
+#include "pictavio/pictures/CaptionRecord.h"
 #include "pictavio/project/Slideshow.h"
 #include "pictavio/render/ConversionJob.h"
 #include "pictavio/render/ui/TForm4.h"
@@ -44,7 +45,8 @@ TEST_F(WindowTest, ConversionDialogChecksTheOutputName)
     };
     const Case cases[] = {
         {"show.MPEG", ""},
-        {"  show.mpg  ", ""},
+        {" show.mpg", ""}, // blanks are part of a name
+        {"show.mpg ", extension},
         {"show.mp2", extension},
         {"show/a.b", extension},
         {"abc", "Output file name error."},
@@ -52,23 +54,46 @@ TEST_F(WindowTest, ConversionDialogChecksTheOutputName)
     };
     for (const Case &c : cases) {
         m_dialogs->calls.clear();
-        // Accepted names go to the temporary folder, blanks around them kept.
+        // Accepted names go to the temporary folder.
         ConversionSettings current;
-        current.outputFile = c.name;
-        if (c.message.isEmpty())
-            current.outputFile = c.name.left(c.name.indexOf(c.name.trimmed())) +
-                                 m_dir.filePath(c.name.trimmed()) + QStringLiteral("  ");
+        current.outputFile = c.message.isEmpty() ? m_dir.filePath(c.name) : c.name;
         Toption_form dialog(current);
         dialog.accept();
         SCOPED_TRACE(c.name.toStdString());
         if (c.message.isEmpty()) {
             EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
             EXPECT_TRUE(m_dialogs->messages().isEmpty());
-            EXPECT_EQ(dialog.settings().outputFile, m_dir.filePath(c.name.trimmed()));
+            EXPECT_EQ(dialog.settings().outputFile, m_dir.filePath(c.name));
         } else {
             EXPECT_EQ(dialog.result(), int(QDialog::Rejected));
             EXPECT_EQ(m_dialogs->messages(), QStringList{c.message});
         }
+    }
+}
+
+// Choosing an MP4 kind proposes an ".mp4" name, and an MPEG kind ".mpg":
+// the name is not refused afterwards for the extension the other kind had.
+TEST_F(WindowTest, ConversionDialogNameFollowsTheKind)
+{
+    struct Case
+    {
+        QString name;
+        int kind;
+        QString proposed;
+    };
+    const Case cases[] = {
+        {"show.mpg", 7, "show.mp4"},       {"show.MPEG", 8, "show.mp4"},  {"show.mp4", 4, "show.mpg"},
+        {"my.trip.mp4", 3, "my.trip.mpg"}, {"notes.txt", 7, "notes.txt"}, {"show.mp4", 8, "show.mp4"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        ConversionSettings current;
+        current.kind = ConversionSettings::isMp4(c.kind) ? 4 : 7;
+        current.outputFile = m_dir.filePath(c.name);
+        Toption_form dialog(current);
+        child<QRadioButton>(&dialog, QStringLiteral("RadioButton%1").arg(c.kind).toLatin1().constData())
+            ->setChecked(true);
+        EXPECT_EQ(child<QLineEdit>(&dialog, "Edit1")->text(), m_dir.filePath(c.proposed));
     }
 }
 
@@ -236,6 +261,43 @@ TEST_F(PreviewTest, ATransitionLastsItsSecondsAtAnyLength)
     }
 }
 
+// The preview shows the caption as the output will: at its place inside
+// the display's safe area, whole.
+TEST_F(PreviewTest, CaptionIsShownAsItWillBeRendered)
+{
+    const QString dark = m_dir.filePath(QStringLiteral("dark.png"));
+    QImage black(400, 300, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    ASSERT_TRUE(black.save(dark));
+    TTransitionShow display;
+    display.resize(320, 240);
+    display.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&display));
+    global_font font;
+    font.text = QStringLiteral("A long caption that would never fit on one line of this small view");
+    font.size = 36;
+    font.color = 0xffffff;
+    PreviewTransition::run(&display, dark, 0, 0, CaptionRecord::format(font));
+    const QImage shown = display.picture();
+    ASSERT_EQ(shown.size(), QSize(320, 240));
+    QRect ink;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (qGray(shown.pixel(x, y)) > 100)
+                ink |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_TRUE(QRect(32, 24, 256, 192).contains(ink))
+        << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+    EXPECT_GT(ink.center().y(), 120); // at the bottom, as new captions are
+
+    // Without a caption record nothing is drawn.
+    PreviewTransition::run(&display, dark, 0, 0);
+    const QImage plain = display.picture();
+    for (int y = 0; y < plain.height(); y += 3)
+        for (int x = 0; x < plain.width(); x += 3)
+            ASSERT_LT(qGray(plain.pixel(x, y)), 30);
+}
+
 TEST_F(PreviewTest, CloseEndsALongShowAtOnce)
 {
     m_show.pictures.setInterval(0, QStringLiteral("200"));
@@ -344,7 +406,10 @@ TEST_F(WindowTest, ConversionDialogOffersTheMp4Kinds)
     hd720->setChecked(true);
     EXPECT_EQ(rate->currentText(), QStringLiteral("30"));
 
-    // An MPEG name is refused for an MP4 kind.
+    // The proposed name took the kind's extension; an MPEG name typed
+    // afterwards is refused for an MP4 kind.
+    EXPECT_TRUE(child<QLineEdit>(&dialog, "Edit1")->text().endsWith(QLatin1String(".mp4")));
+    child<QLineEdit>(&dialog, "Edit1")->setText(m_dir.filePath(QStringLiteral("show.mpg")));
     dialog.accept();
     EXPECT_NE(dialog.result(), int(QDialog::Accepted));
     EXPECT_EQ(

@@ -2,6 +2,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QAction>
 #include <QDialog>
+#include <QDir>
 #include <QPushButton>
 #include <QFile>
 #include <QLabel>
@@ -155,6 +156,59 @@ TEST_F(MainWindowTest, AudioTabCommandsActOnTracks)
     EXPECT_EQ(m_window->audioList()->topLevelItemCount(), 0);
 }
 
+// Unsaved work is never thrown away without a word: the title shows it, and
+// New, Open and closing ask "Save changes to NAME?" (Save / Discard / Cancel).
+TEST_F(MainWindowTest, UnsavedChangesAreAskedAboutBeforeTheyAreLost)
+{
+    using Answer = DialogService::Answer;
+    auto asked = [this] {
+        int n = 0;
+        for (const auto &call : m_dialogs->calls)
+            n += call.kind == QLatin1String("saveChanges");
+        return n;
+    };
+    EXPECT_FALSE(m_window->windowTitle().endsWith(QLatin1Char('*')));
+    action("actNew")->trigger(); // nothing to lose: no question
+    EXPECT_EQ(asked(), 0);
+
+    addThroughDialog(makePictures(2));
+    ASSERT_TRUE(show().modified);
+    EXPECT_TRUE(m_window->windowTitle().endsWith(QLatin1Char('*')));
+
+    // Cancel keeps everything, for New, Open and closing alike.
+    m_dialogs->answers = {Answer::Cancel};
+    action("actNew")->trigger();
+    EXPECT_EQ(show().pictures.count(), 2);
+    m_dialogs->answers = {Answer::Cancel};
+    const size_t before = m_dialogs->calls.size();
+    action("actOpen")->trigger();
+    EXPECT_EQ(m_dialogs->calls.size(), before + 1); // the question, no file dialog
+    EXPECT_EQ(m_dialogs->calls.back().text, QStringLiteral("Save changes to untitled.psp?"));
+    m_dialogs->answers = {Answer::Cancel};
+    EXPECT_FALSE(m_window->close());
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_EQ(asked(), 3);
+
+    // Save writes the project, then New goes on with a clean title.
+    const QString saved = m_dir.filePath(QStringLiteral("kept.psp"));
+    m_dialogs->answers = {Answer::Yes};
+    m_dialogs->pathAnswers = {saved};
+    action("actNew")->trigger();
+    EXPECT_TRUE(QFile::exists(saved));
+    EXPECT_EQ(show().pictures.count(), 0);
+    EXPECT_FALSE(show().modified);
+    EXPECT_FALSE(m_window->windowTitle().endsWith(QLatin1Char('*')));
+
+    // Discard lets the work go; a saved project is not asked about.
+    addThroughDialog(makePictures(1));
+    m_dialogs->answers = {Answer::No};
+    action("actNew")->trigger();
+    EXPECT_EQ(show().pictures.count(), 0);
+    EXPECT_EQ(asked(), 5);
+    EXPECT_EQ(action("actSave")->shortcut(), QKeySequence(QKeySequence::Save));
+    EXPECT_EQ(action("actNew")->shortcut(), QKeySequence(QKeySequence::New));
+}
+
 TEST_F(MainWindowTest, DamagedProjectIsReportedAndTheProjectStays)
 {
     addThroughDialog(makePictures(2));
@@ -271,9 +325,9 @@ TEST_F(MainWindowTest, SynchronizeSpreadsTheMusicOverThePictures)
         QString transition, interval, lastTransition, lastInterval;
     };
     const Case cases[] = {
-        {10, 95, "5", "4", "8", "6"},
+        {10, 95, "5", "4", "5", "5"}, // the last picture no longer takes all the odd seconds
         {3, 30, "5", "5", "5", "5"},
-        {2, 31, "3", "3", "3", "3"}, // a remainder with two pictures changes nothing
+        {2, 31, "8", "7", "8", "8"},
     };
     for (const Case &c : cases) {
         action("actClear")->trigger();
@@ -405,6 +459,32 @@ TEST_F(MainWindowTest, ConversionReportsFailureAndStopsBetweenFrames)
     EXPECT_TRUE(action("tbConvert")->isEnabled());
     EXPECT_FALSE(action("actStop")->isEnabled());
     EXPECT_FALSE(m_window->processForm()->isVisible());
+
+    // The progress window's Cancel says so and leaves the earlier file as it was.
+    const QByteArray earlier("an earlier show");
+    {
+        QFile file(settings.outputFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(earlier);
+    }
+    m_dialogs->calls.clear();
+    QObject::disconnect(&poll, nullptr, nullptr, nullptr);
+    QObject::connect(&poll, &QTimer::timeout, m_window.get(), [this, &poll] {
+        auto *cancel = m_window->processForm()->findChild<QPushButton *>(QStringLiteral("Button1"));
+        if (!m_window->converting() || !cancel || !cancel->isEnabled() || !cancel->isVisible())
+            return;
+        poll.stop();
+        cancel->click();
+    });
+    poll.start();
+    result = m_window->runConversion(settings);
+    EXPECT_EQ(result.outcome, ConversionJob::Outcome::Cancelled);
+    EXPECT_EQ(m_dialogs->messages(), QStringList{ConversionJob::stoppedText()});
+    QFile kept(settings.outputFile);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), earlier);
+    EXPECT_TRUE(
+        QDir(m_dir.path()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 } // namespace

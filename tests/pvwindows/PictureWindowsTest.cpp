@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -221,6 +222,19 @@ TEST_F(WindowTest, TextEditorKeepsTheRecordWhole)
     EXPECT_EQ(stored->shadowX, 5);
     EXPECT_EQ(stored->shadowY, 2);
     EXPECT_EQ(stored->flag, 0);
+    EXPECT_EQ(stored->position, CaptionPosition::Bottom); // the place of a new caption
+
+    // The place is offered as stored and kept as chosen.
+    auto *place = editor.findChild<QComboBox *>(QStringLiteral("PositionBox"));
+    ASSERT_TRUE(place);
+    font.position = CaptionPosition::Top;
+    TtexteditForm second;
+    second.setRecord(CaptionRecord::format(font));
+    place = second.findChild<QComboBox *>(QStringLiteral("PositionBox"));
+    EXPECT_EQ(place->currentText(), QStringLiteral("Top"));
+    place->setCurrentIndex(1);
+    second.accept();
+    EXPECT_EQ(CaptionRecord::parse(second.record())->position, CaptionPosition::Centre);
 }
 
 TEST_F(WindowTest, TextEditorSetsTheCaptionsTextColour)
@@ -234,8 +248,7 @@ TEST_F(WindowTest, TextEditorSetsTheCaptionsTextColour)
     auto *button = editor.findChild<QPushButton *>(QStringLiteral("ColorButton"));
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isVisible());
-    // The stray position label is gone with its hidden list.
-    EXPECT_FALSE(editor.findChild<QLabel *>(QStringLiteral("PositionLabel1"))->isVisible());
+    EXPECT_TRUE(editor.findChild<QLabel *>(QStringLiteral("PositionLabel1"))->isVisible());
 
     // Answers the colour dialog the button opens: picks @p pick, or cancels when invalid.
     auto answer = [](QColor pick, QColor *shown) {

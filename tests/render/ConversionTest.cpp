@@ -18,8 +18,10 @@
 #include "MediaProbe.h"
 #include "Mp4Boxes.h"
 #include "pictavio/pictures/CaptionRecord.h"
+#include "pictavio/project/ProjectReader.h"
 #include "pictavio/project/ProjectWriter.h"
 #include "pictavio/project/Slideshow.h"
+#include "pictavio/render/CaptionOverlay.h"
 #include "pictavio/render/ConversionJob.h"
 #include "pictavio/render/SlideshowJob.h"
 #include "common/platform/TimeText.h"
@@ -177,6 +179,70 @@ TEST_F(Conversion, KeepAudioRunsOnAndAspectIsPassed)
     EXPECT_NEAR(facts.displayAspect, 16.0 / 9.0, 0.01);
 }
 
+TEST_F(Conversion, PicturesKeepTheirShapeOnTheDisplayOfEveryKind)
+{
+    // A round disc on grey must come out round once the file's own pixel
+    // shape is applied, as a player shows it.
+    QImage photo(800, 600, QImage::Format_RGB32);
+    photo.fill(qRgb(90, 90, 90));
+    {
+        QPainter painter(&photo);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QPointF(400, 300), 250, 250);
+    }
+    const QString disc = dir.filePath(QStringLiteral("disc.jpg"));
+    ASSERT_TRUE(photo.save(disc, "JPG", 95));
+    Slideshow show;
+    show.pictures.append(
+        PictureList::Entry{disc, {}, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1"), {}});
+    show.audio.append(AudioTrack::probe(music));
+
+    struct Case
+    {
+        int kind;
+        int aspect;
+        double displayAspect;
+    };
+    const Case cases[] = {
+        {4, 3, 16.0 / 9.0},    {1, 3, 16.0 / 9.0}, {1, 2, 4.0 / 3.0},  {4, 2, 4.0 / 3.0},
+        {5, 2, 4.0 / 3.0},     {3, 2, 4.0 / 3.0},  {6, 3, 16.0 / 9.0}, {2, 4, 2.21},
+        {4, 1, 720.0 / 576.0}, {8, 3, 16.0 / 9.0}, // MP4: square pixels whatever the aspect list says
+    };
+    auto box = [](const QImage &frame, int threshold) {
+        QRect found;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                if (qGray(frame.pixel(x, y)) > threshold)
+                    found |= QRect(x, y, 1, 1);
+        return found;
+    };
+    for (const Case &c : cases) {
+        const QString name = QStringLiteral("kind %1 aspect %2").arg(c.kind).arg(c.aspect);
+        ConversionSettings s = settings(
+            c.kind,
+            dir.filePath(
+                QStringLiteral("shape%1%2.%3").arg(c.kind).arg(c.aspect).arg(c.kind >= 7 ? "mp4" : "mpg")));
+        s.aspect = c.aspect;
+        const ConversionJob::Result result = ConversionJob(show, s).run();
+        ASSERT_EQ(result.outcome, ConversionJob::Outcome::Completed) << name.toStdString();
+        const MediaFacts facts = MediaProbe::probe(s.outputFile);
+        // MPEG-1 stores the pixel shape as the nearest of a few table values.
+        EXPECT_NEAR(facts.displayAspect, c.displayAspect, 0.04 * c.displayAspect) << name.toStdString();
+        const double pixel = facts.displayAspect * facts.height / facts.width;
+        const QImage frame = MediaProbe::frameAt(s.outputFile, 0.5);
+        ASSERT_FALSE(frame.isNull()) << name.toStdString();
+        const QRect round = box(frame, 180);
+        const QRect shown = box(frame, 50);
+        EXPECT_NEAR(round.width() * pixel / round.height(), 1.0, 0.04) << name.toStdString();
+        EXPECT_NEAR(shown.width() * pixel / shown.height(), 4.0 / 3.0, 0.05) << name.toStdString();
+        if (c.kind == 4 && c.aspect == 3) {
+            EXPECT_NEAR(shown.width(), 540, 4);
+        }
+    }
+}
+
 TEST_F(Conversion, CaptionIsDrawnOnTheFrames)
 {
     Slideshow show;
@@ -199,8 +265,8 @@ TEST_F(Conversion, CaptionIsDrawnOnTheFrames)
 
     auto brightPixels = [](const QImage &frame) {
         int bright = 0;
-        for (int y = 8; y < 70; ++y)
-            for (int x = 20; x < 300; ++x)
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
                 bright += qGray(frame.pixel(x, y)) > 160;
         return bright;
     };
@@ -210,6 +276,169 @@ TEST_F(Conversion, CaptionIsDrawnOnTheFrames)
     ASSERT_FALSE(plain.isNull());
     EXPECT_GT(brightPixels(captioned), 500);
     EXPECT_LT(brightPixels(plain), 20); // the default caption has no text
+    // At the bottom, inside the area a TV shows.
+    QRect ink;
+    for (int y = 0; y < captioned.height(); ++y)
+        for (int x = 0; x < captioned.width(); ++x)
+            if (qGray(captioned.pixel(x, y)) > 160)
+                ink |= QRect(x, y, 1, 1);
+    EXPECT_TRUE(CaptionOverlay::safeArea(captioned.size()).adjusted(-3, -3, 3, 3).contains(ink));
+    EXPECT_GT(ink.top(), captioned.height() / 2);
+}
+
+// Every caption stays whole inside the title-safe area, on every frame size
+// and pixel shape, wherever it is placed: its ink is measured on the frame.
+TEST_F(Conversion, CaptionsStayWholeInsideTheSafeArea)
+{
+    const QString texts[] = {
+        QStringLiteral("Grandma's 80th birthday in the garden, with all the family around the big table "
+                       "and the cake"),
+        QStringLiteral("Supercalifragilisticexpialidocious-and-then-some-more-letters-in-one-word"),
+        QStringLiteral("Hi"),
+    };
+    struct Frame
+    {
+        int kind;
+        int aspect;
+    };
+    const Frame frames[] = {{4, 2}, {4, 3}, {1, 3}, {5, 2}, {3, 2}, {7, 3}};
+    for (const Frame &f : frames) {
+        const OutputKind k = f.kind >= 7 ? *OutputKind::mp4Kind(f.kind, 25) : *OutputKind::byNumber(f.kind);
+        const QSize size(k.width, k.height);
+        const QRect safe = CaptionOverlay::safeArea(size);
+        EXPECT_EQ(safe, QRect(qRound(k.width * 0.1), qRound(k.height * 0.1),
+                              k.width - 2 * qRound(k.width * 0.1), k.height - 2 * qRound(k.height * 0.1)));
+        for (const QString &text : texts)
+            for (CaptionPosition position :
+                 {CaptionPosition::Top, CaptionPosition::Centre, CaptionPosition::Bottom}) {
+                const std::string name = QStringLiteral("kind %1 aspect %2 \"%3\" at %4")
+                                             .arg(f.kind)
+                                             .arg(f.aspect)
+                                             .arg(text.left(12))
+                                             .arg(int(position))
+                                             .toStdString();
+                global_font font;
+                font.text = text;
+                font.size = 36;
+                font.color = 0xffffff;
+                font.shadowX = font.shadowY = 3;
+                font.shadowColor = 0x808080;
+                font.position = position;
+                const CaptionOverlay::Layout place =
+                    CaptionOverlay::layout(font, size, k.captionScale(), k.pixelAspect(f.aspect));
+                // Nothing cut or dropped: the lines hold every letter of the text.
+                EXPECT_EQ(place.lines.join(QString()).remove(QLatin1Char(' ')),
+                          QString(text).remove(QLatin1Char(' ')))
+                    << name;
+                EXPECT_LE(place.lines.size(), 3) << name;
+                EXPECT_TRUE(safe.contains(place.box)) << name;
+
+                QImage frame(size, QImage::Format_RGB32);
+                frame.fill(Qt::black);
+                ASSERT_TRUE(CaptionOverlay::draw(&frame, CaptionRecord::format(font), k.captionScale(),
+                                                 k.pixelAspect(f.aspect)));
+                QRect ink;
+                for (int y = 0; y < frame.height(); ++y)
+                    for (int x = 0; x < frame.width(); ++x)
+                        if (qGray(frame.pixel(x, y)) > 20)
+                            ink |= QRect(x, y, 1, 1);
+                ASSERT_FALSE(ink.isEmpty()) << name;
+                EXPECT_TRUE(safe.contains(ink)) << name << " ink " << ink.x() << "," << ink.y() << " "
+                                                << ink.width() << "x" << ink.height();
+                const int middle = ink.center().y();
+                if (position == CaptionPosition::Bottom) {
+                    EXPECT_GT(middle, safe.top() + safe.height() * 2 / 3) << name;
+                } else if (position == CaptionPosition::Top) {
+                    EXPECT_LT(middle, safe.top() + safe.height() / 3) << name;
+                } else {
+                    EXPECT_NEAR(middle, safe.center().y(), safe.height() / 6) << name;
+                }
+                // Centred across the area.
+                EXPECT_NEAR(ink.center().x(), safe.center().x(), 6) << name;
+            }
+    }
+    // Scaled with the frame: a VCD's caption is half as tall as a DVD's.
+    global_font font;
+    font.text = QStringLiteral("Hi");
+    font.size = 36;
+    const auto height = [&](int kind) {
+        const OutputKind k = *OutputKind::byNumber(kind);
+        const CaptionOverlay::Layout place =
+            CaptionOverlay::layout(font, QSize(k.width, k.height), k.captionScale());
+        return double(place.box.height()) / k.height;
+    };
+    EXPECT_NEAR(height(6), height(4), 0.01);
+}
+
+// The photos and music people have today, all in one show: WebP and JPEG
+// under either extension, and AAC (.m4a), FLAC, Vorbis and Opus music.
+TEST_F(Conversion, PhotoAndMusicFormatsOfTodayInOneShow)
+{
+    struct Photo
+    {
+        const char *name;
+        const char *format;
+        QRgb color;
+    };
+    const Photo photos[] = {
+        {"red.webp", "webp", qRgb(220, 30, 30)},
+        {"green.jpeg", "jpeg", qRgb(30, 200, 30)},
+        {"blue.JPG", "jpeg", qRgb(30, 30, 220)},
+    };
+    Slideshow show;
+    for (const Photo &p : photos) {
+        QImage image(320, 240, QImage::Format_RGB32);
+        image.fill(p.color);
+        const QString file = dir.filePath(QString::fromLatin1(p.name));
+        ASSERT_TRUE(image.save(file, p.format, 90)) << p.name;
+        show.pictures.append(
+            PictureList::Entry{file, {}, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1"), {}});
+    }
+    struct Music
+    {
+        const char *name;
+        const char *encoder;
+        const char *container;
+    };
+    const Music tracks[] = {
+        {"tune.m4a", "aac", "ipod"},
+        {"tune.flac", "flac", "flac"},
+        {"tune.ogg", "libvorbis", "ogg"},
+        {"tune.opus", "libopus", "ogg"},
+    };
+    for (const Music &m : tracks) {
+        const QString file = dir.filePath(QString::fromLatin1(m.name));
+        ASSERT_TRUE(MediaProbe::writeTone(file, m.encoder, m.container, 2.0)) << m.name;
+        const AudioTrack track = AudioTrack::probe(file);
+        EXPECT_EQ(track.seconds.value_or(-1), 2) << m.name;
+        show.audio.append(track);
+    }
+    // Saved and opened again: every picture and track is recognised and kept.
+    const QString project = dir.filePath(QStringLiteral("today.psp"));
+    ASSERT_EQ(ProjectWriter::write(show, project), QString());
+    Slideshow opened;
+    const ProjectReader::Result read = ProjectReader::read(project, opened);
+    ASSERT_TRUE(read.ok) << read.error.toStdString();
+    EXPECT_EQ(read.dropped, 0);
+    ASSERT_EQ(opened.pictures.count(), 3);
+    ASSERT_EQ(opened.audio.size(), 4);
+
+    ConversionSettings s = settings(6, dir.filePath(QStringLiteral("today.mpg")));
+    s.stopWhenPicturesEnd = false; // all the music plays
+    const ConversionJob::Result result = ConversionJob(opened, s).run();
+    ASSERT_EQ(result.outcome, ConversionJob::Outcome::Completed) << result.message.toStdString();
+    const MediaFacts facts = MediaProbe::probe(s.outputFile);
+    EXPECT_TRUE(facts.hasAudio);
+    EXPECT_NEAR(facts.duration, 8.0, 0.4);
+    for (int i = 0; i < 3; ++i) {
+        const QImage frame = MediaProbe::frameAt(s.outputFile, i + 0.5);
+        ASSERT_FALSE(frame.isNull()) << i;
+        const QRgb middle = frame.pixel(frame.width() / 2, frame.height() / 2);
+        const QRgb want = photos[i].color;
+        EXPECT_NEAR(qRed(middle), qRed(want), 30) << photos[i].name;
+        EXPECT_NEAR(qGreen(middle), qGreen(want), 30) << photos[i].name;
+        EXPECT_NEAR(qBlue(middle), qBlue(want), 30) << photos[i].name;
+    }
 }
 
 TEST_F(Conversion, SeparateStreamsStayInADottedFolder)
@@ -280,9 +509,12 @@ struct CommandLineRun
 
 /** Runs pictavio with @p args to its end. @p runtimeFolder is its runtime
  *  folder: Qt notes a missing one on stderr, which must hold only ours. */
-CommandLineRun runPictavio(const QStringList &args, const QString &runtimeFolder)
+CommandLineRun runPictavio(const QStringList &args, const QString &runtimeFolder,
+                           const QString &workingFolder = QString())
 {
     QProcess process;
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
     process.setProcessEnvironment(env);
@@ -349,7 +581,7 @@ TEST_F(Conversion, OutputThatIsOneOfTheShowsFilesIsRefused)
     EXPECT_EQ(ConversionJob::checkShow(twoPictures(), s), QString());
 }
 
-TEST_F(Conversion, FailedOrInterruptedRunsLeaveNothingThatLooksFinished)
+TEST_F(Conversion, FailedOrInterruptedRunsKeepTheEarlierOutputAndLeaveNoPart)
 {
     const QByteArray earlier("an earlier output the user still has");
     auto writeEarlier = [&](const QString &path) {
@@ -370,10 +602,11 @@ TEST_F(Conversion, FailedOrInterruptedRunsLeaveNothingThatLooksFinished)
     ConversionJob::Result result = ConversionJob(show, settings(4, failed)).run();
     EXPECT_EQ(result.outcome, ConversionJob::Outcome::Failed);
     EXPECT_TRUE(result.message.contains(QStringLiteral("broken.mp3"))) << result.message.toStdString();
-    EXPECT_FALSE(QFile::exists(failed));
+    EXPECT_EQ(contents(failed), earlier); // the earlier output is not this run's result, and stays
     EXPECT_EQ(partialFiles(dir.path()), QStringList());
 
-    // While a run goes on, nothing is under the final name; an interrupt removes the partial file.
+    // While a run goes on, the earlier file stays under the final name; an
+    // interrupt removes the partial file and leaves the earlier one.
     show = twoPictures();
     show.pictures.setTransition(0, QStringLiteral("20"));
     const QString interrupted = dir.filePath(QStringLiteral("interrupted.mpg"));
@@ -382,7 +615,7 @@ TEST_F(Conversion, FailedOrInterruptedRunsLeaveNothingThatLooksFinished)
     bool sawPartial = false;
     job.onProgress = [&](int percent) {
         if (percent >= 10 && !sawPartial) {
-            sawPartial = partialFiles(dir.path()).size() == 1 && !QFile::exists(interrupted);
+            sawPartial = partialFiles(dir.path()).size() == 1 && contents(interrupted) == earlier;
             job.cancel();
         }
     };
@@ -390,7 +623,7 @@ TEST_F(Conversion, FailedOrInterruptedRunsLeaveNothingThatLooksFinished)
     EXPECT_TRUE(sawPartial);
     EXPECT_EQ(result.outcome, ConversionJob::Outcome::Cancelled);
     EXPECT_EQ(result.message, QStringLiteral("Conversion stopped"));
-    EXPECT_FALSE(QFile::exists(interrupted));
+    EXPECT_EQ(contents(interrupted), earlier);
     EXPECT_EQ(partialFiles(dir.path()), QStringList());
 
     // A complete run replaces an earlier file and gets the usual permissions.
@@ -415,6 +648,11 @@ TEST_F(Conversion, PictureTimesBeyondWhatADiscHoldsAreRefused)
         {QStringLiteral("2147483647"), QStringLiteral("2147483647"), 1, QStringLiteral("Picture 1")},
         {QStringLiteral("1"), QStringLiteral("86400"), 1, QStringLiteral("Picture 1")},
         {QStringLiteral("3600"), QStringLiteral("82800"), 5, QStringLiteral("99 hours")},
+        // Times a hand-edited project may hold: named with their picture.
+        {QStringLiteral("-5"), QStringLiteral("1"), 1, QStringLiteral("Picture 1")},
+        {QStringLiteral("1"), QStringLiteral("2.5"), 1, QStringLiteral("\"2.5\"")},
+        {QStringLiteral("NaN"), QStringLiteral("1"), 2, QStringLiteral("transition time \"NaN\"")},
+        {QStringLiteral("0"), QStringLiteral("0"), 3, QStringLiteral("no length")},
     };
     for (const Case &c : cases) {
         Slideshow show;
@@ -428,7 +666,7 @@ TEST_F(Conversion, PictureTimesBeyondWhatADiscHoldsAreRefused)
         const ConversionJob::Result result = job.run();
         EXPECT_EQ(result.outcome, ConversionJob::Outcome::Failed) << c.transition.toStdString();
         EXPECT_TRUE(result.message.contains(c.says)) << result.message.toStdString();
-        if (c.says.startsWith(QLatin1String("Picture"))) {
+        if (!c.says.contains(QLatin1String("hours")) && !c.says.contains(QLatin1String("length"))) {
             EXPECT_TRUE(result.message.contains(QStringLiteral("a.jpg"))) << result.message.toStdString();
         }
         EXPECT_FALSE(QFile::exists(output));
@@ -540,6 +778,86 @@ TEST_F(Conversion, CommandLine)
     }
 }
 
+// A name is a name: blanks at its ends are part of it, never cut off.
+TEST_F(Conversion, CommandLineTakesTheOutputNameAsGiven)
+{
+    const QString project = dir.filePath(QStringLiteral("show.psp"));
+    ASSERT_EQ(ProjectWriter::write(twoPictures(), project), QString());
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const CommandLineRun lead =
+        runPictavio({QStringLiteral("--convert"), project, QStringLiteral("--output"),
+                     QStringLiteral(" lead.mpg"), QStringLiteral("--kind"), QStringLiteral("6")},
+                    runtime.path(), dir.path());
+    ASSERT_TRUE(lead.finished);
+    EXPECT_EQ(lead.exitCode, 0) << lead.err.toStdString();
+    EXPECT_EQ(MediaProbe::probe(dir.filePath(QStringLiteral(" lead.mpg"))).width, 352);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("lead.mpg"))));
+
+    // A blank after the extension leaves a name that is no MPEG name.
+    const CommandLineRun trail = runPictavio(
+        {QStringLiteral("--convert"), project, QStringLiteral("--output"), QStringLiteral("trail.mpg ")},
+        runtime.path(), dir.path());
+    ASSERT_TRUE(trail.finished);
+    EXPECT_EQ(trail.exitCode, 2);
+    EXPECT_TRUE(trail.err.contains(QStringLiteral(".mpeg extension"))) << trail.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("trail.mpg"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("trail.mpg "))));
+}
+
+// A conversion killed outright cannot clean up: the earlier output must
+// still be whole, and the next run for that output clears the leftover.
+TEST_F(Conversion, KilledConversionKeepsTheEarlierOutput)
+{
+    Slideshow show;
+    for (int i = 0; i < 40; ++i)
+        show.pictures.append(PictureList::Entry{i % 2 ? pictureB : pictureA,
+                                                {},
+                                                QStringLiteral("61"),
+                                                QStringLiteral("3"),
+                                                QStringLiteral("1"),
+                                                {}});
+    show.audio.append(AudioTrack::probe(music));
+    const QString project = dir.filePath(QStringLiteral("long.psp"));
+    ASSERT_EQ(ProjectWriter::write(show, project), QString());
+    const QString output = dir.filePath(QStringLiteral("killed.mpg"));
+    const QByteArray earlier("last week's finished show");
+    {
+        QFile file(output);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(earlier);
+    }
+    QProcess process;
+    process.start(QStringLiteral(PICTAVIO_EXE),
+                  {QStringLiteral("--convert"), project, QStringLiteral("--output"), output});
+    ASSERT_TRUE(process.waitForStarted());
+    QByteArray out;
+    while (!out.contains("%\n") && process.state() == QProcess::Running) {
+        process.waitForReadyRead(100);
+        out += process.readAllStandardOutput();
+    }
+    ASSERT_EQ(process.state(), QProcess::Running) << out.constData();
+    ::kill(pid_t(process.processId()), SIGKILL);
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(contents(output), earlier);
+    ASSERT_EQ(partialFiles(dir.path()).size(), 1);
+
+    // Parts that are not that run's leftovers stay: one of a process still
+    // running (process 1 always is), one for another output.
+    const QStringList others = {QStringLiteral(".killed.mpg.1.part"),
+                                QStringLiteral(".other.mpg.999999999.part")};
+    for (const QString &name : others) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const ConversionJob::Result result = ConversionJob(twoPictures(), settings(6, output)).run();
+    ASSERT_EQ(result.outcome, ConversionJob::Outcome::Completed) << result.message.toStdString();
+    EXPECT_EQ(MediaProbe::probe(output).width, 352);
+    QStringList left = partialFiles(dir.path());
+    left.sort();
+    EXPECT_EQ(left, others);
+}
+
 // SIGINT or SIGTERM during a conversion: no partial MPEG is left that could
 // pass for a finished one, and the exit code says the run was stopped.
 TEST_F(Conversion, InterruptedCommandLineRemovesItsOutput)
@@ -606,13 +924,13 @@ TEST_F(Conversion, SlideshowJobReportsProgressAndTimeLeft)
 
 namespace {
 
-/** Rows of the top quarter, left half, that hold white caption pixels: their extent. */
+/** Rows that hold white caption pixels: their extent. */
 int captionRows(const QImage &frame)
 {
     int first = -1;
     int last = -1;
-    for (int y = 0; y < frame.height() / 4; ++y)
-        for (int x = 0; x < frame.width() / 2; ++x) {
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
             const QRgb p = frame.pixel(x, y);
             if (qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200) {
                 if (first < 0)

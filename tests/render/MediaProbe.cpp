@@ -1,5 +1,8 @@
 #include "MediaProbe.h"
 
+#include <cmath>
+
+#include "common/media/MediaCodec.h"
 #include "common/media/MediaInput.h"
 #include "common/media/MediaImage.h"
 #include "common/media/MediaOwners.h"
@@ -113,6 +116,79 @@ QImage frameAt(const QString &fileName, double seconds)
             found = toImage(frame);
     });
     return found;
+}
+
+bool writeTone(const QString &fileName, const char *encoder, const char *container, double seconds)
+{
+    const AVCodec *codec = avcodec_find_encoder_by_name(encoder);
+    if (!codec)
+        return false;
+    AVFormatContext *raw = nullptr;
+    const QByteArray file = fileName.toUtf8();
+    if (avformat_alloc_output_context2(&raw, nullptr, container, file.constData()) < 0 || !raw)
+        return false;
+    media::OutputFormatPtr out(raw);
+    media::CodecContextPtr enc(avcodec_alloc_context3(codec));
+    enc->sample_rate = 48000;
+    enc->bit_rate = 128000;
+    av_channel_layout_default(&enc->ch_layout, 2);
+    enc->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+    enc->time_base = AVRational{1, enc->sample_rate};
+    if (out->oformat->flags & AVFMT_GLOBALHEADER)
+        enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(enc.get(), codec, nullptr) < 0)
+        return false;
+    AVStream *stream = avformat_new_stream(out.get(), nullptr);
+    if (!stream || avcodec_parameters_from_context(stream->codecpar, enc.get()) < 0)
+        return false;
+    stream->time_base = enc->time_base;
+    if (avio_open(&out->pb, file.constData(), AVIO_FLAG_WRITE) < 0 ||
+        avformat_write_header(out.get(), nullptr) < 0)
+        return false;
+    media::FramePtr frame(av_frame_alloc());
+    media::PacketPtr packet(av_packet_alloc());
+    frame->format = enc->sample_fmt;
+    frame->sample_rate = enc->sample_rate;
+    frame->nb_samples = enc->frame_size > 0 ? enc->frame_size : 1024;
+    if (av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout) < 0 ||
+        av_frame_get_buffer(frame.get(), 0) < 0)
+        return false;
+    const media::PacketSink write = [&](AVPacket *p) {
+        av_packet_rescale_ts(p, enc->time_base, stream->time_base);
+        p->stream_index = stream->index;
+        return av_interleaved_write_frame(out.get(), p);
+    };
+    const int64_t total = int64_t(seconds * enc->sample_rate);
+    const bool planar = av_sample_fmt_is_planar(enc->sample_fmt);
+    const AVSampleFormat packed = av_get_packed_sample_fmt(enc->sample_fmt);
+    for (int64_t pos = 0; pos < total; pos += frame->nb_samples) {
+        if (av_frame_make_writable(frame.get()) < 0)
+            return false;
+        for (int i = 0; i < frame->nb_samples; ++i) {
+            const double v = 0.2 * std::sin(2 * M_PI * 440.0 * double(pos + i) / enc->sample_rate);
+            for (int c = 0; c < 2; ++c) {
+                uint8_t *at = planar ? frame->data[c] + i * av_get_bytes_per_sample(packed)
+                                     : frame->data[0] + (i * 2 + c) * av_get_bytes_per_sample(packed);
+                switch (packed) {
+                case AV_SAMPLE_FMT_FLT:
+                    *reinterpret_cast<float *>(at) = float(v);
+                    break;
+                case AV_SAMPLE_FMT_S32:
+                    *reinterpret_cast<int32_t *>(at) = int32_t(v * 2147483647.0);
+                    break;
+                default:
+                    *reinterpret_cast<int16_t *>(at) = int16_t(v * 32767.0);
+                    break;
+                }
+            }
+        }
+        frame->pts = pos;
+        if (media::encodeFrame(enc.get(), frame.get(), packet.get(), write) < 0)
+            return false;
+    }
+    if (media::encodeFrame(enc.get(), nullptr, packet.get(), write) < 0 || av_write_trailer(out.get()) < 0)
+        return false;
+    return avio_closep(&out->pb) >= 0;
 }
 
 } // namespace MediaProbe

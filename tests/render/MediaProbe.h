@@ -26,4 +26,8 @@ namespace MediaProbe {
 MediaFacts probe(const QString &fileName);
 /** The decoded video frame shown at @p seconds, as RGB32. */
 QImage frameAt(const QString &fileName, double seconds);
+/** Writes @p seconds of a stereo tone with FFmpeg's coder @p encoder in
+ *  the container @p container ("flac", "ogg", "ipod" ...); false when this
+ *  FFmpeg cannot. */
+bool writeTone(const QString &fileName, const char *encoder, const char *container, double seconds);
 } // namespace MediaProbe

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include "ImagingFixtures.h"
 #include "pictavio/pictures/PictureList.h"
 #include "pictavio/render/ConversionSettings.h"
 #include "pictavio/render/FrameRenderer.h"
@@ -142,6 +145,102 @@ TEST(FrameRenderer, FitGeometry)
     };
     for (const Case &c : cases)
         EXPECT_EQ(FrameRenderer::fitRect(c.w, c.h, c.W, c.H), c.fit) << c.w << "x" << c.h;
+}
+
+namespace {
+/** Bounding box of the pixels brighter than @p threshold. */
+QRect brightBox(const QImage &frame, int threshold)
+{
+    QRect box;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            if (qGray(frame.pixel(x, y)) > threshold)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+} // namespace
+
+TEST(FrameRenderer, PicturesKeepTheirShapeOnTheDisplay)
+{
+    // An 800 x 600 photo of a round disc on grey: on the display the disc must
+    // stay round and the photo 4:3, whatever shape the output's pixels have.
+    QTemporaryDir dir;
+    QImage photo(800, 600, QImage::Format_RGB32);
+    photo.fill(qRgb(90, 90, 90));
+    {
+        QPainter painter(&photo);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QPointF(400, 300), 250, 250);
+    }
+    const QString file = dir.filePath(QStringLiteral("disc.jpg"));
+    ASSERT_TRUE(photo.save(file, "JPG", 95));
+
+    const double displayAspect[] = {0, 1.0, 4.0 / 3.0, 16.0 / 9.0, 2.21};
+    for (int kind = 1; kind <= ConversionSettings::LastKind; ++kind) {
+        for (int aspect = 1; aspect <= 4; ++aspect) {
+            const OutputKind k = OutputKind::byNumber(kind).value_or(*OutputKind::mp4Kind(kind, 25));
+            // The display's width for one pixel's height; MP4 pixels are square.
+            const double pixel = k.mp4 || aspect == 1 ? 1.0 : displayAspect[aspect] * k.height / k.width;
+            const QImage frame =
+                FrameRenderer::loadComposed(file, k.width, k.height, 2, k.pixelAspect(aspect));
+            ASSERT_EQ(frame.size(), QSize(k.width, k.height));
+            const QRect disc = brightBox(frame, 180);
+            const QRect shown = brightBox(frame, 40);
+            const std::string name = QStringLiteral("kind %1 aspect %2").arg(kind).arg(aspect).toStdString();
+            EXPECT_NEAR(disc.width() * pixel / disc.height(), 1.0, 0.03) << name;
+            EXPECT_NEAR(shown.width() * pixel / shown.height(), 4.0 / 3.0, 0.03) << name;
+            // Fitted, not cropped: it touches two opposite edges.
+            EXPECT_TRUE(shown.width() >= k.width - 1 || shown.height() >= k.height - 1) << name;
+        }
+    }
+    // The case people see: a 16:9 PAL DVD shows the photo about 540 columns wide.
+    const QImage wide =
+        FrameRenderer::loadComposed(file, 720, 576, 2, OutputKind::byNumber(4)->pixelAspect(3));
+    EXPECT_NEAR(brightBox(wide, 40).width(), 540, 2);
+}
+
+// A phone photo stored sideways with a tag that says "turn it clockwise":
+// upright in the frame, as a portrait, at full size and decoded reduced.
+TEST(FrameRenderer, TaggedPhotoIsUprightInTheFrame)
+{
+    QTemporaryDir dir;
+    for (const QSize upright : {QSize(600, 800), QSize(2400, 3200)}) {
+        QImage twin(upright, QImage::Format_RGB32);
+        twin.fill(qRgb(40, 120, 40));
+        QPainter(&twin).fillRect(0, 0, upright.width() / 2, upright.height() / 8, QColor(230, 20, 20));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(QImageWriter(&buffer, "jpeg").write(twin.transformed(QTransform().rotate(-90))));
+        const QString file = dir.filePath(QStringLiteral("phone%1.jpg").arg(upright.width()));
+        fixtures::writeFile(file, fixtures::withOrientation(bytes, 6));
+
+        auto red = [](QRgb c) { return qRed(c) > 170 && qGreen(c) < 90; };
+        const QImage frame = FrameRenderer::loadComposed(file, 720, 576, 2);
+        EXPECT_EQ(brightBox(frame, 30), QRect(144, 0, 432, 576)) << upright.width();
+        EXPECT_TRUE(red(frame.pixel(200, 20))) << upright.width(); // the marker on top, on the left
+        EXPECT_FALSE(red(frame.pixel(500, 20))) << upright.width();
+        EXPECT_FALSE(red(frame.pixel(200, 550))) << upright.width();
+        // The same place on a 16:9 disc, where the pixels are wider.
+        const QImage wide =
+            FrameRenderer::loadComposed(file, 720, 576, 2, OutputKind::byNumber(4)->pixelAspect(3));
+        EXPECT_NEAR(brightBox(wide, 30).width(), 304, 2) << upright.width();
+    }
+}
+
+// A HEIC photo goes into the frame like any other.
+TEST(FrameRenderer, HeicPhotoIsFitted)
+{
+    QTemporaryDir dir;
+    QImage photo(400, 300, QImage::Format_RGB32);
+    photo.fill(qRgb(40, 200, 40));
+    const QString file = dir.filePath(QStringLiteral("phone.heic"));
+    ASSERT_TRUE(fixtures::writeHeic(file, photo));
+    const QImage frame = FrameRenderer::loadComposed(file, 720, 480, 2);
+    EXPECT_EQ(brightBox(frame, 30), QRect(40, 0, 640, 480));
+    EXPECT_TRUE(near(frame.pixel(360, 240), qRgb(40, 200, 40), 30));
 }
 
 TEST(FrameRenderer, NoneFilterCropsOthersScale)
@@ -285,9 +384,11 @@ TEST(ConversionSettings, OutputNameChecks)
         QString message;
     };
     const Case cases[] = {
-        {"show.MPEG", {}},           {"/tmp/show.mpg", {}}, {"  x.mpg  ", {}},    {"show.mp2", extension},
-        {"/tmp/a.b", extension},     {"abc", tooShort},     {"  ab  ", tooShort}, {".mpg", {}},
-        {"show.mpg.txt", extension}, {"a.b", tooShort},
+        {"show.MPEG", {}},           {"/tmp/show.mpg", {}}, {" lead.mpg", {}},     {"show.mp2", extension},
+        {"/tmp/a.b", extension},     {"abc", tooShort},     {"  ab  ", extension}, {".mpg", {}},
+        {"show.mpg.txt", extension}, {"a.b", tooShort},     {"x.mpg ", extension}, // blanks are part of the
+                                                                                   // name
+
     };
     for (const Case &c : cases)
         EXPECT_EQ(ConversionSettings::checkOutputName(QString::fromUtf8(c.name)), c.message) << c.name;
@@ -412,6 +513,9 @@ TEST(ConversionSettings, Mp4KindsAndTheirFrameRate)
     EXPECT_FALSE(dvd.outputKind().mp4);
     EXPECT_EQ(dvd.outputKind().audioBitRate, 224);
     EXPECT_DOUBLE_EQ(dvd.outputKind().captionScale(), 1.0);
+    // The MPEG kinds scale with their height too: a VCD's caption is half a DVD's.
+    for (const auto &[kind, scale] : {std::pair{1, 1.0}, {2, 1.0}, {3, 0.5}, {5, 1.0}, {6, 0.5}})
+        EXPECT_DOUBLE_EQ(OutputKind::byNumber(kind)->captionScale(), scale) << kind;
 }
 
 TEST(ConversionSettings, Mp4OutputNames)
@@ -430,7 +534,9 @@ TEST(ConversionSettings, Mp4OutputNames)
     };
     const Case cases[] = {
         {"show.mp4", 7, {}},
-        {" /tmp/show.MP4 ", 8, {}},
+        {"/tmp/show.MP4", 8, {}},
+        {" show.mp4", 8, {}}, // blanks are part of the name
+        {"show.mp4 ", 8, mp4Extension},
         {"show.mpg", 7, mp4Extension},
         {"show.mp4.txt", 8, mp4Extension},
         {"abc", 7, QStringLiteral("Output file name error.")},

@@ -190,6 +190,9 @@ void MclTextSetColor(MclText *text, uint32_t color, uint32_t shadowColor, uint32
                      int background);
 /** mode 2: drop shadow at (dx, dy). */
 void MclTextShadow(MclText *text, int mode, int dx, int dy);
+/** Draws the glyphs @p factor times their width (0.5 .. 2), so that they
+ *  keep their shape on a display whose pixels are not square. */
+void MclTextSetStretch(MclText *text, double factor);
 /** Size in pixels of @p str as MclTextOut draws it (width, line height). */
 QSize MclTextMeasure(MclText *text, const QString &str);
 /** Draws one line with its top-left corner at (x, y). */

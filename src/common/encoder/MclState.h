@@ -105,6 +105,7 @@ struct MclText
     int shadowMode = 0;
     int shadowDx = 0;
     int shadowDy = 0;
+    double stretch = 1.0; ///< width of the glyphs against their height, for frames of non-square pixels
 };
 
 struct MclImage

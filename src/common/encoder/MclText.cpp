@@ -1,5 +1,6 @@
 #include "common/encoder/Mcl.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QFile>
@@ -76,12 +77,18 @@ void MclTextShadow(MclText *text, int mode, int dx, int dy)
     text->shadowDy = dy;
 }
 
+void MclTextSetStretch(MclText *text, double factor)
+{
+    if (text)
+        text->stretch = std::isfinite(factor) ? std::clamp(factor, 0.5, 2.0) : 1.0;
+}
+
 QSize MclTextMeasure(MclText *text, const QString &str)
 {
     if (!text)
         return {};
     const QFontMetrics metrics(fontFor(*text));
-    return QSize(metrics.horizontalAdvance(str), metrics.height());
+    return QSize(int(std::ceil(metrics.horizontalAdvance(str) * text->stretch)), metrics.height());
 }
 
 void MclTextOut(QImage *frame, MclText *text, int x, int y, const QString &str)
@@ -90,19 +97,22 @@ void MclTextOut(QImage *frame, MclText *text, int x, int y, const QString &str)
         return;
     const QFont font = fontFor(*text);
     const QFontMetrics metrics(font);
-    const QRect box(x, y, metrics.horizontalAdvance(str), metrics.height());
     QPainter painter(frame);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(font);
+    // Drawn from the line's corner, in glyph units stretched to the pixels.
+    painter.translate(x, y);
+    painter.scale(text->stretch, 1.0);
     if (text->background != -1)
-        painter.fillRect(box, fromColorRef(uint32_t(text->background)));
-    const int baseline = y + metrics.ascent();
+        painter.fillRect(QRect(0, 0, metrics.horizontalAdvance(str), metrics.height()),
+                         fromColorRef(uint32_t(text->background)));
+    const int baseline = metrics.ascent();
     if (text->shadowMode == 2) {
         painter.setPen(fromColorRef(text->shadowColor));
-        painter.drawText(x + text->shadowDx, baseline + text->shadowDy, str);
+        painter.drawText(QPointF(text->shadowDx / text->stretch, baseline + text->shadowDy), str);
     }
     painter.setPen(fromColorRef(text->color));
-    painter.drawText(x, baseline, str);
+    painter.drawText(0, baseline, str);
 }
 
 void MclTextFree(MclText *text)

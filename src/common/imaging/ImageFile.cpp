@@ -7,16 +7,17 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include "common/imaging/HeifReader.h"
 #include "common/imaging/PcxReader.h"
 
 namespace {
 
-bool looksLikePcx(const QString &fileName)
+QByteArray headOf(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return PcxReader::readHeader(file.read(128), nullptr, nullptr, nullptr);
+        return QByteArray();
+    return file.read(128);
 }
 
 QImage normalised(const QImage &image)
@@ -32,8 +33,11 @@ namespace ImageFile {
 
 QImage load(const QString &fileName)
 {
-    // Content decides, not the name: Qt has no PCX reader of its own.
-    if (looksLikePcx(fileName)) {
+    // Content decides, not the name: Qt has no PCX or HEIF reader of its own.
+    const QByteArray head = headOf(fileName);
+    if (HeifReader::looksLikeHeif(head))
+        return HeifReader::decode(fileName);
+    if (PcxReader::readHeader(head, nullptr, nullptr, nullptr)) {
         QFile file(fileName);
         if (!file.open(QIODevice::ReadOnly))
             return QImage();
@@ -49,6 +53,8 @@ QImage load(const QString &fileName)
     });
     QImageReader reader(fileName);
     reader.setDecideFormatFromContent(true);
+    // Phones store pictures as the sensor saw them and a tag that says how to turn them.
+    reader.setAutoTransform(true);
     return normalised(reader.read());
 }
 

@@ -2,6 +2,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 
 #include <QFile>
 
@@ -56,9 +57,129 @@ bool readRow(jpeg_decompress_struct *info, uint32_t *row)
     return jpeg_read_scanlines(info, rows, 1) == 1;
 }
 
+quint32 read16(const uchar *p, bool bigEndian)
+{
+    return bigEndian ? quint32(p[0]) << 8 | p[1] : quint32(p[1]) << 8 | p[0];
+}
+
+quint32 read32(const uchar *p, bool bigEndian)
+{
+    return bigEndian ? read16(p, true) << 16 | read16(p + 2, true)
+                     : read16(p + 2, false) << 16 | read16(p, false);
+}
+
+/** The orientation entry of the first directory of an EXIF block (the TIFF
+ *  header onwards), 1 when it has none or the block is damaged. */
+int exifOrientation(const uchar *tiff, qint64 size)
+{
+    if (size < 8)
+        return 1;
+    bool bigEndian;
+    if (tiff[0] == 'M' && tiff[1] == 'M')
+        bigEndian = true;
+    else if (tiff[0] == 'I' && tiff[1] == 'I')
+        bigEndian = false;
+    else
+        return 1;
+    if (read16(tiff + 2, bigEndian) != 42)
+        return 1;
+    const qint64 directory = read32(tiff + 4, bigEndian);
+    if (directory < 8 || directory + 2 > size)
+        return 1;
+    const qint64 entries = read16(tiff + directory, bigEndian);
+    for (qint64 i = 0; i < entries; ++i) {
+        const qint64 entry = directory + 2 + 12 * i;
+        if (entry + 12 > size)
+            break;
+        // Tag 0x0112, one SHORT held in the entry itself.
+        if (read16(tiff + entry, bigEndian) == 0x0112 && read16(tiff + entry + 2, bigEndian) == 3) {
+            const int value = int(read16(tiff + entry + 8, bigEndian));
+            return value >= 1 && value <= 8 ? value : 1;
+        }
+    }
+    return 1;
+}
+
 } // namespace
 
 namespace JpegReader {
+
+int orientation(const uchar *data, qint64 size)
+{
+    if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return 1;
+    qint64 at = 2;
+    // The segments before the picture data; the tag is in the first Exif APP1.
+    while (at + 4 <= size && data[at] == 0xFF) {
+        const uchar marker = data[at + 1];
+        if (marker == 0xD8 || marker == 0xFF || (marker >= 0xD0 && marker <= 0xD7)) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9)
+            break;
+        const qint64 length = read16(data + at + 2, true);
+        if (length < 2 || at + 2 + length > size)
+            break;
+        const uchar *body = data + at + 4;
+        if (marker == 0xE1 && length >= 8 && std::memcmp(body, "Exif\0\0", 6) == 0)
+            return exifOrientation(body + 6, length - 8);
+        at += 2 + length;
+    }
+    return 1;
+}
+
+int orientation(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    // The Exif block comes first and is at most 64 KB.
+    const QByteArray head = file.read(256 * 1024);
+    return orientation(reinterpret_cast<const uchar *>(head.constData()), head.size());
+}
+
+QImage upright(const QImage &image, int orientation)
+{
+    if (orientation <= 1 || orientation > 8 || image.isNull())
+        return image;
+    const QImage source = image.convertToFormat(QImage::Format_RGB32);
+    const int w = source.width();
+    const int h = source.height();
+    const bool swap = swapsSides(orientation);
+    QImage turned(swap ? h : w, swap ? w : h, QImage::Format_RGB32);
+    for (int y = 0; y < turned.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(turned.scanLine(y));
+        for (int x = 0; x < turned.width(); ++x) {
+            int sx = x, sy = y;
+            switch (orientation) {
+            case 2: // mirrored left to right
+                sx = w - 1 - x;
+                break;
+            case 3: // half a turn
+                sx = w - 1 - x, sy = h - 1 - y;
+                break;
+            case 4: // mirrored top to bottom
+                sy = h - 1 - y;
+                break;
+            case 5: // mirrored along the main diagonal
+                sx = y, sy = x;
+                break;
+            case 6: // stored a quarter turn anticlockwise: turned clockwise
+                sx = y, sy = h - 1 - x;
+                break;
+            case 7: // mirrored along the other diagonal
+                sx = w - 1 - y, sy = h - 1 - x;
+                break;
+            default: // 8: stored a quarter turn clockwise
+                sx = w - 1 - y, sy = x;
+                break;
+            }
+            row[x] = reinterpret_cast<const QRgb *>(source.constScanLine(sy))[sx];
+        }
+    }
+    return turned;
+}
 
 bool drawScaled(const QString &fileName, int denominator, QImage &target, const QRect &rect,
                 ResampleFilter filter)
@@ -78,8 +199,15 @@ bool drawScaled(const QString &fileName, int denominator, QImage &target, const 
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = onError;
     errors.base.emit_message = onMessage;
+    const int turn = orientation(data, file.size());
     bool ok = start(&info, data, file.size(), denominator) && info.output_components == 4;
-    if (ok) {
+    if (ok && turn != 1) {
+        // Turning needs whole columns: the picture is held, at the decoded size.
+        QImage stored(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
+        for (int y = 0; ok && y < stored.height(); ++y)
+            ok = readRow(&info, reinterpret_cast<uint32_t *>(stored.scanLine(y)));
+        ok = ok && Resampler::resampleInto(upright(stored, turn), target, rect, filter);
+    } else if (ok) {
         ok = Resampler::resampleRowsInto(
             int(info.output_width), int(info.output_height),
             [&info](uint32_t *row) { return readRow(&info, row) ? row : nullptr; }, target, rect, filter);

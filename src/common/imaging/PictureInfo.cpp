@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include "common/imaging/HeifReader.h"
 #include "common/imaging/PcxReader.h"
 
 namespace {
@@ -227,6 +228,39 @@ bool readTiff(HeaderReader &reader, bool bigEndian, PictureInfo *info)
     return true;
 }
 
+/** The first chunk of a WebP file: plain lossy, lossless or extended. */
+bool readWebP(const QByteArray &head, PictureInfo *info)
+{
+    if (head.size() < 30)
+        return false;
+    const uchar *p = u(head);
+    const QByteArray chunk = head.mid(12, 4);
+    const uchar *d = p + 20;
+    int width = 0, height = 0;
+    bool alpha = false;
+    if (chunk == "VP8 ") {
+        if (d[3] != 0x9D || d[4] != 0x01 || d[5] != 0x2A)
+            return false;
+        width = int(le16(d + 6) & 0x3FFF);
+        height = int(le16(d + 8) & 0x3FFF);
+    } else if (chunk == "VP8L") {
+        if (d[0] != 0x2F)
+            return false;
+        const quint32 bits = le32(d + 1);
+        width = int(bits & 0x3FFF) + 1;
+        height = int((bits >> 14) & 0x3FFF) + 1;
+        alpha = (bits >> 28) & 1;
+    } else if (chunk == "VP8X") {
+        alpha = d[0] & 0x10;
+        width = int(d[4] | (d[5] << 8) | (d[6] << 16)) + 1;
+        height = int(d[7] | (d[8] << 8) | (d[9] << 16)) + 1;
+    } else {
+        return false;
+    }
+    *info = {PictureInfo::Type::WebP, width, height, alpha ? 32 : 24};
+    return true;
+}
+
 } // namespace
 
 namespace PictureFile {
@@ -260,7 +294,14 @@ PictureInfo readInfo(QIODevice &device)
         ok = readBmp(head, &info);
     else if (head.startsWith("\x89PNG\r\n\x1a\n"))
         ok = readPng(head, &info);
-    else if (head.startsWith("II*") && p[3] == 0)
+    else if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP")
+        ok = readWebP(head, &info);
+    else if (HeifReader::looksLikeHeif(head)) {
+        bool alpha = false;
+        info.type = PictureInfo::Type::Heif;
+        ok = HeifReader::readSize(device, &info.width, &info.height, &alpha);
+        info.bitsPerPixel = alpha ? 32 : 24;
+    } else if (head.startsWith("II*") && p[3] == 0)
         ok = readTiff(reader, false, &info);
     else if (head.startsWith("MM") && p[2] == 0 && p[3] == 42)
         ok = readTiff(reader, true, &info);

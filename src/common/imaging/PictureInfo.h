@@ -7,7 +7,7 @@ class QIODevice;
 /** @brief A picture file's kind and size, read from its header only. */
 struct PictureInfo
 {
-    enum class Type { Unknown, Jpeg, Gif, Bmp, Pcx, Png, Tiff };
+    enum class Type { Unknown, Jpeg, Gif, Bmp, Pcx, Png, Tiff, WebP, Heif };
     Type type = Type::Unknown;
     int width = 0;
     int height = 0;

@@ -88,6 +88,12 @@ DialogService::Answer RecordingDialogService::confirm(const QString &text, const
     return takeFront(answers, Answer::Ok);
 }
 
+DialogService::Answer RecordingDialogService::saveChanges(const QString &text, const QString &title)
+{
+    calls.push_back({QStringLiteral("saveChanges"), text, title});
+    return takeFront(answers, Answer::No);
+}
+
 QStringList RecordingDialogService::openFiles(const QString &title, const QString &filter, bool multiple)
 {
     calls.push_back({QStringLiteral("openFiles"), filter, title});

@@ -25,6 +25,14 @@ public:
     virtual Answer question(const QString &text, const QString &title = QString()) = 0;
     /** OK / Cancel question. */
     virtual Answer confirm(const QString &text, const QString &title = QString()) = 0;
+    /** Save / Discard / Cancel before unsaved work would be lost: Yes, No or
+     *  Cancel. Services without a person keep the work (Cancel). */
+    virtual Answer saveChanges(const QString &text, const QString &title = QString())
+    {
+        Q_UNUSED(text);
+        Q_UNUSED(title);
+        return Answer::Cancel;
+    }
     /** Empty list when cancelled. @p filter in Qt form ("Mpeg file (*.mpg)"). */
     virtual QStringList openFiles(const QString &title, const QString &filter, bool multiple) = 0;
     /** Empty when cancelled. */
@@ -49,7 +57,7 @@ class RecordingDialogService : public DialogService
 public:
     struct Call
     {
-        QString kind; // "message", "question", "confirm", "openFiles", "saveFile", "folder"
+        QString kind; // "message", "question", "confirm", "saveChanges", "openFiles", "saveFile", "folder"
         QString text; // message text; for file dialogs the filter, proposed name or start folder
         QString title;
     };
@@ -57,6 +65,8 @@ public:
     void message(const QString &text, const QString &title) override;
     Answer question(const QString &text, const QString &title) override;
     Answer confirm(const QString &text, const QString &title) override;
+    /** Answers from the same queue; No (discard) when it is empty. */
+    Answer saveChanges(const QString &text, const QString &title) override;
     QStringList openFiles(const QString &title, const QString &filter, bool multiple) override;
     QString saveFile(const QString &title, const QString &filter, const QString &proposed) override;
     QString folder(const QString &title, const QString &start) override;

@@ -42,6 +42,21 @@ DialogService::Answer WidgetDialogService::question(const QString &text, const Q
     return button == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
+DialogService::Answer WidgetDialogService::saveChanges(const QString &text, const QString &title)
+{
+    QMessageBox box(QMessageBox::Question, boxTitle(title), text,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parentWindow());
+    box.setDefaultButton(QMessageBox::Save);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return Answer::Yes;
+    case QMessageBox::Discard:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
 DialogService::Answer WidgetDialogService::confirm(const QString &text, const QString &title)
 {
     QMessageBox box(QMessageBox::Question, boxTitle(title), text, QMessageBox::Ok | QMessageBox::Cancel,

@@ -12,6 +12,7 @@ class WidgetDialogService : public DialogService
 public:
     void message(const QString &text, const QString &title = QString()) override;
     Answer question(const QString &text, const QString &title = QString()) override;
+    Answer saveChanges(const QString &text, const QString &title = QString()) override;
     Answer confirm(const QString &text, const QString &title = QString()) override;
     QStringList openFiles(const QString &title, const QString &filter, bool multiple) override;
     QString saveFile(const QString &title, const QString &filter, const QString &proposed) override;

@@ -130,7 +130,6 @@ int convert(const CliParser &parser)
     if (parser.isSet(QStringLiteral("--keep-audio")))
         settings.stopWhenPicturesEnd = false;
 
-    settings.outputFile = settings.outputFile.trimmed();
     const QString nameError = ConversionSettings::checkOutputName(settings.outputFile, settings.kind);
     if (!nameError.isEmpty()) {
         err(nameError);

@@ -170,13 +170,16 @@ QString TForm1::projectFilter()
 
 QString TForm1::pictureFilter()
 {
-    return QStringLiteral("Image Files(*.jpg,*.gif,*.bmp,*.pcx, *.png,*.tiff) "
-                          "(*.jpg *.gif *.bmp *.pcx *.png *.tiff *.JPG *.GIF *.BMP *.PCX *.PNG *.TIFF)");
+    return QStringLiteral("Image Files(*.jpg,*.jpeg,*.gif,*.bmp,*.pcx,*.png,*.tiff,*.webp,*.heic) "
+                          "(*.jpg *.jpeg *.gif *.bmp *.pcx *.png *.tif *.tiff *.webp *.heic *.heif "
+                          "*.JPG *.JPEG *.GIF *.BMP *.PCX *.PNG *.TIF *.TIFF *.WEBP *.HEIC *.HEIF)");
 }
 
 QString TForm1::audioFilter()
 {
-    return QStringLiteral("*.mp3;*.wav (*.mp3 *.wav *.MP3 *.WAV);;*.mp3 (*.mp3 *.MP3);;*.wav (*.wav *.WAV)");
+    return QStringLiteral(
+        "Music (*.mp3 *.wav *.m4a *.aac *.flac *.ogg *.opus "
+        "*.MP3 *.WAV *.M4A *.AAC *.FLAC *.OGG *.OPUS);;*.mp3 (*.mp3 *.MP3);;*.wav (*.wav *.WAV)");
 }
 
 QString TForm1::noSoundPath()
@@ -272,6 +275,10 @@ void TForm1::connectCommands()
     both(ui->actAbout, nullptr, &TForm1::about);
     both(ui->actDvdAuthoring, ui->tbAuthoring, &TForm1::authoring);
     connect(ui->actExit, &QAction::triggered, this, &QWidget::close);
+    ui->actNew->setShortcut(QKeySequence::New);
+    ui->actOpen->setShortcut(QKeySequence::Open);
+    ui->actSave->setShortcut(QKeySequence::Save);
+    ui->actExit->setShortcut(QKeySequence::Quit);
     connect(ui->actEnglish, &QAction::triggered, this, [this] { applyLanguage(); });
     connect(ui->actOption, &QAction::triggered, this, [this] {
         Toption_form dialog(m_conversion, this);
@@ -305,12 +312,14 @@ void TForm1::connectCommands()
     });
     connect(m_effects, &Ttransitionform::effectsChanged, m_list, &TlistviewForm::repaintThumbnails);
     connect(m_effects, &Ttransitionform::previewRequested, m_panel, &TImage2Form::previewCurrent);
-    connect(m_process, &TprocessForm::cancelRequested, this, &TForm1::stopConversion);
+    connect(m_process, &TprocessForm::cancelRequested, this, &TForm1::cancelConversion);
 }
 
 void TForm1::updateTitle()
 {
-    setWindowTitle(QStringLiteral("Pictavio - ") + QFileInfo(m_show.fileName).fileName());
+    // The mark tells that closing would ask about unsaved changes.
+    setWindowTitle(QStringLiteral("Pictavio - ") + QFileInfo(m_show.fileName).fileName() +
+                   (m_show.modified ? QStringLiteral(" *") : QString()));
 }
 
 void TForm1::setPictureCommandsEnabled(bool on)
@@ -330,6 +339,7 @@ void TForm1::setConversionRunning(bool on)
 
 void TForm1::updateTotals()
 {
+    updateTitle();
     m_totals = Totals::compute(m_show);
     ui->VideoBox->setText(m_totals.videoText);
     ui->AudioBox->setText(m_totals.audioText);
@@ -373,6 +383,9 @@ void TForm1::pictureSelected(int index)
 
 void TForm1::newProject()
 {
+    if (!maybeSave())
+        return;
+    m_show.modified = false;
     m_show.fileName = QStringLiteral("untitled.psp");
     m_show.pictures.clear();
     m_show.audio.clear();
@@ -383,6 +396,8 @@ void TForm1::newProject()
 
 void TForm1::openProject()
 {
+    if (!maybeSave())
+        return;
     const QStringList files = dialogs().openFiles(QString(), projectFilter(), false);
     if (!files.isEmpty())
         openProjectFile(files.first());
@@ -422,15 +437,40 @@ bool TForm1::openProjectFile(const QString &file)
 
 void TForm1::saveProject()
 {
+    saveProjectFile();
+}
+
+bool TForm1::saveProjectFile()
+{
     const QString file = dialogs().saveFile(QString(), projectFilter(), m_show.fileName);
     if (file.isEmpty())
-        return;
+        return false;
     const QString target = QFileInfo(file).suffix().isEmpty() ? file + QStringLiteral(".psp") : file;
     m_show.fileName = target;
     const QString error = ProjectWriter::write(m_show, target);
-    if (!error.isEmpty())
+    if (error.isEmpty())
+        m_show.modified = false;
+    else
         dialogs().message(error);
     updateTitle();
+    return error.isEmpty();
+}
+
+bool TForm1::maybeSave()
+{
+    if (!m_show.modified)
+        return true;
+    const QString name = QFileInfo(m_show.fileName).fileName();
+    switch (dialogs().saveChanges(QStringLiteral("Save changes to %1?").arg(name))) {
+    case DialogService::Answer::Yes:
+    case DialogService::Answer::Ok:
+        return saveProjectFile();
+    case DialogService::Answer::No:
+        return true;
+    case DialogService::Answer::Cancel:
+        break;
+    }
+    return false;
 }
 
 // ---- pictures and music ---------------------------------------------------
@@ -655,6 +695,12 @@ void TForm1::stopConversion()
         m_job->stop();
 }
 
+void TForm1::cancelConversion()
+{
+    if (m_job)
+        m_job->cancel();
+}
+
 // ---- preview and the other windows ---------------------------------------
 
 void TForm1::preview()
@@ -748,6 +794,10 @@ void TForm1::closeEvent(QCloseEvent *event)
     if (m_job) {
         m_closeAfterConversion = true;
         m_job->stop();
+        event->ignore();
+        return;
+    }
+    if (!maybeSave()) {
         event->ignore();
         return;
     }

@@ -71,6 +71,10 @@ public:
     /** Loads @p file; a damaged one leaves the project as it was. */
     bool openProjectFile(const QString &file);
     void saveProject();
+    /** Asks "Save changes to NAME?" while the project has unsaved changes:
+     *  true when the work may go (saved or discarded), false on Cancel or a
+     *  save that did not happen. */
+    bool maybeSave();
     void addItems();
     void addPictureFiles(const QStringList &files);
     void addAudioFiles(const QStringList &files);
@@ -86,6 +90,9 @@ public:
     /** Runs one conversion with @p settings (the dialog already accepted). */
     ConversionJob::Result runConversion(const ConversionSettings &settings);
     void stopConversion();
+    /** The progress window's Cancel: the run ends as stopped, its partial
+     *  output goes and an earlier file of that name stays. */
+    void cancelConversion();
     void preview();
     void firstFrame();
     void authoring();
@@ -117,6 +124,8 @@ private:
     void setPictureCommandsEnabled(bool on);
     void setConversionRunning(bool on);
     void updateTitle();
+    /** The Save dialog and the write; true when the project was saved. */
+    bool saveProjectFile();
     void largePictureCheckFor(int count);
     void checkColorDepth();
     bool imageTab() const;

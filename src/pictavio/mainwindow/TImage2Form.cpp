@@ -94,7 +94,8 @@ void TImage2Form::previewCurrent()
     if (current < 0 || current >= m_show.pictures.count())
         return;
     PreviewTransition::run(ui->ImageEnView1, m_show.pictures.files().at(current),
-                           m_show.pictures.effectNumber(current).value_or(0), PreviewMilliseconds);
+                           m_show.pictures.effectNumber(current).value_or(0), PreviewMilliseconds,
+                           m_show.pictures.captions().value(current));
 }
 
 void TImage2Form::synchronize()

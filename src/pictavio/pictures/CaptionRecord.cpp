@@ -40,6 +40,12 @@ std::optional<global_font> parse(const QString &record)
     font.flag = *flag;
     font.text = field(10);
     font.fontName = field(13);
+    // Not a number to check: any other value keeps the caption at the bottom.
+    const QString position = field(14).trimmed();
+    if (position == QLatin1String("1"))
+        font.position = CaptionPosition::Top;
+    else if (position == QLatin1String("2"))
+        font.position = CaptionPosition::Centre;
     return font;
 }
 
@@ -50,8 +56,8 @@ QString format(const global_font &font)
     return QString::number(font.charset) + bar + QStringLiteral("0|") + QString::number(font.size) + bar +
            QString::number(int32_t(font.color)) + bar + bar + bar + QString::number(font.shadowX) + bar +
            QString::number(font.shadowY) + bar + QString::number(int32_t(font.shadowColor)) + bar +
-           QString::number(font.flag) + bar + font.text + bar + QStringLiteral("0|0|") + font.fontName +
-           QStringLiteral("||");
+           QString::number(font.flag) + bar + font.text + bar + QStringLiteral("0|0|") + font.fontName + bar +
+           (font.position == CaptionPosition::Bottom ? QString() : QString::number(int(font.position))) + bar;
 }
 
 QString withPictureName(const QString &picturePath, bool cutAtFirstDot)

@@ -5,6 +5,9 @@
 
 #include <QString>
 
+/** Where a caption sits inside the frame's title-safe area. */
+enum class CaptionPosition { Top = 1, Centre = 2, Bottom = 3 };
+
 /**
  * @brief One picture's caption in memory: text, font, colours and shadow.
  *
@@ -23,6 +26,7 @@ struct global_font
     int32_t flag = 1;
     QString text;
     QString fontName = QStringLiteral("Arial");
+    CaptionPosition position = CaptionPosition::Bottom;
 
     bool operator==(const global_font &) const = default;
 };
@@ -31,8 +35,9 @@ struct global_font
  * @brief The "|"-separated text form of a caption, one line per picture.
  *
  * Field 0 character set, 2 size, 3 colour, 6/7 shadow offsets, 8 shadow
- * colour, 9 flag, 10 text, 13 font name; the rest are placeholders. There is
- * no escaping: a "|" inside the text shifts every later field.
+ * colour, 9 flag, 10 text, 13 font name, 14 position (1 top, 2 centre; empty,
+ * as in older records, or 3 for the bottom); the rest are placeholders.
+ * There is no escaping: a "|" inside the text shifts every later field.
  */
 namespace CaptionRecord {
 

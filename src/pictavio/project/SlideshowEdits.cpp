@@ -1,5 +1,7 @@
 #include "pictavio/project/SlideshowEdits.h"
 
+#include <algorithm>
+
 #include "common/imaging/PictureInfo.h"
 #include "common/platform/AppFolders.h"
 #include "pictavio/project/Slideshow.h"
@@ -107,27 +109,16 @@ bool synchronize(Slideshow &show)
     if (n == 0)
         return false;
     show.modified = true;
-    const qint64 total = show.audioSeconds();
-    const qint64 a = total / n;
-    const qint64 b = total % n;
-    auto transitionPart = [](qint64 v) { return v / 2 + (v % 2 != 0 ? 1 : 0); };
-    auto intervalPart = [](qint64 v) { return v / 2; };
+    const qint64 total = std::max<qint64>(0, show.audioSeconds());
     PictureList &p = show.pictures;
-    if (b == 0) {
-        for (int i = 0; i < n; ++i) {
-            p.setTransition(i, QString::number(transitionPart(a)));
-            p.setInterval(i, QString::number(intervalPart(a)));
-        }
-        return true;
+    // Picture i gets the whole seconds between i/n and (i+1)/n of the music:
+    // all within a second of each other, the odd seconds spread over the
+    // show, and together exactly its length.
+    for (int i = 0; i < n; ++i) {
+        const qint64 seconds = total * (i + 1) / n - total * i / n;
+        p.setTransition(i, QString::number(seconds - seconds / 2));
+        p.setInterval(i, QString::number(seconds / 2));
     }
-    if (n <= 2)
-        return false;
-    for (int i = 0; i < n - 1; ++i) {
-        p.setTransition(i, QString::number(transitionPart(a)));
-        p.setInterval(i, QString::number(intervalPart(a)));
-    }
-    p.setTransition(n - 1, QString::number(transitionPart(a) + transitionPart(b)));
-    p.setInterval(n - 1, QString::number(intervalPart(a) + intervalPart(b)));
     return true;
 }
 

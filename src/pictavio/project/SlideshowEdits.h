@@ -37,8 +37,9 @@ enum class TimeField { Transition, Interval };
  *  for the other time; returns true when that happened (the other field
  *  then shows 1). */
 bool changeTime(Slideshow &show, TimeField field, int seconds, bool applyToAll, int selected);
-/** Spreads the audio seconds evenly over the pictures. Returns true when the
- *  times changed (nothing changes for 1 or 2 pictures with a remainder). */
+/** Spreads the audio seconds evenly over the pictures (each gets the whole
+ *  or the next whole share, half as transition, rounded up, half as
+ *  interval). Returns false only for a show without pictures. */
 bool synchronize(Slideshow &show);
 
 /** Transition number 0 for the selected pictures. */

@@ -7,12 +7,14 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "common/encoder/Mcl.h"
 #include "pictavio/project/Slideshow.h"
@@ -49,6 +51,7 @@ public:
      *  any new file); false with @p error when the folder is not writable. */
     bool create(QString *error)
     {
+        removeStaleParts();
         const QFileInfo info(m_final);
         const QString stem = info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1Char('.') +
                              QString::number(::getpid());
@@ -91,6 +94,34 @@ public:
     }
 
 private:
+    /** Removes the temporary files that earlier runs for this same output
+     *  left behind when they were killed: those named for it whose process
+     *  is gone. A run still going on keeps its file. */
+    void removeStaleParts() const
+    {
+        const QFileInfo info(m_final);
+        const QRegularExpression ours(QLatin1String("^\\.") + QRegularExpression::escape(info.fileName()) +
+                                      QLatin1String("\\.(\\d{1,9})(-\\d+)?\\.part$"));
+        QDir folder(info.absolutePath());
+        const QStringList candidates =
+            folder.entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString &name : candidates) {
+            const QRegularExpressionMatch match = ours.match(name);
+            if (!match.hasMatch())
+                continue;
+            const pid_t pid = pid_t(match.captured(1).toLongLong());
+            if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+                continue;
+            const QString path = folder.filePath(name);
+            struct stat st
+            {
+            };
+            // Only a plain file we could have made: never through a link.
+            if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
+                ::unlink(QFile::encodeName(path).constData());
+        }
+    }
+
     QString m_final;
     QString m_temp;
 };
@@ -114,7 +145,7 @@ qint64 secondsOf(std::optional<int> value)
 
 QStringList ConversionJob::outputNames(const ConversionSettings &settings)
 {
-    const QString output = settings.outputFile.trimmed();
+    const QString &output = settings.outputFile;
     // An MP4 is always one file.
     if (!settings.separateStreams || ConversionSettings::isMp4(settings.kind))
         return {output};
@@ -142,6 +173,21 @@ QString ConversionJob::checkShow(const Slideshow &show, const ConversionSettings
 
     qint64 total = 0;
     for (int i = 0; i < show.pictures.count(); ++i) {
+        // A time that is no whole number of seconds (a hand-edited project)
+        // is named, not quietly taken as 0.
+        const struct
+        {
+            std::optional<int> value;
+            QString text;
+            const char *what;
+        } times[] = {{show.pictures.transitionSeconds(i), show.pictures.transitions().value(i), "transition"},
+                     {show.pictures.intervalSeconds(i), show.pictures.intervals().value(i), "display"}};
+        for (const auto &time : times)
+            if (!time.value || *time.value < 0)
+                return QStringLiteral("Picture %1 (\"%2\") has the %3 time \"%4\", which is not a whole "
+                                      "number of seconds (0 or more).")
+                    .arg(i + 1)
+                    .arg(show.pictures.files().value(i), QLatin1String(time.what), time.text);
         const qint64 transition = secondsOf(show.pictures.transitionSeconds(i));
         const qint64 interval = secondsOf(show.pictures.intervalSeconds(i));
         if (transition + interval > MaxPictureSeconds)
@@ -152,6 +198,8 @@ QString ConversionJob::checkShow(const Slideshow &show, const ConversionSettings
                 .arg(MaxPictureSeconds / 3600);
         total += transition + interval;
     }
+    if (total == 0)
+        return QStringLiteral("The show has no length: every picture's transition and display times are 0.");
     if (total > MaxShowSeconds)
         return QStringLiteral("The show lasts longer than %1 hours: shorten its pictures' times.")
             .arg(MaxShowSeconds / 3600);
@@ -211,15 +259,13 @@ ConversionJob::Result ConversionJob::run()
     }
 
     const OutputKind kind = m_settings.outputKind();
-    // An earlier output of that name goes, so that a failed run cannot leave
-    // it looking like this run's result; the new one appears only when complete.
+    // An earlier output of that name stays whole until the new one replaces
+    // it in one step, complete: a failed or killed run leaves it as it was.
     std::vector<std::unique_ptr<PartialOutput>> outputs;
     for (const QString &name : outputNames(m_settings)) {
         outputs.push_back(std::make_unique<PartialOutput>(name));
         if (!outputs.back()->create(&result.message))
             return result;
-        if (QFileInfo(name).isFile())
-            QFile::remove(name);
     }
 
     FrameRenderer::Options options;
@@ -228,6 +274,7 @@ ConversionJob::Result ConversionJob::run()
     options.framesPerSecond = kind.framesPerSecond;
     options.resampleFilter = m_settings.resampleFilter;
     options.fadeFromPrevious = m_settings.fadeFromPrevious;
+    options.pixelAspect = kind.pixelAspect(m_settings.aspect);
     options.firstFrame = m_show.firstFrame;
     FrameRenderer renderer(m_show.pictures, options);
     renderer.onWarning = onWarning;
@@ -265,11 +312,12 @@ ConversionJob::Result ConversionJob::run()
     });
     const QStringList &captions = m_show.pictures.captions();
     const double captionScale = kind.captionScale();
-    MclAssignVideoFunc(handle, [&renderer, &captions, captionScale](intptr_t, QImage *frame, intptr_t) {
-        const int current = renderer.currentPicture();
-        if (current >= 0 && current < captions.size())
-            CaptionOverlay::draw(frame, captions.at(current), captionScale);
-    });
+    MclAssignVideoFunc(
+        handle, [&renderer, &captions, captionScale, &options](intptr_t, QImage *frame, intptr_t) {
+            const int current = renderer.currentPicture();
+            if (current >= 0 && current < captions.size())
+                CaptionOverlay::draw(frame, captions.at(current), captionScale, options.pixelAspect);
+        });
     MclAssignAudioSource(handle, [audio](MclSource *source, int index) {
         // Room for long paths: a cut name would send the encoder to another file.
         QByteArray name(4096, '\0');

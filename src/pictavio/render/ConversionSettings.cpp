@@ -1,5 +1,7 @@
 #include "pictavio/render/ConversionSettings.h"
 
+#include <numeric>
+
 namespace {
 constexpr double NtscRate = 30000.0 / 1001.0;
 
@@ -40,9 +42,33 @@ std::optional<OutputKind> OutputKind::mp4Kind(int kind, int framesPerSecond)
 
 double OutputKind::captionScale() const
 {
-    if (!mp4)
-        return 1.0;
-    return double(height) / (framesPerSecond == 30 ? 480.0 : 576.0);
+    const bool ntscRate = framesPerSecond == 30 || framesPerSecond == 29;
+    return double(height) / (ntscRate ? 480.0 : 576.0);
+}
+
+PixelAspect OutputKind::pixelAspect(int aspect) const
+{
+    int displayWide = 0, displayHigh = 0;
+    switch (mp4 ? 1 : aspect) {
+    case 2:
+        displayWide = 4, displayHigh = 3;
+        break;
+    case 3:
+        displayWide = 16, displayHigh = 9;
+        break;
+    case 4:
+        displayWide = 221, displayHigh = 100;
+        break;
+    default:
+        return {};
+    }
+    if (width <= 0 || height <= 0)
+        return {};
+    // The frame's W x H pixels fill a displayWide : displayHigh screen.
+    const int num = displayWide * height;
+    const int den = displayHigh * width;
+    const int divisor = std::gcd(num, den);
+    return {num / divisor, den / divisor};
 }
 
 int ConversionSettings::mp4Rate() const
@@ -69,10 +95,10 @@ OutputKind ConversionSettings::outputKind() const
 
 QString ConversionSettings::checkOutputName(const QString &name)
 {
-    const QString trimmed = name.trimmed();
-    if (trimmed.size() < 4)
+    // Taken as given: blanks at either end are part of a file name.
+    if (name.size() < 4)
         return QStringLiteral("Output file name error.");
-    const QString upper = trimmed.toUpper();
+    const QString upper = name.toUpper();
     if (!upper.endsWith(QLatin1String(".MPG")) && !upper.endsWith(QLatin1String(".MPEG")))
         return QStringLiteral(
             "You have to type the .mpeg extension after the file name that you want to save "
@@ -84,10 +110,9 @@ QString ConversionSettings::checkOutputName(const QString &name, int kind)
 {
     if (!isMp4(kind))
         return checkOutputName(name);
-    const QString trimmed = name.trimmed();
-    if (trimmed.size() < 4)
+    if (name.size() < 4)
         return QStringLiteral("Output file name error.");
-    if (!trimmed.toUpper().endsWith(QLatin1String(".MP4")))
+    if (!name.toUpper().endsWith(QLatin1String(".MP4")))
         return QStringLiteral("You have to type the .mp4 extension after the file name that you want to save "
                               "after the conversion. Such as abc.mp4");
     return QString();

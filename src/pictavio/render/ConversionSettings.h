@@ -4,6 +4,14 @@
 
 #include <QString>
 
+/** @brief The shape of one pixel on the display: num wide for den high. */
+struct PixelAspect
+{
+    int num = 1;
+    int den = 1;
+    bool operator==(const PixelAspect &) const = default;
+};
+
 /** @brief One of the output kinds: the six MPEG kinds (1..6) and the two
  *  H.264 MP4 kinds (7, 8); size, rates and encoder values. */
 struct OutputKind
@@ -23,8 +31,13 @@ struct OutputKind
     int audioBitRate = 224; ///< kb/s
     bool ntsc() const { return framesPerSecond == 29; }
     /** How much larger than on a DVD of the same frame rate a caption is
-     *  drawn, so that it takes the same share of the picture (1 for the MPEG kinds). */
+     *  drawn, so that it takes the same share of the picture (the frame's
+     *  height against the DVD's: 1 for DVD and SVCD, 0.5 for VCD). */
     double captionScale() const;
+    /** The pixel shape that makes the whole frame show at @p aspect (1 square
+     *  pixels, 2 4:3, 3 16:9, 4 2.21:1), as the encoder declares it; the MP4
+     *  kinds always have square pixels. */
+    PixelAspect pixelAspect(int aspect) const;
 
     /** The MPEG kinds 1..6; nullopt outside. */
     static std::optional<OutputKind> byNumber(int kind);
@@ -64,7 +77,8 @@ struct ConversionSettings
     int mp4Rate() const;
 
     /** The message that refuses @p name, empty when it is a usable MPEG
-     *  name (at least 4 characters, ending in ".mpg" or ".mpeg", any case). */
+     *  name (at least 4 characters, ending in ".mpg" or ".mpeg", any case).
+     *  The name is taken as it is, blanks and all. */
     static QString checkOutputName(const QString &name);
     /** As above for @p kind: the MP4 kinds want a name ending in ".mp4". */
     static QString checkOutputName(const QString &name, int kind);

@@ -131,7 +131,7 @@ void FrameRenderer::prefetch(int index)
         return;
     m_nextIndex = index;
     m_next = std::async(std::launch::async, &FrameRenderer::loadComposed, m_pictures.files().value(index),
-                        m_options.width, m_options.height, m_options.resampleFilter);
+                        m_options.width, m_options.height, m_options.resampleFilter, m_options.pixelAspect);
 }
 
 std::optional<double> FrameRenderer::rateAfterFrame()
@@ -155,16 +155,17 @@ std::optional<double> FrameRenderer::rateAfterFrame()
     return rate;
 }
 
-QRect FrameRenderer::fitRect(int w, int h, int W, int H)
+QRect FrameRenderer::fitRect(int w, int h, int W, int H, PixelAspect pixel)
 {
-    if (w <= 0 || h <= 0 || W <= 0 || H <= 0)
+    if (w <= 0 || h <= 0 || W <= 0 || H <= 0 || pixel.num <= 0 || pixel.den <= 0)
         return QRect(0, 0, 0, 0);
+    // Compared on the display, where the frame is W x num : H x den wide.
     int nw, nh;
-    if (double(W) / H > double(w) / h) {
-        nw = int(qint64(w) * H / h);
+    if (qint64(W) * pixel.num * h > qint64(w) * H * pixel.den) {
+        nw = int(qMin<qint64>(W, qint64(w) * H * pixel.den / (qint64(h) * pixel.num)));
         nh = H;
     } else {
-        nh = int(qint64(h) * W / w);
+        nh = int(qMin<qint64>(H, qint64(h) * W * pixel.num / (qint64(w) * pixel.den)));
         nw = W;
     }
     return QRect((W - nw) / 2, (H - nh) / 2, nw, nh);
@@ -190,18 +191,24 @@ QImage composeInto(const QImage &picture, const QRect &fit, int W, int H, int fi
 }
 } // namespace
 
-QImage FrameRenderer::compose(const QImage &picture, int W, int H, int filter)
+QImage FrameRenderer::compose(const QImage &picture, int W, int H, int filter, PixelAspect pixel)
 {
-    return composeInto(picture, fitRect(picture.width(), picture.height(), W, H), W, H, filter);
+    return composeInto(picture, fitRect(picture.width(), picture.height(), W, H, pixel), W, H, filter);
 }
 
-QImage FrameRenderer::loadComposed(const QString &fileName, int W, int H, int filter)
+QImage FrameRenderer::loadComposed(const QString &fileName, int W, int H, int filter, PixelAspect pixel)
 {
     QImageReader reader(fileName);
     const bool scales = filter >= 1 && filter <= 9;
     if (scales && reader.format() == "jpeg") {
+        // The decoder works on the picture as stored; its place in the frame
+        // is that of the picture shown upright.
+        const int turn = JpegReader::orientation(fileName);
+        const bool swap = JpegReader::swapsSides(turn);
         const QSize size = reader.size();
-        const QRect fit = fitRect(size.width(), size.height(), W, H);
+        const QSize shown = swap ? size.transposed() : size;
+        const QRect fit = fitRect(shown.width(), shown.height(), W, H, pixel);
+        const QSize storedFit = swap ? fit.size().transposed() : fit.size();
         // The JPEG decoder scales by 1/2, 1/4 or 1/8 almost for free, but its
         // scaling is a crude filter: used alone it costs several dB next to the
         // chosen filter. Take the smallest of those steps that still leaves the
@@ -210,7 +217,8 @@ QImage FrameRenderer::loadComposed(const QString &fileName, int W, int H, int fi
         QSize reduced = size;
         for (int denom : {8, 4, 2}) {
             const QSize step((size.width() + denom - 1) / denom, (size.height() + denom - 1) / denom);
-            if (!fit.isEmpty() && step.width() >= 2 * fit.width() && step.height() >= 2 * fit.height()) {
+            if (!fit.isEmpty() && step.width() >= 2 * storedFit.width() &&
+                step.height() >= 2 * storedFit.height()) {
                 denominator = denom;
                 reduced = step;
                 break;
@@ -220,23 +228,22 @@ QImage FrameRenderer::loadComposed(const QString &fileName, int W, int H, int fi
         // held whole, which keeps the memory of a show that of its frames.
         QImage canvas(W, H, QImage::Format_RGB32);
         canvas.fill(Qt::black);
-        // A photo the reader would turn (its orientation tag) takes the reader's way.
-        const bool turned =
-            reader.autoTransform() && reader.transformation() != QImageIOHandler::TransformationNone;
-        if (!fit.isEmpty() && !turned &&
+        if (!fit.isEmpty() &&
             JpegReader::drawScaled(fileName, denominator, canvas, fit, static_cast<ResampleFilter>(filter)))
             return canvas;
         canvas = QImage();
         if (denominator > 1)
             reader.setScaledSize(reduced);
-        QImage image = reader.read();
+        // Turned by the same reading of the tag as above, so the fit matches.
+        reader.setAutoTransform(false);
+        QImage image = JpegReader::upright(reader.read(), turn);
         if (!image.isNull())
             return composeInto(image, fit, W, H, filter);
     }
     const QImage image = ImageFile::load(fileName);
     if (image.isNull())
         return QImage();
-    return compose(image, W, H, filter);
+    return compose(image, W, H, filter, pixel);
 }
 
 QImage FrameRenderer::loadFirstFrame(const QString &fileName, int W, int H)

@@ -10,6 +10,8 @@
 #include <QRect>
 #include <QString>
 
+#include "pictavio/render/ConversionSettings.h"
+
 class PictureList;
 class TransitionEngine;
 
@@ -35,6 +37,9 @@ public:
         int framesPerSecond = 25;
         int resampleFilter = 2;
         bool fadeFromPrevious = true;
+        /** The shape of the output's pixels on the display: pictures are
+         *  fitted so that they keep their own shape there. */
+        PixelAspect pixelAspect;
         QString firstFrame; ///< picture shown as the very first frame, or empty
     };
 
@@ -62,17 +67,19 @@ public:
     /** Called with a text for every picture that cannot be read (shown black). */
     std::function<void(const QString &)> onWarning;
 
-    /** Size of a w x h picture fitted into W x H keeping its aspect ratio,
-     *  placed in the middle (the rectangle inside the W x H canvas). */
-    static QRect fitRect(int w, int h, int W, int H);
+    /** Size of a w x h picture (square pixels) fitted into W x H pixels of
+     *  shape @p pixel so that it keeps its shape on the display, placed in
+     *  the middle (the rectangle inside the W x H canvas). */
+    static QRect fitRect(int w, int h, int W, int H, PixelAspect pixel = {});
     /** The picture fitted into a black W x H canvas: scaled with @p filter
      *  1..9, otherwise cropped or extended to the fitted size. */
-    static QImage compose(const QImage &picture, int W, int H, int filter);
-    /** Loads and composes a picture file; a null image when it cannot be read.
-     *  Large JPEG files are decoded at a reduced size (1/2, 1/4 or 1/8) when
-     *  that is still at least twice the fitted size and the filter scales
-     *  anyway; smaller ones at full size. */
-    static QImage loadComposed(const QString &fileName, int W, int H, int filter);
+    static QImage compose(const QImage &picture, int W, int H, int filter, PixelAspect pixel = {});
+    /** Loads and composes a picture file, turned upright as its orientation
+     *  tag says; a null image when it cannot be read. Large JPEG files are
+     *  decoded at a reduced size (1/2, 1/4 or 1/8) when that is still at least
+     *  twice the fitted size and the filter scales anyway; smaller ones at
+     *  full size. */
+    static QImage loadComposed(const QString &fileName, int W, int H, int filter, PixelAspect pixel = {});
     /** The first-frame picture: resampled to exactly W x H (filter 2). */
     static QImage loadFirstFrame(const QString &fileName, int W, int H);
 

@@ -5,6 +5,8 @@
 #include <QImageReader>
 #include <QThread>
 
+#include "common/imaging/ImageFile.h"
+
 ThumbnailLoader::ThumbnailLoader(QSize size, QObject *parent) : QObject(parent), m_size(size)
 {
     m_pool.setMaxThreadCount(LoaderThreads);
@@ -25,6 +27,9 @@ QImage ThumbnailLoader::load(const QString &file, QSize size)
     if (full.isValid() && (full.width() > size.width() || full.height() > size.height()))
         reader.setScaledSize(full.scaled(size, Qt::KeepAspectRatio));
     QImage image = reader.read();
+    // Kinds Qt cannot read (PCX, HEIF) come whole through our own loader.
+    if (image.isNull())
+        image = ImageFile::load(file);
     if (image.isNull())
         return image;
     if (image.width() > size.width() || image.height() > size.height())

@@ -26,6 +26,7 @@ TtexteditForm::TtexteditForm(QWidget *parent) : QDialog(parent), ui(std::make_un
     m_font.shadowX = 0;
     m_font.shadowY = 0;
     m_qfont = QFont(m_font.fontName, m_font.size);
+    ui->PositionBox->setCurrentIndex(int(m_font.position) - 1);
     connect(ui->FontButton, &QPushButton::clicked, this, &TtexteditForm::chooseFont);
     connect(ui->ColorButton, &QPushButton::clicked, this, &TtexteditForm::chooseTextColor);
     connect(ui->ShadowButton, &QPushButton::clicked, this, &TtexteditForm::chooseShadowColor);
@@ -58,6 +59,7 @@ void TtexteditForm::setRecord(const QString &record)
     ui->Memo1->setPlainText(m_font.text);
     ui->XOffset->setValue(m_font.shadowX);
     ui->YOffset->setValue(m_font.shadowY);
+    ui->PositionBox->setCurrentIndex(int(m_font.position) - 1);
 }
 
 void TtexteditForm::chooseFont()
@@ -102,6 +104,7 @@ void TtexteditForm::accept()
     font.shadowX = ui->XOffset->value();
     font.shadowY = ui->YOffset->value();
     font.flag = 0;
+    font.position = static_cast<CaptionPosition>(std::clamp(ui->PositionBox->currentIndex(), 0, 2) + 1);
     m_record = CaptionRecord::format(font);
     QDialog::accept();
 }

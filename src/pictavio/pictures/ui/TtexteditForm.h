@@ -13,7 +13,7 @@ class TtexteditForm;
 
 /**
  * @brief "Text Editor": edits one picture's caption record (text, font,
- * shadow offsets and colour). The caller stores record() after exec()
+ * shadow offsets and colour, place in the frame). The caller stores record() after exec()
  * returned Accepted.
  */
 class TtexteditForm : public QDialog

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pictavio/render/CaptionOverlay.h"
 #include "pictavio/render/FrameRenderer.h"
 #include "pictavio/transitions/TransitionShow.h"
 
@@ -18,7 +19,7 @@ std::pair<int, int> timing(int durationMs)
     return {step, std::clamp(int(std::lround(double(durationMs) / steps)), 1, 65535)};
 }
 
-void run(TTransitionShow *display, const QString &file, int effect, int durationMs)
+void run(TTransitionShow *display, const QString &file, int effect, int durationMs, const QString &caption)
 {
     if (!display)
         return;
@@ -30,6 +31,9 @@ void run(TTransitionShow *display, const QString &file, int effect, int duration
         picture = QImage(size, QImage::Format_RGB32);
         picture.fill(Qt::black);
     }
+    // Its share of the display is its share of a DVD frame.
+    if (!caption.isEmpty())
+        CaptionOverlay::draw(&picture, caption, size.height() / 576.0);
     display->setAutoSize(false);
     display->setManual(false);
     display->setThreaded(true);

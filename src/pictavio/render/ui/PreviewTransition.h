@@ -11,9 +11,11 @@ class TTransitionShow;
 namespace PreviewTransition {
 /** Brings @p file into @p display through effect @p effect within about
  *  @p durationMs, fitted to the display on black; effect 0 shows it at once.
- *  A file that cannot be read shows black. Returns at once (the display
- *  animates by itself). */
-void run(TTransitionShow *display, const QString &file, int effect, int durationMs);
+ *  A file that cannot be read shows black. The caption record @p caption,
+ *  when given, is drawn as on the output, sized to the display. Returns at
+ *  once (the display animates by itself). */
+void run(TTransitionShow *display, const QString &file, int effect, int durationMs,
+         const QString &caption = QString());
 /** The display's step (percent a frame) and delay (ms between frames) that
  *  make a transition last @p durationMs. */
 std::pair<int, int> timing(int durationMs);

@@ -60,7 +60,7 @@ void TForm4::runShow()
         const int transition = std::max(0, pictures.transitionSeconds(i).value_or(0));
         const int interval = std::max(0, pictures.intervalSeconds(i).value_or(0));
         PreviewTransition::run(ui->ImageEnView1, pictures.files().at(i), pictures.effectNumber(i).value_or(0),
-                               transition * 1000);
+                               transition * 1000, pictures.captions().value(i));
         QElapsedTimer clock;
         clock.start();
         const qint64 wait = qint64(transition + interval) * 1000;

@@ -1,7 +1,6 @@
 #include "pictavio/render/ui/Tfirstframeform.h"
 
-#include <QImageReader>
-
+#include "common/imaging/ImageFile.h"
 #include "common/platform/DialogService.h"
 #include "ui_Tfirstframeform.h"
 
@@ -18,8 +17,9 @@ Tfirstframeform::~Tfirstframeform() = default;
 
 QString Tfirstframeform::pictureFilter()
 {
-    return QStringLiteral(
-        "Image Files(*.jpg,*.gif,*.bmp,*.pcx, *.png,*.tiff) (*.jpg *.gif *.bmp *.pcx *.png *.tiff)");
+    return QStringLiteral("Image Files(*.jpg,*.jpeg,*.gif,*.bmp,*.pcx,*.png,*.tiff,*.webp,*.heic) "
+                          "(*.jpg *.jpeg *.gif *.bmp *.pcx *.png *.tif *.tiff *.webp *.heic *.heif "
+                          "*.JPG *.JPEG *.GIF *.BMP *.PCX *.PNG *.TIF *.TIFF *.WEBP *.HEIC *.HEIF)");
 }
 
 void Tfirstframeform::load()
@@ -42,9 +42,8 @@ void Tfirstframeform::showChoice()
     ui->ImageEnView1->clear();
     if (m_choice.isEmpty())
         return;
-    QImageReader reader(m_choice);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
+    // The loader the conversion uses: upright, and every kind it reads.
+    const QImage image = ImageFile::load(m_choice);
     if (!image.isNull())
         ui->ImageEnView1->setPixmap(QPixmap::fromImage(
             image.scaled(ui->ImageEnView1->minimumSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));

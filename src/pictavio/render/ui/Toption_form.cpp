@@ -70,6 +70,14 @@ void Toption_form::kindChanged()
     ui->Label8->setEnabled(mp4);
     ui->ComboBox3->setEnabled(mp4);
     showRate();
+    // The proposed name follows the kind: an MP4 kind wants ".mp4", the others ".mpg".
+    const QString name = ui->Edit1->text();
+    const QString upper = name.toUpper();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const bool mpegName = upper.endsWith(QLatin1String(".MPG")) || upper.endsWith(QLatin1String(".MPEG"));
+    const bool mp4Name = upper.endsWith(QLatin1String(".MP4"));
+    if (dot > 0 && ((mp4 && mpegName) || (!mp4 && mp4Name)))
+        ui->Edit1->setText(name.left(dot) + ConversionSettings::defaultExtension(kind));
 }
 
 void Toption_form::showRate()
@@ -100,8 +108,7 @@ void Toption_form::accept()
     s.dvdMaximum = ui->SpinEdit3->value();
     s.separateStreams = ui->CheckBox3->isChecked();
 
-    const QString name = ui->Edit1->text().trimmed();
-    ui->Edit1->setText(name);
+    const QString name = ui->Edit1->text();
     const QString refusal = ConversionSettings::checkOutputName(name, checkedKind());
     if (!refusal.isEmpty()) {
         dialogs().message(refusal);
