@@ -2,7 +2,7 @@
 # Builds test suites with sanitizers, each kind in a build folder of its own,
 # and runs them through CTest (so they get the same environment as the normal run):
 #   AddressSanitizer + UndefinedBehaviorSanitizer: the media, project, archive and rendering suites
-#   ThreadSanitizer: the job tests (in platform_tests)
+#   ThreadSanitizer: the suites that start threads (jobs, encoder, conversion, build, burner)
 # Usage: scripts/sanitize.sh [asan|tsan|all]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,10 +18,9 @@ ALL_SUITES="imaging_tests encoder_calls_tests encoder_run_tests encoder_h264_tes
   dvd_build_test media_tests cli_tests player_tests player_ui_tests lvwindows_tests burner_test"
 ASAN_SUITES=${ASAN_SUITES:-"media_tests encoder_run_tests conversion_media_tests pvproject_tests lvproject_tests render_tests"}
 [ "$ASAN_SUITES" = all ] && ASAN_SUITES=$ALL_SUITES
-# The encoder suites built with GCC 12's ThreadSanitizer crash before their
-# first test (even when listing them); until that is understood only the job
-# tests run here. TSAN_SUITES="encoder_calls_tests encoder_run_tests platform_tests" tries all three.
-TSAN_SUITES=${TSAN_SUITES:-"platform_tests"}
+# Every suite whose code starts threads: the jobs, the encoder's helper
+# thread, the conversions' pool, the whole build and the disc writer.
+TSAN_SUITES=${TSAN_SUITES:-"platform_tests encoder_run_tests conversion_tests authoring_test burner_test"}
 
 generator=()
 if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi

@@ -5,7 +5,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLockFile>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -146,6 +148,24 @@ TEST_F(BurnerWindowTest, NoCompatibleDevicesAnswersBurnWithItsMessage)
                      QStringLiteral("There is no recognized DVD writer!")}));
     // The mark is set before anything else.
     EXPECT_EQ(SettingsStore().value(QStringLiteral("RunnedDVDBurner"), QString()), QStringLiteral("Y"));
+}
+
+// A build replacing the DVD folder holds its lock: the window writes nothing
+// meanwhile, and says why.
+TEST_F(BurnerWindowTest, WriteDuringABuildIsRefused)
+{
+    QLockFile build(QFileInfo(dvd).absolutePath() + QStringLiteral("/build.lock"));
+    ASSERT_TRUE(build.tryLock(0));
+    auto form = open(imageOnly());
+    const QString image = out.path() + QStringLiteral("/during.iso");
+    dialogs->pathAnswers.push_back(image);
+    control<QPushButton>(*form, "Button1")->click();
+    EXPECT_FALSE(form->isWriting());
+    ASSERT_FALSE(dialogs->messages().isEmpty());
+    EXPECT_TRUE(dialogs->messages().last().contains(QStringLiteral("Another DVD build")))
+        << dialogs->messages().last().toStdString();
+    EXPECT_FALSE(QFile::exists(image));
+    build.unlock();
 }
 
 TEST_F(BurnerWindowTest, TooSmallMediumGivesBothSizesAndWritesNothing)

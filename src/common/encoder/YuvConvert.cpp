@@ -6,7 +6,13 @@ namespace mcl {
 namespace {
 
 // Plain loops the compiler turns into vector code; AVX2 where the CPU has it.
+// The clones' resolver runs while the program is being loaded, before
+// ThreadSanitizer's runtime is ready, so a TSan build keeps the plain loops.
+#if defined(__SANITIZE_THREAD__)
+#define MCL_VECTOR_CLONES
+#else
 #define MCL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
 
 /** One row of luma. */
 MCL_VECTOR_CLONES void lumaRow(const uint32_t *src, uint8_t *dst, int width)

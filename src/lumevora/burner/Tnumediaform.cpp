@@ -10,6 +10,7 @@
 
 #include "common/platform/DialogService.h"
 #include "common/platform/SettingsStore.h"
+#include "lumevora/authoring/BuildLock.h"
 #include "lumevora/burner/BurnCommand.h"
 
 Tnumediaform::Tnumediaform(QWidget *parent, const BurnEngine::Options &options)
@@ -185,6 +186,12 @@ void Tnumediaform::Button1Click()
     else
         SettingsStore().sync();
 
+    // The disc is read under the build's lock: never a folder that a build is replacing.
+    auto buildLock = std::make_unique<BuildLock>(QFileInfo(m_dvdFolder).absolutePath());
+    if (!buildLock->tryLock()) {
+        dialogs().message(QStringLiteral("The disc cannot be written now. ") + buildLock->error());
+        return;
+    }
     // Nothing half-built goes to a disc.
     const QString problem = Burn::dvdFolderProblem(m_dvdFolder);
     if (!problem.isEmpty()) {
@@ -229,9 +236,10 @@ void Tnumediaform::Button1Click()
         m_ui->chkDiscAtOnce->isChecked() ? Burn::WriteModeDiscAtOnce : Burn::WriteModeTrackAtOnce;
     settings.speedFactor = m_ui->cboWriteSpeed->currentData().toDouble();
 
-    if (m_engine->write(index))
+    if (m_engine->write(index)) {
+        m_buildLock = std::move(buildLock);
         setWriting(true);
-    else
+    } else
         dialogs().message(Burn::WriteNotStartedText);
 }
 
@@ -243,6 +251,8 @@ void Tnumediaform::Button2Click()
 
 void Tnumediaform::setWriting(bool writing)
 {
+    if (!writing)
+        m_buildLock.reset();
     for (QWidget *w : std::initializer_list<QWidget *>{
              m_ui->cboDevices, m_ui->cboWriteSpeed, m_ui->txtVolIdentifier, m_ui->chkCacheImage,
              m_ui->chkFinalizeDisc, m_ui->chkTestWrite, m_ui->chkUseMode2XA, m_ui->chkusefiledates,
