@@ -190,6 +190,29 @@ TEST_F(DvdBuildJob, BuildOfADataFolderInUseIsRefusedAndTouchesNothing)
     EXPECT_TRUE(DvdBuild::busy(data).isEmpty());
 }
 
+// Disc writes share the DVD folder; a build, which replaces it, waits for none.
+TEST_F(DvdBuildJob, WritesShareTheFolderAndABuildIsRefusedWhileOneReads)
+{
+    DiscReadLock first(data);
+    DiscReadLock second(data);
+    ASSERT_TRUE(first.tryLock()) << first.error().toStdString();
+    EXPECT_TRUE(second.tryLock()) << second.error().toStdString();
+    const QMap<QString, QByteArray> before = snapshot(dvd);
+    DvdBuild build(options({s_clip}));
+    EXPECT_EQ(build.run(), Job::Outcome::Failed);
+    EXPECT_TRUE(build.errorText().contains(QStringLiteral("being written")))
+        << build.errorText().toStdString();
+    EXPECT_EQ(snapshot(dvd), before);
+    first.unlock();
+    second.unlock();
+    // Once the writes are done, a build runs; while it runs, no write starts.
+    BuildLock running(data);
+    ASSERT_TRUE(running.tryLock()) << running.error().toStdString();
+    DiscReadLock during(data);
+    EXPECT_FALSE(during.tryLock());
+    EXPECT_TRUE(during.error().contains(QStringLiteral("A DVD build"))) << during.error().toStdString();
+}
+
 // A build killed in the middle of its swap: the next one finds a whole disc.
 TEST_F(DvdBuildJob, ASwapStoppedHalfwayIsMendedByTheNextBuild)
 {

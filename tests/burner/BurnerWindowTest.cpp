@@ -162,7 +162,7 @@ TEST_F(BurnerWindowTest, WriteDuringABuildIsRefused)
     control<QPushButton>(*form, "Button1")->click();
     EXPECT_FALSE(form->isWriting());
     ASSERT_FALSE(dialogs->messages().isEmpty());
-    EXPECT_TRUE(dialogs->messages().last().contains(QStringLiteral("Another DVD build")))
+    EXPECT_TRUE(dialogs->messages().last().contains(QStringLiteral("A DVD build")))
         << dialogs->messages().last().toStdString();
     EXPECT_FALSE(QFile::exists(image));
     build.unlock();

@@ -299,9 +299,9 @@ int burn(const QStringList &arguments, QTextStream &out, QTextStream &err, bool 
     if (arguments.first() != QLatin1String("--burn"))
         return runListDevices(io);
     // The disc is read under the build's lock: never a folder that a build is replacing.
-    BuildLock lock(workFolder());
+    DiscReadLock lock(workFolder());
     if (!lock.tryLock()) {
-        err << "Cannot write the disc now. " << lock.error() << Qt::endl;
+        err << lock.error() << Qt::endl;
         return ExitCode::Failed;
     }
     DvdBuild::recoverDvdFolder(workFolder());

@@ -31,5 +31,30 @@ private:
     QString m_folder;
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
+    int m_discFd = -1; ///< the disc lock, held exclusively while building
+    QString m_error;
+};
+
+/**
+ * @brief What a disc write holds while it reads the DVD folder.
+ *
+ * Any number of writes may read the folder at once; a build, which replaces
+ * it, waits for none of them: it is refused while one reads, and a write is
+ * refused while a build runs.
+ */
+class DiscReadLock
+{
+public:
+    explicit DiscReadLock(const QString &dataFolder);
+    ~DiscReadLock();
+
+    /** False with error() set when a build holds the folder. */
+    bool tryLock();
+    void unlock();
+    QString error() const { return m_error; }
+
+private:
+    QString m_folder;
+    int m_fd = -1;
     QString m_error;
 };

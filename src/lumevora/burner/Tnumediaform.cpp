@@ -187,9 +187,9 @@ void Tnumediaform::Button1Click()
         SettingsStore().sync();
 
     // The disc is read under the build's lock: never a folder that a build is replacing.
-    auto buildLock = std::make_unique<BuildLock>(QFileInfo(m_dvdFolder).absolutePath());
+    auto buildLock = std::make_unique<DiscReadLock>(QFileInfo(m_dvdFolder).absolutePath());
     if (!buildLock->tryLock()) {
-        dialogs().message(QStringLiteral("The disc cannot be written now. ") + buildLock->error());
+        dialogs().message(buildLock->error());
         return;
     }
     // Nothing half-built goes to a disc.

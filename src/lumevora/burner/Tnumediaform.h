@@ -7,7 +7,7 @@
 
 #include "lumevora/burner/BurnEngine.h"
 
-class BuildLock;
+class DiscReadLock;
 
 class QLabel;
 namespace Ui {
@@ -69,7 +69,7 @@ private:
     std::unique_ptr<Ui::Tnumediaform> m_ui;
     std::unique_ptr<BurnEngine> m_engine;
     /** Held while a write reads the DVD folder, so that no build replaces it meanwhile. */
-    std::unique_ptr<BuildLock> m_buildLock;
+    std::unique_ptr<DiscReadLock> m_buildLock;
     QLabel *m_panels[3] = {nullptr, nullptr, nullptr};
     std::function<void()> m_saveMainSettings;
     QString m_dvdFolder;
