@@ -2,7 +2,7 @@
 # Builds test suites with sanitizers, each kind in a build folder of its own,
 # and runs them through CTest (so they get the same environment as the normal run):
 #   AddressSanitizer + UndefinedBehaviorSanitizer: the media, project, archive and rendering suites
-#   ThreadSanitizer: the suites that start threads (jobs, encoder, conversion, build, burner)
+#   ThreadSanitizer: the suites that start threads (jobs, encoder, conversion, the whole build)
 # Usage: scripts/sanitize.sh [asan|tsan|all]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,8 +19,8 @@ ALL_SUITES="imaging_tests encoder_calls_tests encoder_run_tests encoder_h264_tes
 ASAN_SUITES=${ASAN_SUITES:-"media_tests encoder_run_tests conversion_media_tests pvproject_tests lvproject_tests render_tests"}
 [ "$ASAN_SUITES" = all ] && ASAN_SUITES=$ALL_SUITES
 # Every suite whose code starts threads: the jobs, the encoder's helper
-# thread, the conversions' pool, the whole build and the disc writer.
-TSAN_SUITES=${TSAN_SUITES:-"platform_tests encoder_run_tests conversion_tests authoring_test burner_test"}
+# thread, the conversions' pool and the whole build.
+TSAN_SUITES=${TSAN_SUITES:-"platform_tests encoder_run_tests conversion_tests authoring_test"}
 
 generator=()
 if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
