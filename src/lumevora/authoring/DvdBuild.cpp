@@ -14,41 +14,6 @@ const QString DvdName = QStringLiteral("dvd");
 const QString StagingName = QStringLiteral("dvd.new");
 const QString OldName = QStringLiteral("dvd.old");
 
-/** Probes every video once and plans the disc, on the job's worker thread. */
-class PlanJob : public Job
-{
-public:
-    explicit PlanJob(DvdConversionJob::Options options) : m_options(std::move(options)) {}
-    ~PlanJob() override { endWork(); }
-
-    std::vector<ProbedVideo> probed;
-    DiscPlan::Plan plan;
-
-protected:
-    Outcome work() override
-    {
-        if (m_options.videos.isEmpty()) {
-            setErrorText(QStringLiteral("There is no video to put on the disc."));
-            return Outcome::Failed;
-        }
-        QString error;
-        std::optional<std::vector<ProbedVideo>> all =
-            DvdConversionJob::probeVideos(m_options, &error, cancelToken().get());
-        if (isCancelRequested())
-            return Outcome::Cancelled;
-        if (!all) {
-            setErrorText(error);
-            return Outcome::Failed;
-        }
-        probed = std::move(*all);
-        plan = DvdConversionJob::planOf(probed, m_options);
-        return Outcome::Succeeded;
-    }
-
-private:
-    DvdConversionJob::Options m_options;
-};
-
 bool hasDisc(const QString &folder)
 {
     return QFileInfo(folder + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO")).isFile();
@@ -209,14 +174,14 @@ void DvdBuild::begin()
     }
     recoverDvdFolder(m_data);
     setPhase(Phase::Planning);
-    m_planning = std::make_unique<PlanJob>(m_options.conversion);
+    m_planning = std::make_unique<VideoProbeJob>(m_options.conversion);
     connect(m_planning.get(), &Job::finished, this, &DvdBuild::planned);
     m_planning->start();
 }
 
 void DvdBuild::planned(Job::Outcome outcome, const QString &error)
 {
-    auto *planning = static_cast<PlanJob *>(m_planning.get());
+    VideoProbeJob *planning = m_planning.get();
     if (outcome == Outcome::Cancelled || isCancelRequested()) {
         end(Outcome::Cancelled, QStringLiteral("Cancelled"));
         return;

@@ -24,38 +24,32 @@ struct DvdConversionJob::Shared
     QThreadPool pool;
 };
 
-namespace {
+VideoProbeJob::VideoProbeJob(DvdConversionJob::Options options) : m_options(std::move(options)) {}
 
-/** Probes the videos on the job's worker thread, so the owner's thread never waits on a file. */
-class ProbeJob : public Job
+VideoProbeJob::~VideoProbeJob()
 {
-public:
-    explicit ProbeJob(DvdConversionJob::Options options) : m_options(std::move(options)) {}
-    ~ProbeJob() override { endWork(); }
+    endWork();
+}
 
-    std::vector<ProbedVideo> probed;
-
-protected:
-    Outcome work() override
-    {
-        QString error;
-        std::optional<std::vector<ProbedVideo>> all =
-            DvdConversionJob::probeVideos(m_options, &error, cancelToken().get());
-        if (isCancelRequested())
-            return Outcome::Cancelled;
-        if (!all) {
-            setErrorText(error);
-            return Outcome::Failed;
-        }
-        probed = std::move(*all);
-        return Outcome::Succeeded;
+Job::Outcome VideoProbeJob::work()
+{
+    if (m_options.videos.isEmpty()) {
+        setErrorText(QStringLiteral("There is no video to put on the disc."));
+        return Outcome::Failed;
     }
-
-private:
-    DvdConversionJob::Options m_options;
-};
-
-} // namespace
+    QString error;
+    std::optional<std::vector<ProbedVideo>> all =
+        DvdConversionJob::probeVideos(m_options, &error, cancelToken().get());
+    if (isCancelRequested())
+        return Outcome::Cancelled;
+    if (!all) {
+        setErrorText(error);
+        return Outcome::Failed;
+    }
+    probed = std::move(*all);
+    plan = DvdConversionJob::planOf(probed, m_options);
+    return Outcome::Succeeded;
+}
 
 std::optional<std::vector<ProbedVideo>> DvdConversionJob::probeVideos(const Options &options, QString *error,
                                                                       const CancelToken *cancel)
@@ -149,10 +143,10 @@ void DvdConversionJob::begin()
         startConversions(m_options.probed);
         return;
     }
-    m_probing = std::make_unique<ProbeJob>(m_options);
+    m_probing = std::make_unique<VideoProbeJob>(m_options);
     connect(m_probing.get(), &Job::finished, this, [this](Outcome outcome, const QString &error) {
         if (outcome == Outcome::Succeeded) {
-            startConversions(static_cast<ProbeJob *>(m_probing.get())->probed);
+            startConversions(m_probing->probed);
             return;
         }
         if (outcome != Outcome::Cancelled) {

@@ -13,6 +13,8 @@
 #include "lumevora/authoring/DiscPlan.h"
 #include "lumevora/authoring/DvdProbe.h"
 
+class VideoProbeJob;
+
 /** A video as the build probed it: what it holds and what the disc needs done to it. */
 struct ProbedVideo
 {
@@ -128,6 +130,26 @@ private:
     bool m_active = false;
     int m_remaining = 0;
     std::shared_ptr<Shared> m_shared;
-    std::unique_ptr<Job> m_probing;
+    std::unique_ptr<VideoProbeJob> m_probing;
     QString m_folder;
+};
+
+/**
+ * @brief Probes every video once and plans the disc, on the job's worker
+ * thread, so that the owner's thread never waits on a file.
+ */
+class VideoProbeJob : public Job
+{
+public:
+    explicit VideoProbeJob(DvdConversionJob::Options options);
+    ~VideoProbeJob() override;
+
+    std::vector<ProbedVideo> probed; ///< valid after success
+    DiscPlan::Plan plan;             ///< valid after success
+
+protected:
+    Outcome work() override;
+
+private:
+    DvdConversionJob::Options m_options;
 };
