@@ -2,6 +2,7 @@
 // whole, one build per data folder, and a swap stopped halfway is mended.
 #include <gtest/gtest.h>
 
+#include "FolderSnapshot.h"
 #include "QStringPrinter.h"
 
 #include <QCryptographicHash>
@@ -22,21 +23,6 @@
 namespace {
 
 [[maybe_unused]] auto *const qtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
-
-/** Every file under @p folder with its hash, by relative path. */
-QMap<QString, QByteArray> snapshot(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly))
-            files.insert(QDir(folder).relativeFilePath(path),
-                         QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1));
-    }
-    return files;
-}
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -138,7 +124,7 @@ TEST_F(DvdBuildJob, FailedCancelledOrRefusedBuildKeepsThePreviousDisc)
         {"cancelled", {s_clip}, false, true, Job::Outcome::Cancelled},
     };
     for (const Case &c : cases) {
-        const QMap<QString, QByteArray> before = snapshot(dvd);
+        const QMap<QString, QByteArray> before = folderSnapshot(dvd);
         if (c.authoringFails)
             qputenv("FAKE_ERR", "1");
         else
@@ -153,7 +139,7 @@ TEST_F(DvdBuildJob, FailedCancelledOrRefusedBuildKeepsThePreviousDisc)
             ended.exec();
         const Job::Outcome outcome = build.outcome();
         EXPECT_EQ(outcome, c.outcome) << c.what << " " << build.errorText().toStdString();
-        EXPECT_EQ(snapshot(dvd), before) << c.what;
+        EXPECT_EQ(folderSnapshot(dvd), before) << c.what;
         expectNoLeftovers(c.what);
     }
 }
@@ -163,7 +149,7 @@ TEST_F(DvdBuildJob, NewDiscTakesThePlaceOfTheOldOneWhenWhole)
     DvdBuild build(options({s_clip, s_clip}));
     ASSERT_EQ(build.run(), Job::Outcome::Succeeded) << build.errorText().toStdString();
     EXPECT_EQ(build.dvdFolder(), dvd);
-    const QMap<QString, QByteArray> after = snapshot(dvd);
+    const QMap<QString, QByteArray> after = folderSnapshot(dvd);
     // The stand-in authoring tool leaves an empty table of contents.
     EXPECT_EQ(after.value(QStringLiteral("VIDEO_TS/VIDEO_TS.IFO")),
               QCryptographicHash::hash(QByteArray(), QCryptographicHash::Sha1));
@@ -174,7 +160,7 @@ TEST_F(DvdBuildJob, NewDiscTakesThePlaceOfTheOldOneWhenWhole)
 
 TEST_F(DvdBuildJob, BuildOfADataFolderInUseIsRefusedAndTouchesNothing)
 {
-    const QMap<QString, QByteArray> before = snapshot(dvd);
+    const QMap<QString, QByteArray> before = folderSnapshot(dvd);
     writeFile(data + QStringLiteral("dvd.new/VIDEO_TS/VIDEO_TS.IFO"), "the running build's");
     BuildLock other(data);
     ASSERT_TRUE(other.tryLock());
@@ -184,7 +170,7 @@ TEST_F(DvdBuildJob, BuildOfADataFolderInUseIsRefusedAndTouchesNothing)
     EXPECT_TRUE(build.lockRefused());
     EXPECT_TRUE(build.errorText().contains(QStringLiteral("Another DVD build")))
         << build.errorText().toStdString();
-    EXPECT_EQ(snapshot(dvd), before);
+    EXPECT_EQ(folderSnapshot(dvd), before);
     EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("dvd.new/VIDEO_TS/VIDEO_TS.IFO")));
     other.unlock();
     EXPECT_TRUE(DvdBuild::busy(data).isEmpty());
@@ -197,12 +183,12 @@ TEST_F(DvdBuildJob, WritesShareTheFolderAndABuildIsRefusedWhileOneReads)
     DiscReadLock second(data);
     ASSERT_TRUE(first.tryLock()) << first.error().toStdString();
     EXPECT_TRUE(second.tryLock()) << second.error().toStdString();
-    const QMap<QString, QByteArray> before = snapshot(dvd);
+    const QMap<QString, QByteArray> before = folderSnapshot(dvd);
     DvdBuild build(options({s_clip}));
     EXPECT_EQ(build.run(), Job::Outcome::Failed);
     EXPECT_TRUE(build.errorText().contains(QStringLiteral("being written")))
         << build.errorText().toStdString();
-    EXPECT_EQ(snapshot(dvd), before);
+    EXPECT_EQ(folderSnapshot(dvd), before);
     first.unlock();
     second.unlock();
     // Once the writes are done, a build runs; while it runs, no write starts.

@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "Mp4Rotation.h"
+#include "FolderSnapshot.h"
 #include "QStringPrinter.h"
 
 #include <QCryptographicHash>
@@ -670,21 +671,6 @@ TEST_F(DvdBuild, ChaptersEveryFewMinutesInsideTheTitle)
     }
 }
 
-/** Every file of @p folder with its bytes' hash, by relative path. */
-QMap<QString, QByteArray> snapshot(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly))
-            files.insert(QDir(folder).relativeFilePath(path),
-                         QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1));
-    }
-    return files;
-}
-
 // SIGINT or SIGTERM in the middle of a build: the tasks and tools stop, the
 // previous disc stays byte for byte, no half-made one or converted title is
 // left, and the exit code says so.
@@ -704,7 +690,7 @@ TEST_F(DvdBuild, InterruptedBuildKeepsThePreviousDisc)
     const Result first = lumevora({QStringLiteral("--build"), small});
     ASSERT_EQ(first.code, 0) << first.err.toStdString();
     const QString data = dir.path() + QStringLiteral("/data/Tollavan/lumevora/");
-    const QMap<QString, QByteArray> previous = snapshot(data + QStringLiteral("dvd"));
+    const QMap<QString, QByteArray> previous = folderSnapshot(data + QStringLiteral("dvd"));
     ASSERT_TRUE(previous.contains(QStringLiteral("VIDEO_TS/VIDEO_TS.IFO")));
     for (const int signal : {SIGINT, SIGTERM}) {
         QProcess process;
@@ -724,7 +710,7 @@ TEST_F(DvdBuild, InterruptedBuildKeepsThePreviousDisc)
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << signal;
         EXPECT_EQ(process.exitCode(), 130) << signal << err.toStdString();
         EXPECT_TRUE(err.contains(QStringLiteral("Build interrupted"))) << err.toStdString();
-        EXPECT_EQ(snapshot(data + QStringLiteral("dvd")), previous) << signal;
+        EXPECT_EQ(folderSnapshot(data + QStringLiteral("dvd")), previous) << signal;
         EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("dvd.new"))) << signal;
         EXPECT_TRUE(QDir(data + QStringLiteral("mpeg")).entryList(QDir::Files).isEmpty()) << signal;
     }
