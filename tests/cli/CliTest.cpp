@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <vector>
 
 #include <QSignalSpy>
 #include <QTextStream>
@@ -73,6 +74,33 @@ TEST(CliParser, HelpListsOptionsAndExitCodes)
     for (const char *code : {"  0 ", "  1 ", "  2 ", "  3 ", "  130 "})
         EXPECT_TRUE(help.contains(QLatin1String(code))) << code;
     EXPECT_TRUE(parser().versionText().startsWith(QStringLiteral("tool ")));
+}
+
+TEST(CliParser, ArgumentsThatAreNotTextAreRefusedByName)
+{
+    struct Case
+    {
+        std::vector<const char *> argv;
+        const char *shown; // nullptr: accepted
+    };
+    const Case cases[] = {
+        {{"--build", "clip.mpg"}, nullptr},
+        {{"--build", "caf\xc3\xa9.mpg"}, nullptr},
+        {{"--build", "caf\xe9.mpg"}, "\"caf?.mpg\""},
+        {{"--output", "ok.mpg", "\xff\xfe"}, "\"??\""},
+    };
+    for (const Case &c : cases) {
+        QString error;
+        const QStringList decoded = CliParser::decodeArguments(int(c.argv.size()), c.argv.data(), &error);
+        if (!c.shown) {
+            EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+            ASSERT_EQ(decoded.size(), qsizetype(c.argv.size()));
+            EXPECT_EQ(decoded.last().toUtf8(), QByteArray(c.argv.back()));
+        } else {
+            EXPECT_TRUE(decoded.isEmpty());
+            EXPECT_TRUE(error.contains(QLatin1String(c.shown))) << qPrintable(error);
+        }
+    }
 }
 
 TEST(ProgressPrinter, LinesWhenPipedABarOnATerminal)

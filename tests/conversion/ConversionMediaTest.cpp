@@ -557,6 +557,23 @@ TEST_F(ConversionTest, ProjectEntryFromAVideo)
     EXPECT_EQ(project.count(), 2);
 }
 
+TEST_F(ConversionTest, UnwritableThumbnailFolderIsNamedWithItsCause)
+{
+    // The folder takes no new files (/proc refuses them even to root, unlike
+    // a read-only mode): no other name helps, so the cause is said.
+    const QString folder = QDir::cleanPath(DvdProject::thumbnailFolder());
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self"), folder));
+    DvdProject project;
+    QString error;
+    EXPECT_FALSE(project.addVideo(Clips::h264(), &error));
+    EXPECT_EQ(project.count(), 0);
+    EXPECT_FALSE(error.contains(QStringLiteral("No free thumbnail name"))) << qPrintable(error);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot write the thumbnail"))) << qPrintable(error);
+    QFile::remove(folder);
+    QDir().mkpath(folder);
+}
+
 // Widths that are no multiple of the scaler's block once corrupted the heap
 // while the thumbnail was made (run under AddressSanitizer to see it).
 TEST_F(ConversionTest, PhoneSizedVideosMakeThumbnailsAndConvert)

@@ -333,8 +333,12 @@ TEST(TransitionShow, UnthreadedLoopRunsToTheEnd)
     std::vector<int> progress;
     QObject::connect(&show, &TTransitionShow::progressChanged, &show,
                      [&] { progress.push_back(show.progress()); });
+    QSignalSpy completed(&show, &TTransitionShow::completed);
     show.setPicture(solid(40, 40, qRgb(3, 3, 3)));
     show.start();
+    // Frames after the first come from the event loop: start() returns at once.
+    EXPECT_TRUE(show.busy());
+    ASSERT_TRUE(completed.count() > 0 || completed.wait(5000));
     EXPECT_EQ(log.snapshot(), automaticOrder(3));
     EXPECT_EQ(progress, (std::vector<int>{60, 20, 0}));
     // Reverse ends at the old picture.
@@ -355,7 +359,7 @@ TEST(TransitionShow, StopFromAHandlerEndsTheUnthreadedLoop)
     });
     show.setPicture(solid(40, 40, qRgb(3, 3, 3)));
     show.start();
-    EXPECT_FALSE(show.busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!show.busy(), 5000);
     const auto events = log.snapshot();
     EXPECT_EQ(std::count(events.begin(), events.end(), "after"), 2);
     EXPECT_EQ(std::count(events.begin(), events.end(), "complete"), 0);

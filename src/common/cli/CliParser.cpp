@@ -121,3 +121,25 @@ QString CliParser::versionText() const
 {
     return m_program + QLatin1Char(' ') + QStringLiteral(ORVANTA_VERSION);
 }
+
+QStringList CliParser::decodeArguments(int argc, const char *const *argv, QString *error)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        const QByteArray bytes(argv[i]);
+        const QString text = QString::fromLocal8Bit(bytes);
+        if (text.toLocal8Bit() != bytes) {
+            QString shown = text;
+            shown.replace(QChar::ReplacementCharacter, QLatin1Char('?'));
+            if (error)
+                *error = QStringLiteral("The name \"%1\" is not valid text in this system's encoding "
+                                        "(UTF-8) and cannot be used. Rename it and try again.")
+                             .arg(shown);
+            return {};
+        }
+        arguments.append(text);
+    }
+    if (error)
+        error->clear();
+    return arguments;
+}

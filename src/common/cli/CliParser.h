@@ -41,6 +41,13 @@ public:
     /** "<program> <version>". */
     QString versionText() const;
 
+    /**
+     * The arguments as text, or an error naming the first one whose bytes are
+     * not text in the system's encoding: such a name would turn into another
+     * name (with U+FFFD) that no file has, so it is refused before any work.
+     */
+    static QStringList decodeArguments(int argc, const char *const *argv, QString *error);
+
 private:
     struct Option
     {

@@ -13,11 +13,19 @@ extern "C" {
 #include "LumevoraCli.h"
 #include "lumevora/player/ui/PlayerEntry.h"
 
-#include "lumevora/wizard/LumevoraWindows.h"
+#include "common/cli/CliParser.h"
+#include "common/cli/ExitCode.h"
 #include "common/platform/NumberLocale.h"
+#include "lumevora/wizard/LumevoraWindows.h"
 
 int main(int argc, char *argv[])
 {
+    QString undecodable;
+    const QStringList given = CliParser::decodeArguments(argc - 1, argv + 1, &undecodable);
+    if (!undecodable.isEmpty()) {
+        std::fprintf(stderr, "lumevora: %s\n", qPrintable(undecodable));
+        return ExitCode::BadArguments;
+    }
     // The preview player is a window program: lumevora --play [-fs] [-compact] [-autoquit] FILE|FOLDER|URL
     // ...
     if (argc > 1 && qstricmp(argv[1], "--play") == 0) {
@@ -27,9 +35,6 @@ int main(int argc, char *argv[])
         return LumevoraPlayer::runPlayerCommand(QApplication::arguments().mid(2));
     }
     // No mode option: the desktop program.
-    QStringList given;
-    for (int i = 1; i < argc; ++i)
-        given.append(QString::fromLocal8Bit(argv[i]));
     if (LumevoraWindows::wanted(given))
         return LumevoraWindows::runWindows(argc, argv, given);
     // The command-line modes draw menus without a screen.

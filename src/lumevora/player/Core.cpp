@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QThread>
 #include <QTimer>
 
 #include "common/platform/ConsoleRunner.h"
@@ -234,8 +233,6 @@ void Core::setState(PlayerState state)
 void Core::openTarget(const QString &path)
 {
     stopAndWait();
-    QThread::msleep(50);
-    QCoreApplication::processEvents();
     m_targetPath = path;
     m_target = PlayerTarget::resolve(path);
     m_displayName = m_target.displayName;
@@ -460,8 +457,6 @@ void Core::restart()
     const int position = m_position;
     const int osd = m_osdLevel;
     stopAndWait();
-    QThread::msleep(50);
-    QCoreApplication::processEvents();
     start();
     sendCommand(QStringLiteral("seek %1 1").arg(position));
     setOsd(osd);

@@ -183,8 +183,15 @@ QString DvdProject::createThumbnail(const QImage &picture, const QString &copyOf
         if (path.isEmpty())
             break;
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            continue;
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (QFileInfo::exists(path))
+                continue; // taken: try the next name
+            // Not a name clash (a read-only or missing folder): another name will not help.
+            if (error)
+                *error = QStringLiteral("Cannot write the thumbnail %1: %2")
+                             .arg(path, DiskSpace::writeErrorText(path, file.errorString()));
+            return QString();
+        }
         bool ok = false;
         if (copyOf.isEmpty()) {
             ok = picture.save(&file, "BMP");
@@ -290,6 +297,14 @@ std::optional<DvdVideoEntry> DvdProject::createEntry(const QString &videoFile, c
     for (int n = 0; !claimed && n < 100000; ++n) {
         file.setFileName(thumbnailPath(n));
         claimed = file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+        if (!claimed && !QFileInfo::exists(file.fileName())) {
+            // Not a name clash (a read-only or missing folder): another name will not help.
+            if (error)
+                *error =
+                    QStringLiteral("Cannot write the thumbnail %1: %2")
+                        .arg(file.fileName(), DiskSpace::writeErrorText(file.fileName(), file.errorString()));
+            return std::nullopt;
+        }
     }
     if (!claimed) {
         if (error)

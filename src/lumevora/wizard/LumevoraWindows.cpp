@@ -31,7 +31,8 @@ const QString SmokeOption = QStringLiteral("--window-smoke");
 
 bool save(QWidget &widget, const QString &folder, const QString &name)
 {
-    QApplication::processEvents();
+    // Layouts and paints still queued belong in the picture.
+    QCoreApplication::sendPostedEvents();
     return widget.grab().save(QDir(folder).filePath(name));
 }
 
@@ -78,7 +79,6 @@ int smoke(TmainForm &window, const QString &folder, const QStringList &videos)
         QObject::connect(work->session(), &Job::finished, &done, &QEventLoop::quit);
         if (!work->session()->hasEnded())
             done.exec();
-        QApplication::processEvents();
         shot(*work, "lumevora-work.png");
         authored = work->session()->outcome() == Job::Outcome::Succeeded;
         work->accept();

@@ -11,14 +11,19 @@ extern "C" {
 
 #include "CommandLine.h"
 #include "WindowMode.h"
+#include "common/cli/CliParser.h"
+#include "common/cli/ExitCode.h"
 #include "common/platform/AppFolders.h"
 #include "common/platform/NumberLocale.h"
 
 int main(int argc, char *argv[])
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+    QString undecodable;
+    const QStringList arguments = CliParser::decodeArguments(argc, argv, &undecodable);
+    if (!undecodable.isEmpty()) {
+        std::fprintf(stderr, "pictavio: %s\n", qPrintable(undecodable));
+        return ExitCode::BadArguments;
+    }
     WindowMode::Options options;
     if (WindowMode::wanted(arguments, &options)) {
         QApplication app(argc, argv);

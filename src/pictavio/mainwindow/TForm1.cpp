@@ -495,7 +495,6 @@ void TForm1::addPictureFiles(const QStringList &files)
         if (SlideshowEdits::addPictures(m_show, {file}) == 0)
             skipped.append(QFileInfo(file).fileName());
     m_list->reload();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (m_largePictureCheck)
         largePictureCheckFor(int(files.size()));
     picturesChanged();

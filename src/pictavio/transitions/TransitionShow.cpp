@@ -1,8 +1,8 @@
 #include "pictavio/transitions/TransitionShow.h"
 
+#include <algorithm>
 #include <chrono>
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QPainter>
@@ -51,8 +51,8 @@ void TAnimateThread::run()
             threadStep();
             if (!isInterruptionRequested()) {
                 const qint64 wait = m_owner->m_delay - clock.elapsed();
-                if (wait >= 0)
-                    msleep(static_cast<unsigned long>(wait));
+                if (wait > 0)
+                    pause(static_cast<int>(wait));
             }
         }
     } catch (...) {
@@ -61,6 +61,22 @@ void TAnimateThread::run()
     QMetaObject::invokeMethod(
         m_owner, [owner = m_owner, generation = m_generation] { owner->workerEnded(generation); },
         Qt::QueuedConnection);
+}
+
+void TAnimateThread::interrupt()
+{
+    {
+        // Under the lock, so that a worker about to wait sees the request.
+        std::lock_guard lock(m_pauseMutex);
+        requestInterruption();
+    }
+    m_pauseCond.notify_all();
+}
+
+void TAnimateThread::pause(int ms)
+{
+    std::unique_lock lock(m_pauseMutex);
+    m_pauseCond.wait_for(lock, std::chrono::milliseconds(ms), [this] { return isInterruptionRequested(); });
 }
 
 void TAnimateThread::threadStep()
@@ -81,6 +97,8 @@ TCustomTransitionShow::TCustomTransitionShow(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(100, 100);
+    m_stepTimer.setSingleShot(true);
+    connect(&m_stepTimer, &QTimer::timeout, this, &TCustomTransitionShow::unthreadedStep);
     m_engine.onStart = [this] { emit started(); };
     m_engine.onStop = [this] { emit stopped(); };
     m_engine.onComplete = [this] { emit completed(); };
@@ -372,10 +390,11 @@ void TCustomTransitionShow::startAnimation()
 
 bool TCustomTransitionShow::stopWorker()
 {
+    m_stepTimer.stop();
     if (!m_thread)
         return false;
     TAnimateThread *thread = m_thread;
-    thread->requestInterruption();
+    thread->interrupt();
     m_painted.set();
     if (QThread::currentThread() == thread) {
         // A handler on the worker cannot wait for its own thread: the worker
@@ -407,19 +426,23 @@ void TCustomTransitionShow::workerEnded(quint64 generation)
 
 void TCustomTransitionShow::runUnthreaded()
 {
-    bool done = false;
-    while (!done && m_engine.busy() && !m_engine.manual() && !m_engine.stopping()) {
+    if (m_stepTimer.isActive())
+        return;
+    unthreadedStep();
+}
+
+// One frame on the GUI thread; the next comes from the timer, so the window
+// keeps handling events between frames.
+void TCustomTransitionShow::unthreadedStep()
+{
+    const auto running = [this] { return m_engine.busy() && !m_engine.manual() && !m_engine.stopping(); };
+    if (running()) {
         QElapsedTimer clock;
         clock.start();
         m_engine.setProgress(m_engine.nextProgress());
-        if (m_engine.atEnd()) {
-            done = !m_engine.manual();
-        } else {
-            while (clock.elapsed() <= m_delay && !m_engine.manual() && !m_engine.stopping() &&
-                   m_engine.busy()) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-                QThread::msleep(1);
-            }
+        if (!m_engine.atEnd() && running()) {
+            m_stepTimer.start(static_cast<int>(std::max<qint64>(0, m_delay - clock.elapsed())));
+            return;
         }
     }
     // A Stop from a handler has already finished the transition.

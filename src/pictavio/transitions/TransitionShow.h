@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include "pictavio/transitions/TransitionEngine.h"
@@ -39,16 +40,21 @@ class TAnimateThread : public QThread
 public:
     TAnimateThread(TCustomTransitionShow *owner, quint64 generation);
     bool executing() const { return m_executing; }
+    /** Asks the worker to end and cuts its wait for the next frame short. */
+    void interrupt();
 
 protected:
     void run() override;
 
 private:
     void threadStep();
+    void pause(int ms);
 
     TCustomTransitionShow *m_owner;
     quint64 m_generation;
     std::atomic<bool> m_executing{false};
+    std::mutex m_pauseMutex;
+    std::condition_variable m_pauseCond;
 };
 
 /**
@@ -155,6 +161,7 @@ private:
     bool stopWorker();
     void workerEnded(quint64 generation);
     void runUnthreaded();
+    void unthreadedStep();
     void repaintIfShown();
 
     TransitionEngine m_engine;
@@ -176,6 +183,8 @@ private:
     PaintedEvent m_painted;
     TAnimateThread *m_thread = nullptr;
     quint64 m_threadGeneration = 0;
+    // Paces the animation on the GUI thread when it is not threaded.
+    QTimer m_stepTimer;
     // Stop called by a handler on the worker itself: finished when it has ended.
     std::atomic<bool> m_stopFromWorker{false};
 };

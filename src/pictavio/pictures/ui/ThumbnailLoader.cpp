@@ -1,9 +1,8 @@
 #include "pictavio/pictures/ui/ThumbnailLoader.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImageReader>
-#include <QThread>
+#include <QTimer>
 
 #include "common/imaging/ImageFile.h"
 
@@ -63,6 +62,8 @@ void ThumbnailLoader::finished(const QString &file, quint64 generation, const QI
     m_loading.remove(file);
     m_cache.insert(file, image);
     emit loaded(file);
+    if (m_loading.isEmpty())
+        emit idle();
 }
 
 void ThumbnailLoader::forget(const QString &file)
@@ -74,16 +75,22 @@ void ThumbnailLoader::forgetAll()
 {
     ++m_generation;
     m_cache.clear();
+    const bool waiting = !m_loading.isEmpty();
     m_loading.clear();
+    if (waiting)
+        emit idle();
 }
 
 bool ThumbnailLoader::waitForIdle(int ms)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!m_loading.isEmpty() && clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
+    if (m_loading.isEmpty())
+        return true;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(this, &ThumbnailLoader::idle, &loop, &QEventLoop::quit);
+    limit.start(ms);
+    loop.exec();
     return m_loading.isEmpty();
 }

@@ -33,7 +33,7 @@ public:
     void forget(const QString &file);
     void forgetAll();
     int pending() const { return int(m_loading.size()); }
-    /** Waits (running events) until nothing is loading or @p ms passed. */
+    /** Runs the event loop until nothing is loading or @p ms passed. */
     bool waitForIdle(int ms);
 
     /** The reduced picture of @p file, read at the reduced size where the
@@ -42,6 +42,8 @@ public:
 
 signals:
     void loaded(const QString &file);
+    /** The last pending load has come back. */
+    void idle();
 
 private:
     void finished(const QString &file, quint64 generation, const QImage &image);

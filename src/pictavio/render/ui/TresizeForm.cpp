@@ -23,7 +23,9 @@ void TresizeForm::begin(int count)
 void TresizeForm::advance(int position)
 {
     ui->ProgressBar1->setValue(position);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The pass runs on the GUI thread: paint the bar now, without running
+    // other events in the middle of it.
+    ui->ProgressBar1->repaint();
 }
 
 void TresizeForm::end()
