@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "DiscFixture.h"
@@ -73,7 +74,10 @@ protected:
     {
         auto form = std::make_unique<Tnumediaform>(nullptr, options);
         form->setDvdFolder(dvd);
+        QSignalSpy initialized(&form->engine(), &BurnEngine::initialized);
         form->show();
+        // The drive scan runs while the window is already up.
+        EXPECT_TRUE(initialized.count() > 0 || initialized.wait(30000));
         QApplication::processEvents();
         // Without real writers the window says so once; each test looks at what follows.
         if (!options.scanDrives)

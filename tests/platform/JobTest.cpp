@@ -143,6 +143,26 @@ ConsoleRun shell(const QString &script)
     return run;
 }
 
+TEST(Job, CancelCutsAPollingWaitShort)
+{
+    CancelToken idle;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(idle.waitFor(30)); // the whole time, then not cancelled
+    EXPECT_GE(clock.elapsed(), 25);
+
+    CancelToken token;
+    std::thread canceller([&token] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        token.cancel();
+    });
+    clock.restart();
+    EXPECT_TRUE(token.waitFor(60000));
+    canceller.join();
+    EXPECT_LT(clock.elapsed(), 30000);
+    EXPECT_TRUE(token.waitFor(60000)); // already cancelled: at once
+}
+
 TEST(Job, ConsoleRunnerEndsAChildOnCancel)
 {
     struct Case

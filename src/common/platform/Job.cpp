@@ -1,5 +1,8 @@
 #include "common/platform/Job.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
@@ -18,6 +21,23 @@ template <typename Call> void onOwnerThread(QObject *target, Call &&call)
 }
 
 } // namespace
+
+void CancelToken::cancel() noexcept
+{
+    {
+        // Under the lock, so that a waiter about to sleep sees the flag.
+        std::lock_guard lock(m_mutex);
+        m_cancelled.store(true, std::memory_order_relaxed);
+    }
+    m_wake.notify_all();
+}
+
+bool CancelToken::waitFor(int ms) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_wake.wait_for(lock, std::chrono::milliseconds(std::max(0, ms)),
+                           [this] { return isCancelled(); });
+}
 
 Job::Job(QObject *parent) : QObject(parent)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,11 +19,16 @@ class QThread;
 class CancelToken
 {
 public:
-    void cancel() noexcept { m_cancelled.store(true, std::memory_order_relaxed); }
+    void cancel() noexcept;
     bool isCancelled() const noexcept { return m_cancelled.load(std::memory_order_relaxed); }
+    /** Waits @p ms, or less when the cancel comes first; true when cancelled.
+     *  For work that can only poll what it waits for (a library's status). */
+    bool waitFor(int ms) const;
 
 private:
     std::atomic_bool m_cancelled{false};
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_wake;
 };
 
 /**

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -19,7 +21,6 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
-#include <QThread>
 
 #include "common/platform/AppFolders.h"
 #include "common/platform/ConsoleRunner.h"
@@ -134,19 +135,58 @@ BurnEngine::~BurnEngine()
 
 bool BurnEngine::initialize()
 {
-    if (!startLibburn())
-        return false;
+    std::optional<bool> result;
+    QEventLoop loop;
+    const QMetaObject::Connection done = connect(this, &BurnEngine::initialized, &loop, [&](bool ok) {
+        result = ok;
+        loop.quit();
+    });
+    startInitialize();
+    if (!result)
+        loop.exec();
+    disconnect(done);
+    return result.value_or(false);
+}
+
+void BurnEngine::startInitialize()
+{
+    if (m_scanTimer.isActive())
+        return;
+    if (!startLibburn()) {
+        emit initialized(false);
+        return;
+    }
     releaseDrives();
     m_devices.clear();
-    if (m_options.scanDrives) {
-        // The scan runs on libburn's own thread; it is done when it says so.
-        int scanned = 0;
-        while ((scanned = burn_drive_scan(&m_driveInfos, &m_driveCount)) == 0)
-            QThread::msleep(20);
-        if (scanned != 1) {
-            m_driveInfos = nullptr;
-            m_driveCount = 0;
-        }
+    if (!m_options.scanDrives) {
+        endInitialize(false);
+        return;
+    }
+    // The scan runs on libburn's own thread and only says when asked: ask on
+    // a timer, so that the caller's thread goes on meanwhile.
+    m_scanTimer.setInterval(20);
+    m_scanTimer.callOnTimeout(this, &BurnEngine::pollScan, Qt::UniqueConnection);
+    if (!pollScan())
+        m_scanTimer.start();
+}
+
+bool BurnEngine::pollScan()
+{
+    const int scanned = burn_drive_scan(&m_driveInfos, &m_driveCount);
+    if (scanned == 0)
+        return false;
+    m_scanTimer.stop();
+    if (scanned != 1) {
+        m_driveInfos = nullptr;
+        m_driveCount = 0;
+    }
+    endInitialize(true);
+    return true;
+}
+
+void BurnEngine::endInitialize(bool scanned)
+{
+    if (scanned) {
         for (unsigned int i = 0; i < m_driveCount; ++i) {
             const burn_drive_info &info = m_driveInfos[i];
             char address[BURN_DRIVE_ADR_LEN] = {0};
@@ -170,7 +210,7 @@ bool BurnEngine::initialize()
         file.compatible = true;
         m_devices.append(file);
     }
-    return true;
+    emit initialized(true);
 }
 
 int BurnEngine::writerCount() const
@@ -884,8 +924,9 @@ BurnWriteJob::Outcome BurnWriteJob::work()
     burn_disc_write(burn.opts, burn.disc);
     burn_progress progress{};
     bool cancelSent = false;
+    // libburn reports its state only when asked; a cancel cuts the waits short.
     while (burn_drive_get_status(burn.drive, nullptr) == BURN_DRIVE_SPAWNING)
-        QThread::msleep(20);
+        cancelToken()->waitFor(20);
     for (;;) {
         const burn_drive_status state = burn_drive_get_status(burn.drive, &progress);
         if (state == BURN_DRIVE_IDLE)
@@ -917,7 +958,7 @@ BurnWriteJob::Outcome BurnWriteJob::work()
         default:
             break;
         }
-        QThread::msleep(50);
+        cancelToken()->waitFor(50);
     }
     const bool wroteWell = burn_drive_wrote_well(burn.drive) == 1;
     const LibburnMessage message = takeMessages();

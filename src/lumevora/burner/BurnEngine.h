@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QTimer>
 #include <QPointer>
 #include <QString>
 
@@ -72,8 +73,13 @@ public:
     explicit BurnEngine(const Options &options, QObject *parent = nullptr);
     ~BurnEngine() override;
 
-    /** Starts libburn and scans the writers; false when libburn cannot start. */
+    /** Starts libburn and scans the writers, waiting in a local event loop
+     *  (for the command line); false when libburn cannot start. */
     bool initialize();
+    /** The same without waiting: initialized() says when the devices are
+     *  known (at once when no drive is scanned or libburn cannot start). */
+    void startInitialize();
+    bool isInitializing() const { return m_scanTimer.isActive(); }
     int deviceCount() const { return int(m_devices.size()); }
     const BurnDevice &device(int index) const { return m_devices.at(index); }
     /** Number of real writers found (the pseudo-writer not counted). */
@@ -111,6 +117,7 @@ public:
     BurnWriteJob *job() const { return m_job; }
 
 signals:
+    void initialized(bool ok);
     void writeStatus(int status, int imageProgress);
     void writeError(const Burn::WriteError &error);
     void fileVerifyStart(int fileCount);
@@ -119,6 +126,8 @@ signals:
     void fileVerifyComplete(int fileCount, int matchedFiles);
 
 private:
+    bool pollScan();
+    void endInitialize(bool scanned);
     void releaseDrives();
     bool grab(int index);
     qint64 estimatedSize() const;
@@ -127,6 +136,7 @@ private:
     QList<BurnDevice> m_devices;
     burn::burn_drive_info *m_driveInfos = nullptr;
     unsigned int m_driveCount = 0;
+    QTimer m_scanTimer;
     int m_grabbed = -1;
     QList<ImageTree> m_trees;
     QString m_imageFile;
@@ -165,6 +175,7 @@ public:
     static QString imageTool();
 
 signals:
+    void initialized(bool ok);
     void writeStatus(int status, int imageProgress);
     void writeError(const Burn::WriteError &error);
     void fileVerifyStart(int fileCount);

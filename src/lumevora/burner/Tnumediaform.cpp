@@ -87,7 +87,15 @@ void Tnumediaform::reject()
 void Tnumediaform::FormShow()
 {
     m_ui->strVolumeID->setText(m_dvdFolder);
-    if (!m_engine->initialize()) {
+    // The drive scan can take seconds: the window stays live meanwhile.
+    connect(m_engine.get(), &BurnEngine::initialized, this, &Tnumediaform::engineInitialized,
+            Qt::UniqueConnection);
+    m_engine->startInitialize();
+}
+
+void Tnumediaform::engineInitialized(bool ok)
+{
+    if (!ok) {
         dialogs().message(Burn::InitFailedText);
         return;
     }

@@ -45,6 +45,7 @@ public:
 
     // Handlers of the form's controls and of the engine's events.
     void FormShow();
+    void engineInitialized(bool ok);
     void cboDevicesChange();
     void Button1Click();
     void Button2Click();
