@@ -64,6 +64,11 @@ public:
     void setProgress(int value);
     int progress() const { return m_progress; }
 
+    /** While busy: @p picture replaces the one being brought in (a picture
+     *  that moves) and the frame is drawn again at @p progress, also when the
+     *  progress is unchanged. Ignored while not busy. */
+    void setIncoming(const QImage &picture, int progress);
+
     /** `Start`: begins a transition to picture(); ignored when it is empty or
      *  a transition runs. */
     void start();
