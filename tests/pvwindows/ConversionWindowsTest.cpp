@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
@@ -174,6 +175,8 @@ TEST_F(WindowTest, ConversionDialogTakesItsControlsAndDeletesAnOldOutput)
     child<QComboBox>(&dialog, "ComboBox2")->setCurrentIndex(2);
     separate->setChecked(true);
     child<QCheckBox>(&dialog, "CheckBox2")->setChecked(false);
+    child<QComboBox>(&dialog, "ComboBox4")->setCurrentIndex(1);
+    child<QDoubleSpinBox>(&dialog, "SpinEdit6")->setValue(2.5);
 
     QTest::mouseClick(child<QPushButton>(&dialog, "Button1"), Qt::LeftButton);
     ASSERT_EQ(dialog.result(), int(QDialog::Accepted));
@@ -183,6 +186,8 @@ TEST_F(WindowTest, ConversionDialogTakesItsControlsAndDeletesAnOldOutput)
     EXPECT_EQ(s.aspect, 3);
     EXPECT_TRUE(s.separateStreams);
     EXPECT_FALSE(s.stopWhenPicturesEnd);
+    EXPECT_EQ(s.panZoom, PanZoomChoice::Automatic);
+    EXPECT_EQ(s.crossfadeSeconds, 2.5);
     EXPECT_FALSE(QFile::exists(output));
     EXPECT_FALSE(child<QComboBox>(&dialog, "ComboBox1")->isEditable());
 

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QTest>
@@ -343,6 +345,51 @@ TEST_F(MainWindowTest, SynchronizeSpreadsTheMusicOverThePictures)
         EXPECT_EQ(p.intervals().first(), c.interval);
         EXPECT_EQ(p.transitions().last(), c.lastTransition);
         EXPECT_EQ(p.intervals().last(), c.lastInterval);
+    }
+}
+
+TEST_F(MainWindowTest, PanAndZoomIsChosenPerPictureAndSynchronizeFitsTheBlendedMusic)
+{
+    addThroughDialog(makePictures(3));
+    TImage2Form *panel = m_window->timingPanel();
+    QComboBox *choice = panel->panZoomChoice();
+    auto *start = panel->findChild<QLineEdit *>(QStringLiteral("Edit2"));
+    auto *end = panel->findChild<QLineEdit *>(QStringLiteral("Edit3"));
+    list()->selectPicture(1);
+    show().modified = false;
+    choice->setCurrentIndex(1);
+    emit choice->activated(1);
+    EXPECT_EQ(show().pictures.motions(), (QStringList{"", "auto", ""}));
+    EXPECT_TRUE(show().modified);
+
+    // Custom starts from the picture's own motion; typed rectangles replace it.
+    list()->selectPicture(2);
+    choice->setCurrentIndex(2);
+    emit choice->activated(2);
+    EXPECT_TRUE(show().pictures.motions().at(2).contains(QLatin1Char('>')));
+    EXPECT_TRUE(start->isEnabled() && end->isEnabled());
+    start->setText(QStringLiteral("0,0,40,30"));
+    end->setText(QStringLiteral("10,10,20,15"));
+    emit end->editingFinished();
+    EXPECT_EQ(show().pictures.motions().at(2), QStringLiteral("0,0,40,30>10,10,20,15"));
+
+    // Each picture shows its own choice.
+    list()->selectPicture(0);
+    EXPECT_EQ(choice->currentIndex(), 0);
+    EXPECT_FALSE(start->isEnabled());
+    list()->selectPicture(2);
+    EXPECT_EQ(choice->currentIndex(), 2);
+    EXPECT_EQ(end->text(), QStringLiteral("10,10,20,15"));
+
+    // Two 20 s songs blending over 5 s last 35 s, not 40 s.
+    const QString song = m_dir.filePath(QStringLiteral("a.mp3"));
+    show().audio = {AudioTrack{song, 20}, AudioTrack{song, 20}};
+    for (const auto &[crossfade, first] :
+         {std::pair{0.0, QStringLiteral("7")}, std::pair{5.0, QStringLiteral("6")}}) {
+        m_window->conversionSettings().crossfadeSeconds = crossfade;
+        QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("Button2")), Qt::LeftButton);
+        EXPECT_EQ(show().pictures.transitions().first(), first) << crossfade;
+        EXPECT_EQ(show().pictureSeconds(), crossfade > 0 ? 35 : 40);
     }
 }
 

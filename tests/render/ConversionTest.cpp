@@ -1168,3 +1168,45 @@ TEST_F(Conversion, SongsBlendIntoEachOtherAndTheEndFadesOut)
         }
     }
 }
+
+TEST_F(Conversion, CommandLinePanZoomAndCrossfade)
+{
+    Slideshow show = twoPictures();
+    show.pictures.setMotion(0, QStringLiteral("auto"));
+    const QString project = dir.filePath(QStringLiteral("moving.psp"));
+    ASSERT_EQ(ProjectWriter::write(show, project), QString());
+    const QString output = dir.filePath(QStringLiteral("moving.mpg"));
+    const QStringList base = {QStringLiteral("--convert"), project,
+                              QStringLiteral("--output"),  output,
+                              QStringLiteral("--kind"),    QStringLiteral("6")};
+    const struct
+    {
+        QStringList extra;
+        int exitCode;
+        const char *stderrHas;
+        bool moves; // picture a's frames change through its display time
+    } cases[] = {
+        {{"--pan-zoom", "sideways"}, 2, "--pan-zoom", false},
+        {{"--crossfade", "31"}, 2, "--crossfade", false},
+        {{"--crossfade", "1,5"}, 2, "--crossfade", false},
+        {{"--crossfade", "-1"}, 2, "--crossfade", false},
+        {{}, 0, "", true}, // as the project says
+        {{"--pan-zoom", "off", "--crossfade", "0.5"}, 0, "", false},
+        {{"--pan-zoom", "auto", "--crossfade", "0"}, 0, "", true},
+    };
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    for (const auto &c : cases) {
+        QFile::remove(output);
+        const CommandLineRun run = runPictavio(base + c.extra, runtime.path());
+        ASSERT_TRUE(run.finished);
+        expectOutcome(run, {base + c.extra, c.exitCode, QString::fromLatin1(c.stderrHas)});
+        if (c.exitCode != 0) {
+            EXPECT_FALSE(QFile::exists(output));
+            continue;
+        }
+        const double change =
+            changedShare(MediaProbe::frameAt(output, 1.3), MediaProbe::frameAt(output, 2.7));
+        EXPECT_EQ(change > 0.01, c.moves) << c.extra.join(' ').toStdString() << " " << change;
+    }
+}

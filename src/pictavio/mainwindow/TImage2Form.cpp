@@ -1,12 +1,14 @@
 #include "pictavio/mainwindow/TImage2Form.h"
 
 #include <QCloseEvent>
+#include <QImageReader>
 #include <QSignalBlocker>
 
 #include "common/platform/DialogService.h"
 #include "pictavio/pictures/ui/TlistviewForm.h"
 #include "pictavio/project/Slideshow.h"
 #include "pictavio/project/SlideshowEdits.h"
+#include "pictavio/render/PanZoom.h"
 #include "pictavio/render/ui/PreviewTransition.h"
 #include "pictavio/transitions/TransitionShow.h"
 #include "ui_TImage2Form.h"
@@ -24,6 +26,10 @@ TImage2Form::TImage2Form(Slideshow &show, TlistviewForm *list, QWidget *parent)
     connect(ui->SpinEdit2, &QSpinBox::valueChanged, this, [this](int v) { timeEdited(false, v); });
     connect(ui->Button1, &QPushButton::clicked, this, &TImage2Form::previewCurrent);
     connect(ui->Button2, &QPushButton::clicked, this, &TImage2Form::synchronize);
+    connect(ui->ComboBox1, &QComboBox::activated, this, &TImage2Form::motionEdited);
+    connect(ui->Edit2, &QLineEdit::editingFinished, this, &TImage2Form::motionEdited);
+    connect(ui->Edit3, &QLineEdit::editingFinished, this, &TImage2Form::motionEdited);
+    showMotion(-1);
 }
 
 TImage2Form::~TImage2Form()
@@ -51,6 +57,59 @@ TTransitionShow *TImage2Form::display() const
 {
     return ui->ImageEnView1;
 }
+QComboBox *TImage2Form::panZoomChoice() const
+{
+    return ui->ComboBox1;
+}
+
+void TImage2Form::showMotion(int index)
+{
+    const PanZoom motion = PanZoom::parse(m_show.pictures.motions().value(index));
+    const QSignalBlocker blocker(ui->ComboBox1);
+    ui->ComboBox1->setCurrentIndex(int(motion.mode));
+    const bool custom = motion.mode == PanZoom::Mode::Custom;
+    const QString text = motion.text();
+    const qsizetype arrow = text.indexOf(QLatin1Char('>'));
+    ui->Edit2->setText(custom ? text.left(arrow) : QString());
+    ui->Edit3->setText(custom ? text.mid(arrow + 1) : QString());
+    ui->Edit2->setEnabled(custom);
+    ui->Edit3->setEnabled(custom);
+}
+
+void TImage2Form::motionEdited()
+{
+    const int current = m_list->currentPicture();
+    if (current < 0 || current >= m_show.pictures.count()) {
+        showMotion(-1);
+        return;
+    }
+    PanZoom motion;
+    motion.mode = static_cast<PanZoom::Mode>(ui->ComboBox1->currentIndex());
+    if (motion.mode == PanZoom::Mode::Custom) {
+        const PanZoom typed = PanZoom::parse(ui->Edit2->text() + QLatin1Char('>') + ui->Edit3->text());
+        if (typed.mode == PanZoom::Mode::Custom) {
+            motion = typed;
+        } else {
+            // A start for the user: the picture's automatic motion, in its pixels.
+            QImageReader reader(m_show.pictures.files().at(current));
+            QSize size = reader.size();
+            if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+                size.transpose();
+            if (size.isEmpty()) {
+                showMotion(current);
+                return;
+            }
+            const auto [start, end] = PanZoom::automatic(size, 4.0 / 3.0, current, QString());
+            motion.start = start;
+            motion.end = end;
+        }
+    }
+    if (m_show.pictures.motions().value(current) != motion.text()) {
+        m_show.pictures.setMotion(current, motion.text());
+        m_show.modified = true;
+    }
+    showMotion(current);
+}
 
 void TImage2Form::setTimes(int transition, int interval)
 {
@@ -70,6 +129,7 @@ void TImage2Form::showPicture(int index)
     setTimes(pictures.transitionSeconds(index).value_or(ui->SpinEdit1->value()),
              pictures.intervalSeconds(index).value_or(ui->SpinEdit2->value()));
     ui->Edit1->setText(pictures.captions().at(index));
+    showMotion(index);
 }
 
 void TImage2Form::timeEdited(bool transitionField, int value)
@@ -103,7 +163,7 @@ void TImage2Form::synchronize()
     if (m_show.pictures.isEmpty())
         return;
     ui->CheckBox1->setChecked(false);
-    if (!SlideshowEdits::synchronize(m_show))
+    if (!SlideshowEdits::synchronize(m_show, crossfadeSeconds ? crossfadeSeconds() : 0.0))
         return;
     emit timesChanged();
     m_list->repaintThumbnails();

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QTimer>
 #include <QWidget>
 
 class QCheckBox;
+class QComboBox;
 class QSpinBox;
 class Slideshow;
 class TlistviewForm;
@@ -45,6 +47,10 @@ public:
     QCheckBox *applyToAll() const;
     QString captionHolder() const;
     TTransitionShow *display() const;
+    QComboBox *panZoomChoice() const;
+
+    /** Seconds each song blends into the next, for "Synchronize". */
+    std::function<double()> crossfadeSeconds;
 
 signals:
     /** A time changed: update the totals and the thumbnails. */
@@ -55,6 +61,9 @@ protected:
 
 private:
     void timeEdited(bool transitionField, int value);
+    /** The pan and zoom fields changed: store them for the current picture. */
+    void motionEdited();
+    void showMotion(int index);
 
     std::unique_ptr<Ui::TImage2Form> ui;
     Slideshow &m_show;

@@ -125,6 +125,20 @@ void TransitionEngine::setIncoming(const QImage &picture, int progress)
         onProgress();
 }
 
+void TransitionEngine::showFrame(const QImage &picture)
+{
+    if (m_busy || picture.isNull())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_frame = toFrameFormat(picture, picture.size());
+    }
+    if (onInvalidate)
+        onInvalidate(m_frame.rect());
+    if (onPresent)
+        onPresent();
+}
+
 void TransitionEngine::takeUnsharedFrame()
 {
     if (m_frame.isNull() || m_frame.isDetached())

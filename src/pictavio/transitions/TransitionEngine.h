@@ -69,6 +69,10 @@ public:
      *  progress is unchanged. Ignored while not busy. */
     void setIncoming(const QImage &picture, int progress);
 
+    /** While no transition runs: the frame becomes @p picture at once (a
+     *  picture that moves between its transitions). */
+    void showFrame(const QImage &picture);
+
     /** `Start`: begins a transition to picture(); ignored when it is empty or
      *  a transition runs. */
     void start();
