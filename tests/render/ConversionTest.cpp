@@ -1209,4 +1209,19 @@ TEST_F(Conversion, CommandLinePanZoomAndCrossfade)
             changedShare(MediaProbe::frameAt(output, 1.3), MediaProbe::frameAt(output, 2.7));
         EXPECT_EQ(change > 0.01, c.moves) << c.extra.join(' ').toStdString() << " " << change;
     }
+
+    // Kept still, a picture that would move gives the very bytes of a project
+    // written before pan and zoom existed.
+    const QString plain = dir.filePath(QStringLiteral("plain.psp"));
+    ASSERT_EQ(ProjectWriter::write(twoPictures(), plain), QString());
+    ASSERT_FALSE(contents(plain).contains("!auto"));
+    const QString plainOutput = dir.filePath(QStringLiteral("plain.mpg"));
+    const CommandLineRun still = runPictavio({QStringLiteral("--convert"), plain, QStringLiteral("--output"),
+                                              plainOutput, QStringLiteral("--kind"), QStringLiteral("6")},
+                                             runtime.path());
+    const CommandLineRun off =
+        runPictavio(base + QStringList{QStringLiteral("--pan-zoom"), QStringLiteral("off")}, runtime.path());
+    ASSERT_EQ(still.exitCode, 0);
+    ASSERT_EQ(off.exitCode, 0);
+    EXPECT_EQ(contents(plainOutput), contents(output));
 }
