@@ -20,6 +20,9 @@
 
 #include "WindowFixture.h"
 #include "pictavio/mainwindow/TForm1.h"
+#include "pictavio/render/FrameRenderer.h"
+#include "pictavio/render/PanZoom.h"
+#include "pictavio/transitions/TransitionShow.h"
 #include "pictavio/mainwindow/TImage2Form.h"
 #include "pictavio/mainwindow/Ttransitionform.h"
 #include "pictavio/pictures/ui/TlistviewForm.h"
@@ -373,13 +376,34 @@ TEST_F(MainWindowTest, PanAndZoomIsChosenPerPictureAndSynchronizeFitsTheBlendedM
     emit end->editingFinished();
     EXPECT_EQ(show().pictures.motions().at(2), QStringLiteral("0,0,40,30>10,10,20,15"));
 
+    // Dragging over the whole picture on the display marks the whole photo
+    // (64 x 48 pixels) as the start; the right button marks the end.
+    TTransitionShow *display = panel->display();
+    const QRect shown = FrameRenderer::fitRect(64, 48, display->width(), display->height());
+    QTest::mousePress(display, Qt::LeftButton, {}, shown.topLeft());
+    QTest::mouseMove(display, shown.center());
+    QTest::mouseRelease(display, Qt::LeftButton, {}, shown.bottomRight() + QPoint(1, 1));
+    const QPoint quarter(shown.left() + shown.width() / 4, shown.top() + shown.height() / 4);
+    QTest::mousePress(display, Qt::RightButton, {}, quarter);
+    QTest::mouseRelease(display, Qt::RightButton, {},
+                        QPoint(shown.left() + shown.width() * 3 / 4, shown.top() + shown.height() * 3 / 4));
+    const PanZoom marked = PanZoom::parse(show().pictures.motions().at(2));
+    ASSERT_EQ(marked.mode, PanZoom::Mode::Custom);
+    EXPECT_EQ(marked.start, QRectF(0, 0, 64, 48));
+    EXPECT_NEAR(marked.end.x(), 16, 1);
+    EXPECT_NEAR(marked.end.y(), 12, 1);
+    EXPECT_NEAR(marked.end.width(), 32, 1);
+    EXPECT_NEAR(marked.end.height(), 24, 1);
+
     // Each picture shows its own choice.
     list()->selectPicture(0);
     EXPECT_EQ(choice->currentIndex(), 0);
     EXPECT_FALSE(start->isEnabled());
     list()->selectPicture(2);
     EXPECT_EQ(choice->currentIndex(), 2);
-    EXPECT_EQ(end->text(), QStringLiteral("10,10,20,15"));
+    EXPECT_TRUE(show().pictures.motions().at(2).endsWith(QLatin1Char('>') + end->text()))
+        << end->text().toStdString();
+    EXPECT_FALSE(end->text().isEmpty());
 
     // Two 20 s songs blending over 5 s last 35 s, not 40 s.
     const QString song = m_dir.filePath(QStringLiteral("a.mp3"));
