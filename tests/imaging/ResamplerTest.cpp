@@ -258,3 +258,44 @@ TEST(Resampler, BandsAndFramesGiveThePixelsOfTheWholePasses)
     EXPECT_FALSE(Resampler::resampleInto(noise, frame, QRect(0, 0, 20, 20), F::None));
     EXPECT_EQ(frame, before);
 }
+
+// A region that moves by a fraction of a pixel moves the picture by that
+// fraction (no snapping to whole pixels, no shimmer), and what lies past the
+// picture's edge is black.
+TEST(Resampler, RegionMovesByFractionsOfAPixel)
+{
+    // A white band from 200 to 300 on black.
+    QImage band(400, 300, QImage::Format_RGB32);
+    band.fill(Qt::black);
+    QPainter(&band).fillRect(200, 0, 100, 300, Qt::white);
+    // The band's amount and its centre along one row.
+    const auto measure = [](const QImage &image, int y) {
+        double sum = 0, moment = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            const double w = qGray(image.pixel(x, y)) / 255.0;
+            sum += w;
+            moment += w * (x + 0.5);
+        }
+        return std::make_pair(sum, sum > 0 ? moment / sum : 0.0);
+    };
+    for (const F filter : {F::Triangle, F::Hermite, F::BSpline, F::Mitchell}) {
+        for (const double shift : {0.0, 0.25, 0.5, 0.75, 1.0, 7.5}) {
+            QImage target(200, 150, QImage::Format_RGB32);
+            ASSERT_TRUE(Resampler::resampleRegion(band, QRectF(shift, 0, 400, 300), target, filter));
+            // Half size: the band is 50 wide, centred at (250 - shift) / 2.
+            const auto [sum, centre] = measure(target, 75);
+            EXPECT_NEAR(sum, 50, 0.05) << name(filter) << " " << shift;
+            EXPECT_NEAR(centre, (250 - shift) / 2, 0.02) << name(filter) << " " << shift;
+        }
+        QImage white(400, 300, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        QImage target(200, 150, QImage::Format_RGB32);
+        ASSERT_TRUE(Resampler::resampleRegion(white, QRectF(-100, 0, 400, 300), target, filter));
+        EXPECT_EQ(qGray(target.pixel(20, 75)), 0) << name(filter);
+        EXPECT_EQ(qGray(target.pixel(100, 75)), 255) << name(filter);
+        EXPECT_NEAR(measure(target, 75).first, 150, 0.05) << name(filter);
+    }
+    QImage target(20, 20, QImage::Format_RGB32);
+    EXPECT_FALSE(Resampler::resampleRegion(band, QRectF(0, 0, 0, 10), target, F::Hermite));
+    EXPECT_FALSE(Resampler::resampleRegion(band, QRectF(0, 0, 10, 10), target, F::None));
+}

@@ -324,3 +324,29 @@ TEST_F(ProjectFile, LargePictureCheckVisitsEveryLoadedPicture)
     EXPECT_EQ(visited, (QList<int>{0, 1}));
     EXPECT_EQ(show.pictures.count(), 2);
 }
+
+// Pan and zoom rides on the settings line after the "!", where readers
+// without it stop: files without it are written back byte for byte.
+TEST_F(ProjectFile, PanAndZoomFollowsTheTimesAndOlderFilesStayAsTheyWere)
+{
+    const QString cap = CaptionRecord::defaultRecord();
+    const QByteArray older = QStringLiteral("2|\r\n%1\r\n118|2*5!\r\n%2\r\n0|3*3!\r\n1\r\n%3\r\n%4\r\n%4\r\n")
+                                 .arg(a, b, music, cap)
+                                 .toUtf8();
+    const Slideshow plain = load(older);
+    ASSERT_EQ(plain.pictures.count(), 2);
+    EXPECT_EQ(plain.pictures.motions(), QStringList({QString(), QString()}));
+    EXPECT_EQ(ProjectWriter::bytes(plain), older);
+
+    Slideshow moving = plain;
+    moving.pictures.setMotion(0, QStringLiteral("auto"));
+    moving.pictures.setMotion(1, QStringLiteral("0,0,30,24>7.5,6,15,12"));
+    moving.pictures.move(1, 0); // the motion travels with its picture
+    const QByteArray written = ProjectWriter::bytes(moving);
+    EXPECT_TRUE(written.contains("\r\n0|3*3!0,0,30,24>7.5,6,15,12\r\n"));
+    EXPECT_TRUE(written.contains("\r\n118|2*5!auto\r\n"));
+    const Slideshow loaded = load(written);
+    EXPECT_EQ(loaded.pictures, moving.pictures);
+    EXPECT_EQ(loaded.pictures.transitions(), QStringList({QStringLiteral("3"), QStringLiteral("2")}));
+    EXPECT_EQ(loaded.pictures.intervals(), QStringList({QStringLiteral("3"), QStringLiteral("5")}));
+}

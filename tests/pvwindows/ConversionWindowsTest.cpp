@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
@@ -9,6 +10,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QPainter>
 #include <QTimer>
 
 #include "WindowFixture.h"
@@ -174,6 +176,8 @@ TEST_F(WindowTest, ConversionDialogTakesItsControlsAndDeletesAnOldOutput)
     child<QComboBox>(&dialog, "ComboBox2")->setCurrentIndex(2);
     separate->setChecked(true);
     child<QCheckBox>(&dialog, "CheckBox2")->setChecked(false);
+    child<QComboBox>(&dialog, "ComboBox4")->setCurrentIndex(1);
+    child<QDoubleSpinBox>(&dialog, "SpinEdit6")->setValue(2.5);
 
     QTest::mouseClick(child<QPushButton>(&dialog, "Button1"), Qt::LeftButton);
     ASSERT_EQ(dialog.result(), int(QDialog::Accepted));
@@ -183,6 +187,8 @@ TEST_F(WindowTest, ConversionDialogTakesItsControlsAndDeletesAnOldOutput)
     EXPECT_EQ(s.aspect, 3);
     EXPECT_TRUE(s.separateStreams);
     EXPECT_FALSE(s.stopWhenPicturesEnd);
+    EXPECT_EQ(s.panZoom, PanZoomChoice::Automatic);
+    EXPECT_EQ(s.crossfadeSeconds, 2.5);
     EXPECT_FALSE(QFile::exists(output));
     EXPECT_FALSE(child<QComboBox>(&dialog, "ComboBox1")->isEditable());
 
@@ -317,6 +323,34 @@ TEST_F(PreviewTest, CloseEndsALongShowAtOnce)
     EXPECT_EQ(played, QStringList{"one.mp3"});
     EXPECT_GE(stops, 1);
     EXPECT_EQ(preview.currentPicture(), 0);
+}
+
+// A picture that pans and zooms moves on in the preview after its
+// transition; a still one stays as it is.
+TEST_F(PreviewTest, APictureThatMovesMovesInThePreview)
+{
+    QImage photo(400, 300, QImage::Format_RGB32);
+    photo.fill(qRgb(90, 90, 90));
+    QPainter(&photo).fillRect(150, 100, 100, 100, Qt::white);
+    const QString file = m_dir.filePath(QStringLiteral("marker.png"));
+    ASSERT_TRUE(photo.save(file));
+    for (const bool moves : {true, false}) {
+        Slideshow show;
+        show.pictures.append({file, QString(), "118", "1", "3", QString(), moves ? "auto" : ""});
+        show.audio = {AudioTrack{QStringLiteral("one.mp3"), 5}};
+        TForm4 preview(show, true);
+        preview.playTrack = [](const QString &) {};
+        preview.stopTrack = [] {};
+        QImage early, late;
+        QTimer::singleShot(1500, &preview, [&] { early = preview.display()->grab().toImage(); });
+        QTimer::singleShot(3200, &preview, [&] {
+            late = preview.display()->grab().toImage();
+            QTest::mouseClick(preview.findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+        });
+        preview.exec();
+        ASSERT_FALSE(early.isNull() || late.isNull());
+        EXPECT_EQ(early != late, moves) << moves;
+    }
 }
 
 TEST_F(PreviewTest, TracksFollowEachOtherAndTheShowEndsWithThePictures)

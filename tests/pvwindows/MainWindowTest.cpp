@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QTest>
@@ -18,6 +20,9 @@
 
 #include "WindowFixture.h"
 #include "pictavio/mainwindow/TForm1.h"
+#include "pictavio/render/FrameRenderer.h"
+#include "pictavio/render/PanZoom.h"
+#include "pictavio/transitions/TransitionShow.h"
 #include "pictavio/mainwindow/TImage2Form.h"
 #include "pictavio/mainwindow/Ttransitionform.h"
 #include "pictavio/pictures/ui/TlistviewForm.h"
@@ -343,6 +348,72 @@ TEST_F(MainWindowTest, SynchronizeSpreadsTheMusicOverThePictures)
         EXPECT_EQ(p.intervals().first(), c.interval);
         EXPECT_EQ(p.transitions().last(), c.lastTransition);
         EXPECT_EQ(p.intervals().last(), c.lastInterval);
+    }
+}
+
+TEST_F(MainWindowTest, PanAndZoomIsChosenPerPictureAndSynchronizeFitsTheBlendedMusic)
+{
+    addThroughDialog(makePictures(3));
+    TImage2Form *panel = m_window->timingPanel();
+    QComboBox *choice = panel->panZoomChoice();
+    auto *start = panel->findChild<QLineEdit *>(QStringLiteral("Edit2"));
+    auto *end = panel->findChild<QLineEdit *>(QStringLiteral("Edit3"));
+    list()->selectPicture(1);
+    show().modified = false;
+    choice->setCurrentIndex(1);
+    emit choice->activated(1);
+    EXPECT_EQ(show().pictures.motions(), (QStringList{"", "auto", ""}));
+    EXPECT_TRUE(show().modified);
+
+    // Custom starts from the picture's own motion; typed rectangles replace it.
+    list()->selectPicture(2);
+    choice->setCurrentIndex(2);
+    emit choice->activated(2);
+    EXPECT_TRUE(show().pictures.motions().at(2).contains(QLatin1Char('>')));
+    EXPECT_TRUE(start->isEnabled() && end->isEnabled());
+    start->setText(QStringLiteral("0,0,40,30"));
+    end->setText(QStringLiteral("10,10,20,15"));
+    emit end->editingFinished();
+    EXPECT_EQ(show().pictures.motions().at(2), QStringLiteral("0,0,40,30>10,10,20,15"));
+
+    // Dragging over the whole picture on the display marks the whole photo
+    // (64 x 48 pixels) as the start; the right button marks the end.
+    TTransitionShow *display = panel->display();
+    const QRect shown = FrameRenderer::fitRect(64, 48, display->width(), display->height());
+    QTest::mousePress(display, Qt::LeftButton, {}, shown.topLeft());
+    QTest::mouseMove(display, shown.center());
+    QTest::mouseRelease(display, Qt::LeftButton, {}, shown.bottomRight() + QPoint(1, 1));
+    const QPoint quarter(shown.left() + shown.width() / 4, shown.top() + shown.height() / 4);
+    QTest::mousePress(display, Qt::RightButton, {}, quarter);
+    QTest::mouseRelease(display, Qt::RightButton, {},
+                        QPoint(shown.left() + shown.width() * 3 / 4, shown.top() + shown.height() * 3 / 4));
+    const PanZoom marked = PanZoom::parse(show().pictures.motions().at(2));
+    ASSERT_EQ(marked.mode, PanZoom::Mode::Custom);
+    EXPECT_EQ(marked.start, QRectF(0, 0, 64, 48));
+    EXPECT_NEAR(marked.end.x(), 16, 1);
+    EXPECT_NEAR(marked.end.y(), 12, 1);
+    EXPECT_NEAR(marked.end.width(), 32, 1);
+    EXPECT_NEAR(marked.end.height(), 24, 1);
+
+    // Each picture shows its own choice.
+    list()->selectPicture(0);
+    EXPECT_EQ(choice->currentIndex(), 0);
+    EXPECT_FALSE(start->isEnabled());
+    list()->selectPicture(2);
+    EXPECT_EQ(choice->currentIndex(), 2);
+    EXPECT_TRUE(show().pictures.motions().at(2).endsWith(QLatin1Char('>') + end->text()))
+        << end->text().toStdString();
+    EXPECT_FALSE(end->text().isEmpty());
+
+    // Two 20 s songs blending over 5 s last 35 s, not 40 s.
+    const QString song = m_dir.filePath(QStringLiteral("a.mp3"));
+    show().audio = {AudioTrack{song, 20}, AudioTrack{song, 20}};
+    for (const auto &[crossfade, first] :
+         {std::pair{0.0, QStringLiteral("7")}, std::pair{5.0, QStringLiteral("6")}}) {
+        m_window->conversionSettings().crossfadeSeconds = crossfade;
+        QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("Button2")), Qt::LeftButton);
+        EXPECT_EQ(show().pictures.transitions().first(), first) << crossfade;
+        EXPECT_EQ(show().pictureSeconds(), crossfade > 0 ? 35 : 40);
     }
 }
 

@@ -24,10 +24,11 @@
 #include "pictavio/render/CaptionOverlay.h"
 #include "pictavio/render/ConversionJob.h"
 #include "pictavio/render/SlideshowJob.h"
+#include "common/media/PcmDecoder.h"
 #include "common/platform/TimeText.h"
 
 namespace {
-QString writeWav(const QString &path, double seconds)
+QString writeWav(const QString &path, double seconds, double hz = 330.0)
 {
     const int rate = 44100;
     const quint32 frames = quint32(seconds * rate);
@@ -53,7 +54,7 @@ QString writeWav(const QString &path, double seconds)
     data.append("data");
     put32(frames * 4);
     for (quint32 i = 0; i < frames; ++i) {
-        const quint16 v = quint16(qint16(2000 * std::sin(2 * M_PI * 330.0 * i / rate)));
+        const quint16 v = quint16(qint16(2000 * std::sin(2 * M_PI * hz * i / rate)));
         put16(v);
         put16(v);
     }
@@ -1049,4 +1050,178 @@ TEST_F(Conversion, Mp4CommandLine)
     EXPECT_EQ(facts.width, 1280);
     EXPECT_NEAR(facts.frameRate, 30.0, 1e-6);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("x.mp4"))));
+}
+
+namespace {
+/** Share of the pixels of two frames that differ clearly. */
+double changedShare(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 1.0;
+    qint64 changed = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (qAbs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 30)
+                ++changed;
+    return double(changed) / (qint64(a.width()) * a.height());
+}
+} // namespace
+
+// Pan and zoom in a DVD and in an HD MP4: the same timeline as the stills,
+// and a picture's frames change all through its display time.
+TEST_F(Conversion, PanAndZoomMovesThroughTheDisplayTimeOnDvdAndHd)
+{
+    const Slideshow show = twoPictures(); // 1 + 2 s and 1 + 1 s
+    for (const int kind : {4, 7}) {
+        for (const PanZoomChoice choice : {PanZoomChoice::Automatic, PanZoomChoice::Off}) {
+            const bool moves = choice == PanZoomChoice::Automatic;
+            const QString output =
+                dir.filePath(QStringLiteral("pz%1%2.%3").arg(kind).arg(moves).arg(kind == 7 ? "mp4" : "mpg"));
+            ConversionSettings s = settings(kind, output);
+            s.mp4FramesPerSecond = 25;
+            s.panZoom = choice;
+            ConversionJob job(show, s);
+            const ConversionJob::Result result = job.run();
+            ASSERT_EQ(result.outcome, ConversionJob::Outcome::Completed) << result.message.toStdString();
+            EXPECT_EQ(result.totalFrames, moves ? (25 + 50) + (25 + 25) : 2 * 26);
+            const MediaFacts facts = MediaProbe::probe(output);
+            ASSERT_TRUE(facts.hasVideo && facts.hasAudio);
+            EXPECT_NEAR(facts.videoDuration, 5.0, 0.04 + 1e-6) << kind << moves;
+            // Picture a's display time runs from 1 s to 3 s.
+            const double change =
+                changedShare(MediaProbe::frameAt(output, 1.3), MediaProbe::frameAt(output, 2.7));
+            if (moves)
+                EXPECT_GT(change, 0.01) << kind;
+            else
+                EXPECT_LT(change, 0.002) << kind;
+        }
+    }
+}
+
+namespace {
+/** Amplitude of the @p hz tone in the left channel of 16-bit stereo @p pcm
+ *  between @p from and @p to seconds. */
+double toneLevel(const QByteArray &pcm, int rate, double hz, double from, double to)
+{
+    const auto *samples = reinterpret_cast<const qint16 *>(pcm.constData());
+    const qint64 frames = pcm.size() / 4;
+    const qint64 first = qint64(from * rate);
+    const qint64 last = qMin(frames, qint64(to * rate));
+    double re = 0, im = 0;
+    for (qint64 i = first; i < last; ++i) {
+        const double phase = 2 * M_PI * hz * double(i) / rate;
+        re += samples[2 * i] * std::cos(phase);
+        im += samples[2 * i] * std::sin(phase);
+    }
+    return last > first ? 2 * std::hypot(re, im) / double(last - first) : 0;
+}
+} // namespace
+
+// Two songs of different pitch: with a crossfade both sound together while
+// one blends into the other, and the show's sound fades out at its end;
+// without one the first stops where the second starts.
+TEST_F(Conversion, SongsBlendIntoEachOtherAndTheEndFadesOut)
+{
+    const QString low = writeWav(dir.filePath(QStringLiteral("low.wav")), 4.0, 440.0);
+    const QString high = writeWav(dir.filePath(QStringLiteral("high.wav")), 4.0, 1000.0);
+    Slideshow show = twoPictures();
+    show.pictures.setInterval(0, QStringLiteral("3")); // 1 + 3 s and 1 + 1 s: 6 s
+    show.audio = {AudioTrack::probe(low), AudioTrack::probe(high)};
+    struct Case
+    {
+        int kind;
+        double crossfade;
+    };
+    for (const Case c : {Case{4, 2.0}, Case{7, 2.0}, Case{4, 0.0}}) {
+        const QString output = dir.filePath(
+            QStringLiteral("blend%1-%2.%3").arg(c.kind).arg(c.crossfade).arg(c.kind == 7 ? "mp4" : "mpg"));
+        ConversionSettings s = settings(c.kind, output);
+        s.mp4FramesPerSecond = 25;
+        s.crossfadeSeconds = c.crossfade;
+        ConversionJob job(show, s);
+        const ConversionJob::Result result = job.run();
+        ASSERT_EQ(result.outcome, ConversionJob::Outcome::Completed) << result.message.toStdString();
+        const int rate = 48000;
+        const QByteArray pcm = media::PcmDecoder::decodeAll(output, rate);
+        ASSERT_GT(pcm.size(), 5 * rate * 4);
+        const std::string name =
+            QStringLiteral("kind %1 crossfade %2").arg(c.kind).arg(c.crossfade).toStdString();
+        const auto level = [&](double hz, double from, double to) {
+            return toneLevel(pcm, rate, hz, from, to);
+        };
+        // The first song alone.
+        EXPECT_GT(level(440, 0.5, 1.5), 1500) << name;
+        EXPECT_LT(level(1000, 0.5, 1.5), 100) << name;
+        if (c.crossfade > 0) {
+            // The second starts 2 s before the first ends: both in the middle of that.
+            EXPECT_GT(level(440, 2.8, 3.2), 900) << name;
+            EXPECT_GT(level(1000, 2.8, 3.2), 900) << name;
+            // The first has ended; the blended music (6 s) fades out over its last 2 s.
+            EXPECT_LT(level(440, 4.2, 4.6), 100) << name;
+            EXPECT_GT(level(1000, 4.2, 4.6), 1200) << name;
+            EXPECT_LT(level(1000, 5.6, 5.9), 450) << name;
+            EXPECT_LT(level(1000, 5.6, 5.9), level(1000, 4.9, 5.2) * 0.6) << name;
+        } else {
+            EXPECT_GT(level(440, 2.8, 3.2), 1500) << name;
+            EXPECT_LT(level(1000, 2.8, 3.2), 100) << name;
+            EXPECT_GT(level(1000, 5.6, 5.9), 1500) << name; // no fade
+        }
+    }
+}
+
+TEST_F(Conversion, CommandLinePanZoomAndCrossfade)
+{
+    Slideshow show = twoPictures();
+    show.pictures.setMotion(0, QStringLiteral("auto"));
+    const QString project = dir.filePath(QStringLiteral("moving.psp"));
+    ASSERT_EQ(ProjectWriter::write(show, project), QString());
+    const QString output = dir.filePath(QStringLiteral("moving.mpg"));
+    const QStringList base = {QStringLiteral("--convert"), project,
+                              QStringLiteral("--output"),  output,
+                              QStringLiteral("--kind"),    QStringLiteral("6")};
+    const struct
+    {
+        QStringList extra;
+        int exitCode;
+        const char *stderrHas;
+        bool moves; // picture a's frames change through its display time
+    } cases[] = {
+        {{"--pan-zoom", "sideways"}, 2, "--pan-zoom", false},
+        {{"--crossfade", "31"}, 2, "--crossfade", false},
+        {{"--crossfade", "1,5"}, 2, "--crossfade", false},
+        {{"--crossfade", "-1"}, 2, "--crossfade", false},
+        {{}, 0, "", true}, // as the project says
+        {{"--pan-zoom", "off", "--crossfade", "0.5"}, 0, "", false},
+        {{"--pan-zoom", "auto", "--crossfade", "0"}, 0, "", true},
+    };
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    for (const auto &c : cases) {
+        QFile::remove(output);
+        const CommandLineRun run = runPictavio(base + c.extra, runtime.path());
+        ASSERT_TRUE(run.finished);
+        expectOutcome(run, {base + c.extra, c.exitCode, QString::fromLatin1(c.stderrHas)});
+        if (c.exitCode != 0) {
+            EXPECT_FALSE(QFile::exists(output));
+            continue;
+        }
+        const double change =
+            changedShare(MediaProbe::frameAt(output, 1.3), MediaProbe::frameAt(output, 2.7));
+        EXPECT_EQ(change > 0.01, c.moves) << c.extra.join(' ').toStdString() << " " << change;
+    }
+
+    // Kept still, a picture that would move gives the very bytes of a project
+    // written before pan and zoom existed.
+    const QString plain = dir.filePath(QStringLiteral("plain.psp"));
+    ASSERT_EQ(ProjectWriter::write(twoPictures(), plain), QString());
+    ASSERT_FALSE(contents(plain).contains("!auto"));
+    const QString plainOutput = dir.filePath(QStringLiteral("plain.mpg"));
+    const CommandLineRun still = runPictavio({QStringLiteral("--convert"), plain, QStringLiteral("--output"),
+                                              plainOutput, QStringLiteral("--kind"), QStringLiteral("6")},
+                                             runtime.path());
+    const CommandLineRun off =
+        runPictavio(base + QStringList{QStringLiteral("--pan-zoom"), QStringLiteral("off")}, runtime.path());
+    ASSERT_EQ(still.exitCode, 0);
+    ASSERT_EQ(off.exitCode, 0);
+    EXPECT_EQ(contents(plainOutput), contents(output));
 }

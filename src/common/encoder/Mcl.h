@@ -102,6 +102,13 @@ void MclSetQuality(MclHandle handle, int what, int quality);
 void MclSetAudioFormat(MclHandle handle, int sampleRate, int channels, int bits);
 /** Accepted and ignored: every output is written to the standard of its kind. */
 void MclForceCompatibility(MclHandle handle, int value);
+/** Blends each audio file of the list into the next over @p seconds (the
+ *  end of one fading out as the next fades in); 0 plays them one after the
+ *  other, as by default. */
+void MclSetAudioCrossfade(MclHandle handle, double seconds);
+/** Fades the sound out over @p seconds so that it is silent from
+ *  @p endSeconds of the output on; a negative end (the default) fades nothing. */
+void MclSetAudioFadeOut(MclHandle handle, double endSeconds, double seconds);
 /** 1 square pixels, 2 4:3, 3 16:9, 4 2.21:1 (display aspect). */
 void MclMpegSetAspectRatio(MclHandle handle, int code);
 inline void MclVideoSetAspectRatio(MclHandle handle, int code)

@@ -174,6 +174,21 @@ void MclSetKeepDuration(MclHandle handle, int value)
         handle->settings.keepDuration = value;
 }
 
+void MclSetAudioCrossfade(MclHandle handle, double seconds)
+{
+    if (handle)
+        handle->settings.crossfadeSeconds = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+}
+
+void MclSetAudioFadeOut(MclHandle handle, double endSeconds, double seconds)
+{
+    if (!handle)
+        return;
+    const bool valid = std::isfinite(endSeconds) && std::isfinite(seconds) && seconds > 0;
+    handle->settings.fadeOutEnd = valid ? endSeconds : -1;
+    handle->settings.fadeOutSeconds = valid ? seconds : 0;
+}
+
 void MclSetResolution(MclHandle handle, int width, int height)
 {
     if (handle && width > 0 && height > 0) {

@@ -214,6 +214,19 @@ private:
     bool openNextAudioFile();
     bool decodeMore();
     bool pushDecodedFrame(const AVFrame *frame);
+    /** Hands decoded sound (stereo S16) on to the encoder's queue. */
+    bool emitSamples(const int16_t *samples, int64_t frames);
+    /** Blends the start of a file into the end of the one before and holds
+     *  back its own last frames for the next. */
+    bool blendSamples(const int16_t *samples, int frames);
+    /** Hands on all but the last @p keep held frames. */
+    bool releaseHold(int64_t keep);
+    /** A file has ended: its held end becomes the part that blends into the next. */
+    bool endFileBlend();
+    /** No file follows: the last one's end plays out as it is. */
+    bool flushBlend();
+    /** The fade-out at the end of the show's sound, on one encoder frame. */
+    void applyFadeOut(int16_t *samples, int frames) const;
     bool encodeAudio(bool silence);
     bool sendAudio(const AVFrame *frame);
     int64_t audioEndFrames() const;
@@ -327,6 +340,14 @@ private:
     int64_t m_audioOut = 0;     ///< samples handed to the audio encoder
     bool m_audioDone = false;
     std::vector<uint8_t> m_convertBuffer;
+
+    // blending one file into the next (frames at the output rate, stereo S16)
+    int64_t m_crossfade = 0;     ///< frames of each blend; 0: files follow one another
+    std::vector<int16_t> m_hold; ///< the current file's last frames, held back
+    std::vector<int16_t> m_tail; ///< the previous file's end, blending into the current one
+    size_t m_tailUsed = 0;       ///< frames of m_tail blended so far
+    int64_t m_fadeEnd = -1;      ///< output frame where the faded sound is silent
+    int64_t m_fadeLength = 0;
 };
 
 bool Conversion::fail(int code, const QString &text)
@@ -500,6 +521,11 @@ bool Conversion::setUp()
     m_gop = media::dvd::gopSize(m_rate);
     m_canRepeat = m_params.codec == AV_CODEC_ID_MPEG1VIDEO || m_params.codec == AV_CODEC_ID_MPEG2VIDEO;
     m_sampleRate = m_settings.sampleRate > 0 ? m_settings.sampleRate : m_params.defaultSampleRate;
+    m_crossfade = std::llround(m_settings.crossfadeSeconds * m_sampleRate);
+    if (m_settings.fadeOutEnd >= 0 && m_settings.fadeOutSeconds > 0) {
+        m_fadeEnd = std::llround(m_settings.fadeOutEnd * m_sampleRate);
+        m_fadeLength = std::max<int64_t>(1, std::llround(m_settings.fadeOutSeconds * m_sampleRate));
+    }
     m_source.targetSize = QSize(m_width, m_height);
     m_sourceRate = av_q2d(m_rate); // until the source says otherwise
     m_packet.reset(av_packet_alloc());
@@ -1159,13 +1185,13 @@ bool Conversion::openNextAudioFile()
     for (;;) {
         if (!m_enc.audioSource) {
             m_filesDone = true;
-            return true;
+            return flushBlend();
         }
         m_source.reset();
         m_enc.audioSource(&m_source, m_fileIndex++);
         if (!m_source.hasFile) {
             m_filesDone = true;
-            return true;
+            return flushBlend();
         }
         m_fileName = m_source.file;
         m_fileSamples = 0;
@@ -1227,12 +1253,107 @@ bool Conversion::pushDecodedFrame(const AVFrame *frame)
     if (converted < 0)
         return fail(converted,
                     QStringLiteral("Cannot resample %1: %2").arg(m_fileName, media::errorText(converted)));
-    const int written = media::writeFifo(m_fifo.get(), reinterpret_cast<void **>(out), converted);
-    if (written < 0)
-        return fail(written, QStringLiteral("Out of memory"));
     m_fileSamples += converted;
-    m_audioDecoded += converted;
+    const auto *samples = reinterpret_cast<const int16_t *>(out[0]);
+    return m_crossfade > 0 ? blendSamples(samples, converted) : emitSamples(samples, converted);
+}
+
+bool Conversion::emitSamples(const int16_t *samples, int64_t frames)
+{
+    while (frames > 0) {
+        const int n = int(std::min<int64_t>(frames, 1 << 20));
+        void *planes[1] = {const_cast<int16_t *>(samples)};
+        const int written = media::writeFifo(m_fifo.get(), planes, n);
+        if (written < 0)
+            return fail(written, QStringLiteral("Out of memory"));
+        m_audioDecoded += n;
+        samples += 2 * size_t(n);
+        frames -= n;
+    }
     return true;
+}
+
+namespace {
+// Equal-power gains: the two songs together keep the loudness of one.
+double fadeInGain(size_t frame, size_t length)
+{
+    return std::sin((double(frame) + 0.5) / double(length) * M_PI / 2);
+}
+double fadeOutGain(size_t frame, size_t length)
+{
+    return std::cos((double(frame) + 0.5) / double(length) * M_PI / 2);
+}
+int16_t toSample(double value)
+{
+    return int16_t(std::clamp(std::lround(value), -32768L, 32767L));
+}
+} // namespace
+
+bool Conversion::blendSamples(const int16_t *samples, int frames)
+{
+    const size_t tailFrames = m_tail.size() / 2;
+    int j = 0;
+    for (; j < frames && m_tailUsed < tailFrames; ++j, ++m_tailUsed) {
+        const double in = fadeInGain(m_tailUsed, tailFrames);
+        const double out = fadeOutGain(m_tailUsed, tailFrames);
+        for (size_t ch = 0; ch < 2; ++ch)
+            m_hold.push_back(toSample(m_tail[2 * m_tailUsed + ch] * out + samples[2 * size_t(j) + ch] * in));
+    }
+    m_hold.insert(m_hold.end(), samples + 2 * size_t(j), samples + 2 * size_t(frames));
+    return releaseHold(m_crossfade);
+}
+
+bool Conversion::releaseHold(int64_t keep)
+{
+    const int64_t frames = int64_t(m_hold.size() / 2);
+    if (frames <= keep)
+        return true;
+    const int64_t n = frames - keep;
+    if (!emitSamples(m_hold.data(), n))
+        return false;
+    m_hold.erase(m_hold.begin(), m_hold.begin() + 2 * n);
+    return true;
+}
+
+bool Conversion::endFileBlend()
+{
+    // A file shorter than the blend: the rest of the earlier end fades out alone.
+    const size_t tailFrames = m_tail.size() / 2;
+    for (; m_tailUsed < tailFrames; ++m_tailUsed) {
+        const double out = fadeOutGain(m_tailUsed, tailFrames);
+        for (size_t ch = 0; ch < 2; ++ch)
+            m_hold.push_back(toSample(m_tail[2 * m_tailUsed + ch] * out));
+    }
+    if (!releaseHold(m_crossfade))
+        return false;
+    m_tail.swap(m_hold);
+    m_hold.clear();
+    m_tailUsed = 0;
+    return true;
+}
+
+bool Conversion::flushBlend()
+{
+    if (m_crossfade <= 0)
+        return true;
+    if (!m_hold.empty() && !endFileBlend())
+        return false;
+    const bool ok = emitSamples(m_tail.data(), int64_t(m_tail.size() / 2));
+    m_tail.clear();
+    m_tailUsed = 0;
+    return ok;
+}
+
+void Conversion::applyFadeOut(int16_t *samples, int frames) const
+{
+    if (m_fadeLength <= 0 || m_audioOut + frames <= m_fadeEnd - m_fadeLength)
+        return;
+    for (int i = 0; i < frames; ++i) {
+        const int64_t left = m_fadeEnd - (m_audioOut + i);
+        const double gain = std::clamp(double(left) / double(m_fadeLength), 0.0, 1.0);
+        samples[2 * i] = toSample(samples[2 * i] * gain);
+        samples[2 * i + 1] = toSample(samples[2 * i + 1] * gain);
+    }
 }
 
 bool Conversion::decodeMore()
@@ -1258,6 +1379,8 @@ bool Conversion::decodeMore()
     if (!endOfFile)
         return true;
     if (!pushDecodedFrame(nullptr)) // drain the resampler
+        return false;
+    if (m_crossfade > 0 && !endFileBlend())
         return false;
     const bool silentFailure = m_fileSamples == 0;
     const QString name = m_fileName;
@@ -1301,6 +1424,7 @@ bool Conversion::encodeAudio(bool silence)
         got = av_audio_fifo_read(m_fifo.get(), reinterpret_cast<void **>(frame->data), frameSize);
     if (got < frameSize)
         std::memset(frame->data[0] + size_t(got) * 4, 0, size_t(frameSize - got) * 4);
+    applyFadeOut(reinterpret_cast<int16_t *>(frame->data[0]), frameSize);
     if (m_enc.audioFunc)
         m_enc.audioFunc(0, frame->data[0], frameSize);
     frame->pts = m_audioOut;

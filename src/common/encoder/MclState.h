@@ -67,6 +67,9 @@ struct MclSettings
     int keepDuration = 0;
     int quality = 0;
     int compatibility = 0;
+    double crossfadeSeconds = 0; ///< each audio file blends into the next over this time
+    double fadeOutEnd = -1;      ///< seconds of the output where the faded sound is silent; < 0: no fade
+    double fadeOutSeconds = 0;
 };
 
 struct MclEncoder

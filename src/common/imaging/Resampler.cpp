@@ -114,6 +114,85 @@ WeightTable buildTable(int srcSize, int dstSize, ResampleFilter filter)
     return table;
 }
 
+/**
+ * As buildTable, for the part @p start .. @p start + @p length of a source
+ * line (fractional) spread over @p dstSize pixels. Source pixels outside the
+ * line are black: their weights are dropped, not gathered at the edge, so a
+ * picture's border is filtered like any other edge.
+ */
+WeightTable buildRegionTable(int srcSize, double start, double length, int dstSize, ResampleFilter filter)
+{
+    const double scale = dstSize / length;
+    const bool widen = scale < 1.0 && filter != ResampleFilter::FastLinear;
+    const double filterScale = widen ? scale : 1.0;
+    const double radius = Resampler::support(filter) / filterScale;
+
+    struct Row
+    {
+        int first = 0;
+        std::vector<double> weights; // already divided by the whole kernel's sum
+    };
+    std::vector<Row> rows(static_cast<size_t>(dstSize));
+    int maxTaps = 1;
+    for (int i = 0; i < dstSize; ++i) {
+        const double center = start + (i + 0.5) / scale - 0.5;
+        const int left = static_cast<int>(std::floor(center - radius));
+        const int right = static_cast<int>(std::ceil(center + radius));
+        double sum = 0.0;
+        int lo = -1;
+        std::vector<double> inside;
+        for (int k = left; k <= right; ++k) {
+            const double w = Resampler::kernel(filter, (k - center) * filterScale);
+            sum += w;
+            if (k < 0 || k >= srcSize)
+                continue;
+            if (lo < 0) {
+                if (w == 0.0)
+                    continue;
+                lo = k;
+            }
+            inside.push_back(w);
+        }
+        while (!inside.empty() && inside.back() == 0.0)
+            inside.pop_back();
+        Row &row = rows[size_t(i)];
+        if (inside.empty() || std::abs(sum) < 1e-12)
+            continue; // wholly outside: black
+        row.first = lo;
+        row.weights.reserve(inside.size());
+        for (double w : inside)
+            row.weights.push_back(w / sum);
+        maxTaps = std::max(maxTaps, static_cast<int>(row.weights.size()));
+    }
+
+    WeightTable table;
+    table.taps = std::min(maxTaps, srcSize);
+    table.first.resize(size_t(dstSize));
+    table.weights.assign(size_t(dstSize) * size_t(table.taps), 0);
+    for (int i = 0; i < dstSize; ++i) {
+        const Row &row = rows[size_t(i)];
+        const int first = std::max(0, std::min(row.first, srcSize - table.taps));
+        const int offset = row.first - first;
+        int32_t *out = table.weights.data() + size_t(i) * size_t(table.taps);
+        double wanted = 0.0;
+        int total = 0;
+        int largest = offset;
+        for (size_t t = 0; t < row.weights.size(); ++t) {
+            const auto q = static_cast<int32_t>(std::lround(row.weights[t] * kWeightOne));
+            out[offset + t] = q;
+            total += q;
+            wanted += row.weights[t];
+            if (std::abs(q) > std::abs(out[largest]))
+                largest = offset + static_cast<int>(t);
+        }
+        // Rounding must not change the sum, or flat areas would drift.
+        if (!row.weights.empty())
+            out[largest] += static_cast<int32_t>(std::lround(wanted * kWeightOne)) - total;
+        table.first[size_t(i)] = first;
+    }
+    return table;
+}
+
 inline uint8_t toByte(int32_t acc)
 {
     const int32_t v = (acc + (kWeightOne >> 1)) >> kWeightBits;
@@ -417,6 +496,33 @@ bool resampleInto(const QImage &source, QImage &target, const QRect &rect, Resam
         return reinterpret_cast<const uint32_t *>(src.constScanLine(y++));
     };
     return resampleRowsInto(src.width(), src.height(), rows, target, rect, filter);
+}
+
+bool resampleRegion(const QImage &source, const QRectF &region, QImage &target, ResampleFilter filter)
+{
+    if (source.isNull() || target.isNull() || target.format() != QImage::Format_RGB32 ||
+        !(region.width() > 0) || !(region.height() > 0) || static_cast<int>(filter) < 1 ||
+        static_cast<int>(filter) > 9)
+        return false;
+    const QImage src = rgb32(source);
+    const int width = target.width();
+    const int height = target.height();
+    const WeightTable across = buildRegionTable(src.width(), region.x(), region.width(), width, filter);
+    const WeightTable down = buildRegionTable(src.height(), region.y(), region.height(), height, filter);
+    int lo = src.height();
+    int hi = 0;
+    for (int y = 0; y < height; ++y) {
+        lo = std::min(lo, down.first[size_t(y)]);
+        hi = std::max(hi, down.first[size_t(y)] + down.taps);
+    }
+    // Only the source rows the region reads, each made narrow once.
+    std::vector<uint32_t> window(size_t(width) * size_t(std::max(0, hi - lo)));
+    for (int y = lo; y < hi; ++y)
+        horizontalPass(reinterpret_cast<const uint32_t *>(src.constScanLine(y)), src.width(), 1,
+                       window.data() + size_t(y - lo) * size_t(width), width, across);
+    verticalPass(window.data(), lo, width, reinterpret_cast<uint32_t *>(target.scanLine(0)),
+                 target.bytesPerLine() / 4, 0, height, down);
+    return true;
 }
 
 const char *filterName(int value)

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <QImage>
+#include <QRectF>
 
 /**
  * @brief Separable resampler with the ten classic filters.
@@ -37,6 +38,13 @@ QImage resample(const QImage &source, int width, int height, ResampleFilter filt
  *  @p target (Format_RGB32), with no picture in between; false, leaving
  *  @p target as it was, for any other filter or a rectangle outside it. */
 bool resampleInto(const QImage &source, QImage &target, const QRect &rect, ResampleFilter filter);
+/** Scales the part @p region of @p source (in source pixels, fractional, and
+ *  it may reach past the picture, which is black there) onto the whole of
+ *  @p target (Format_RGB32) with @p filter (Triangle .. FastLinear): each
+ *  output pixel is filtered from the source itself, so a region that moves
+ *  by a fraction of a pixel moves the picture smoothly. False, leaving
+ *  @p target as it was, for any other filter or an empty region. */
+bool resampleRegion(const QImage &source, const QRectF &region, QImage &target, ResampleFilter filter);
 /** The next source row (srcW pixels of Format_RGB32): made in @p buffer, or
  *  kept elsewhere; null when it cannot be had. */
 using RowSource = std::function<const uint32_t *(uint32_t *buffer)>;

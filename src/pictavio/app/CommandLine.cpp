@@ -62,6 +62,12 @@ CliParser makeParser()
                      QStringLiteral("bring the first picture in from black, not from the previous one"));
     parser.addOption(QStringLiteral("--keep-audio"), QString(),
                      QStringLiteral("let the music play on after the last picture"));
+    parser.addOption(QStringLiteral("--pan-zoom"), QStringLiteral("auto|off"),
+                     QStringLiteral("auto: every picture pans and zooms (its own rectangles, or a gentle "
+                                    "motion chosen for it); off: none does (default: as the project says)"));
+    parser.addOption(QStringLiteral("--crossfade"), QStringLiteral("SECONDS"),
+                     QStringLiteral("blend each song into the next over SECONDS (0..30; 0 cuts); the "
+                                    "sound then also fades out over its last 2 seconds"));
     parser.addOption(QStringLiteral("--make-sample"), QStringLiteral("FOLDER"),
                      QStringLiteral("write the built-in sample show into FOLDER"));
     return parser;
@@ -129,6 +135,30 @@ int convert(const CliParser &parser)
         settings.fadeFromPrevious = false;
     if (parser.isSet(QStringLiteral("--keep-audio")))
         settings.stopWhenPicturesEnd = false;
+    if (parser.isSet(QStringLiteral("--pan-zoom"))) {
+        const QString choice = parser.value(QStringLiteral("--pan-zoom"));
+        if (choice == QLatin1String("auto")) {
+            settings.panZoom = PanZoomChoice::Automatic;
+        } else if (choice == QLatin1String("off")) {
+            settings.panZoom = PanZoomChoice::Off;
+        } else {
+            err(QStringLiteral("Invalid value for --pan-zoom: %1 (expected auto or off).").arg(choice));
+            return ExitCode::BadArguments;
+        }
+    }
+    if (parser.isSet(QStringLiteral("--crossfade"))) {
+        const QString text = parser.value(QStringLiteral("--crossfade"));
+        bool ok = false;
+        // toDouble reads the C locale, whatever the user's locale is.
+        const double seconds = text.trimmed().toDouble(&ok);
+        if (!ok || !(seconds >= 0 && seconds <= ConversionSettings::MaxCrossfadeSeconds)) {
+            err(QStringLiteral("Invalid value for --crossfade: %1 (expected 0..%2 seconds).")
+                    .arg(text)
+                    .arg(ConversionSettings::MaxCrossfadeSeconds));
+            return ExitCode::BadArguments;
+        }
+        settings.crossfadeSeconds = seconds;
+    }
 
     const QString nameError = ConversionSettings::checkOutputName(settings.outputFile, settings.kind);
     if (!nameError.isEmpty()) {
@@ -219,7 +249,7 @@ QString usage()
         "  pictavio --convert PROJECT.psp --output FILE.mpg|FILE.mp4 [--kind 1..8] [--fps 25|30]\n"
         "           [--separate-streams]\n"
         "           [--filter 0..10] [--aspect 1..4] [--dvd-bitrate K] [--dvd-min K] [--dvd-max K]\n"
-        "           [--no-fade] [--keep-audio]\n"
+        "           [--no-fade] [--keep-audio] [--pan-zoom auto|off] [--crossfade SECONDS]\n"
         "  pictavio --make-sample FOLDER\n");
 }
 

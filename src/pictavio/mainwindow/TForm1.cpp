@@ -53,6 +53,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     m_list = new TlistviewForm(m_show, ui->Panel1);
     m_effects = new Ttransitionform(m_show, m_list, ui->Panel1);
     m_panel = new TImage2Form(m_show, m_list, ui->Panel1);
+    m_panel->crossfadeSeconds = [this] { return m_conversion.crossfadeSeconds; };
     // Each pane carries its title above it, as a docked window would.
     auto titled = [this](QWidget *pane, const QString &title) {
         auto *box = new QWidget(ui->Panel1); // owned by the splitter

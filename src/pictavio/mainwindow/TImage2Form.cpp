@@ -1,15 +1,48 @@
 #include "pictavio/mainwindow/TImage2Form.h"
 
 #include <QCloseEvent>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QSignalBlocker>
 
 #include "common/platform/DialogService.h"
 #include "pictavio/pictures/ui/TlistviewForm.h"
 #include "pictavio/project/Slideshow.h"
 #include "pictavio/project/SlideshowEdits.h"
+#include "pictavio/render/FrameRenderer.h"
+#include "pictavio/render/PanZoom.h"
 #include "pictavio/render/ui/PreviewTransition.h"
 #include "pictavio/transitions/TransitionShow.h"
 #include "ui_TImage2Form.h"
+
+namespace {
+/** The custom rectangles over the display: the start green, the end red. */
+class MotionMarks : public QWidget
+{
+public:
+    explicit MotionMarks(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+    QRectF start, end; ///< in the widget's pixels; empty: not shown
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setBrush(Qt::NoBrush);
+        const std::pair<QRectF, QColor> marks[] = {{start, Qt::green}, {end, Qt::red}};
+        for (const auto &[rect, colour] : marks) {
+            if (rect.isEmpty())
+                continue;
+            painter.setPen(QPen(colour, 2));
+            painter.drawRect(rect);
+        }
+    }
+};
+} // namespace
 
 TImage2Form::TImage2Form(Slideshow &show, TlistviewForm *list, QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::TImage2Form>()), m_show(show), m_list(list)
@@ -24,6 +57,12 @@ TImage2Form::TImage2Form(Slideshow &show, TlistviewForm *list, QWidget *parent)
     connect(ui->SpinEdit2, &QSpinBox::valueChanged, this, [this](int v) { timeEdited(false, v); });
     connect(ui->Button1, &QPushButton::clicked, this, &TImage2Form::previewCurrent);
     connect(ui->Button2, &QPushButton::clicked, this, &TImage2Form::synchronize);
+    m_marks = new MotionMarks(ui->ImageEnView1);
+    ui->ImageEnView1->installEventFilter(this);
+    connect(ui->ComboBox1, &QComboBox::activated, this, &TImage2Form::motionEdited);
+    connect(ui->Edit2, &QLineEdit::editingFinished, this, &TImage2Form::motionEdited);
+    connect(ui->Edit3, &QLineEdit::editingFinished, this, &TImage2Form::motionEdited);
+    showMotion(-1);
 }
 
 TImage2Form::~TImage2Form()
@@ -51,6 +90,122 @@ TTransitionShow *TImage2Form::display() const
 {
     return ui->ImageEnView1;
 }
+QComboBox *TImage2Form::panZoomChoice() const
+{
+    return ui->ComboBox1;
+}
+
+void TImage2Form::showMotion(int index)
+{
+    const PanZoom motion = PanZoom::parse(m_show.pictures.motions().value(index));
+    const QSignalBlocker blocker(ui->ComboBox1);
+    ui->ComboBox1->setCurrentIndex(int(motion.mode));
+    const bool custom = motion.mode == PanZoom::Mode::Custom;
+    const QString text = motion.text();
+    const qsizetype arrow = text.indexOf(QLatin1Char('>'));
+    ui->Edit2->setText(custom ? text.left(arrow) : QString());
+    ui->Edit3->setText(custom ? text.mid(arrow + 1) : QString());
+    ui->Edit2->setEnabled(custom);
+    ui->Edit3->setEnabled(custom);
+    // The rectangles on the display, in its pixels.
+    auto *marks = static_cast<MotionMarks *>(m_marks);
+    marks->start = marks->end = QRectF();
+    const auto [shown, photo] = pictureOnDisplay();
+    if (custom && !shown.isEmpty() && !photo.isEmpty()) {
+        const double s = double(shown.width()) / photo.width();
+        const auto toDisplay = [&](const QRectF &r) {
+            return QRectF(shown.left() + r.x() * s, shown.top() + r.y() * s, r.width() * s, r.height() * s);
+        };
+        marks->start = toDisplay(motion.start);
+        marks->end = toDisplay(motion.end);
+    }
+    m_marks->update();
+}
+
+std::pair<QRect, QSize> TImage2Form::pictureOnDisplay() const
+{
+    const int current = m_list->currentPicture();
+    if (current < 0 || current >= m_show.pictures.count())
+        return {};
+    QImageReader reader(m_show.pictures.files().at(current));
+    QSize size = reader.size();
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        size.transpose();
+    const QSize display = ui->ImageEnView1->size();
+    return {FrameRenderer::fitRect(size.width(), size.height(), display.width(), display.height()), size};
+}
+
+bool TImage2Form::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != ui->ImageEnView1)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::Resize) {
+        m_marks->setGeometry(ui->ImageEnView1->rect());
+        showMotion(m_list->currentPicture());
+        return false;
+    }
+    if (ui->ComboBox1->currentIndex() != int(PanZoom::Mode::Custom))
+        return false;
+    auto *mouse = dynamic_cast<QMouseEvent *>(event);
+    if (!mouse)
+        return false;
+    if (event->type() == QEvent::MouseButtonPress &&
+        (mouse->button() == Qt::LeftButton || mouse->button() == Qt::RightButton)) {
+        m_dragFrom = mouse->position().toPoint();
+        m_dragButton = mouse->button();
+        return true;
+    }
+    if (event->type() != QEvent::MouseButtonRelease || mouse->button() != m_dragButton)
+        return event->type() == QEvent::MouseMove && m_dragButton != Qt::NoButton;
+    m_dragButton = Qt::NoButton;
+    const auto [shown, photo] = pictureOnDisplay();
+    const QRectF dragged = QRectF(QPointF(m_dragFrom), mouse->position()).normalized();
+    if (shown.isEmpty() || photo.isEmpty() || dragged.width() < 4 || dragged.height() < 4)
+        return true;
+    // Display pixels to the photo's own.
+    const double s = double(photo.width()) / shown.width();
+    const QRectF rect((dragged.x() - shown.left()) * s, (dragged.y() - shown.top()) * s, dragged.width() * s,
+                      dragged.height() * s);
+    const auto number = [](double v) { return QString::number(std::lround(v)); };
+    const QString text = number(rect.x()) + QLatin1Char(',') + number(rect.y()) + QLatin1Char(',') +
+                         number(rect.width()) + QLatin1Char(',') + number(rect.height());
+    (mouse->button() == Qt::LeftButton ? ui->Edit2 : ui->Edit3)->setText(text);
+    motionEdited();
+    return true;
+}
+
+void TImage2Form::motionEdited()
+{
+    const int current = m_list->currentPicture();
+    if (current < 0 || current >= m_show.pictures.count()) {
+        showMotion(-1);
+        return;
+    }
+    PanZoom motion;
+    motion.mode = static_cast<PanZoom::Mode>(ui->ComboBox1->currentIndex());
+    if (motion.mode == PanZoom::Mode::Custom) {
+        // A rectangle not given yet starts as the picture's automatic one.
+        const auto typed = [](const QString &text) { return PanZoom::parse(text + QLatin1Char('>') + text); };
+        const PanZoom start = typed(ui->Edit2->text());
+        const PanZoom end = typed(ui->Edit3->text());
+        std::pair<QRectF, QRectF> automatic;
+        if (!start.moves() || !end.moves()) {
+            const QSize size = pictureOnDisplay().second;
+            if (size.isEmpty()) {
+                showMotion(current);
+                return;
+            }
+            automatic = PanZoom::automatic(size, 4.0 / 3.0, current, QString());
+        }
+        motion.start = start.moves() ? start.start : automatic.first;
+        motion.end = end.moves() ? end.start : automatic.second;
+    }
+    if (m_show.pictures.motions().value(current) != motion.text()) {
+        m_show.pictures.setMotion(current, motion.text());
+        m_show.modified = true;
+    }
+    showMotion(current);
+}
 
 void TImage2Form::setTimes(int transition, int interval)
 {
@@ -70,6 +225,7 @@ void TImage2Form::showPicture(int index)
     setTimes(pictures.transitionSeconds(index).value_or(ui->SpinEdit1->value()),
              pictures.intervalSeconds(index).value_or(ui->SpinEdit2->value()));
     ui->Edit1->setText(pictures.captions().at(index));
+    showMotion(index);
 }
 
 void TImage2Form::timeEdited(bool transitionField, int value)
@@ -103,7 +259,7 @@ void TImage2Form::synchronize()
     if (m_show.pictures.isEmpty())
         return;
     ui->CheckBox1->setChecked(false);
-    if (!SlideshowEdits::synchronize(m_show))
+    if (!SlideshowEdits::synchronize(m_show, crossfadeSeconds ? crossfadeSeconds() : 0.0))
         return;
     emit timesChanged();
     m_list->repaintThumbnails();

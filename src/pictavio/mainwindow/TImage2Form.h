@@ -1,11 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QTimer>
 #include <QWidget>
 
 class QCheckBox;
+class QComboBox;
 class QSpinBox;
 class Slideshow;
 class TlistviewForm;
@@ -45,6 +47,10 @@ public:
     QCheckBox *applyToAll() const;
     QString captionHolder() const;
     TTransitionShow *display() const;
+    QComboBox *panZoomChoice() const;
+
+    /** Seconds each song blends into the next, for "Synchronize". */
+    std::function<double()> crossfadeSeconds;
 
 signals:
     /** A time changed: update the totals and the thumbnails. */
@@ -52,12 +58,23 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    /** Custom pan and zoom: dragging on the display marks the start (left
+     *  button) or the end (right button) rectangle. */
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void timeEdited(bool transitionField, int value);
+    /** The pan and zoom fields changed: store them for the current picture. */
+    void motionEdited();
+    void showMotion(int index);
+    /** Where the current picture lies on the display, and its upright size. */
+    std::pair<QRect, QSize> pictureOnDisplay() const;
 
     std::unique_ptr<Ui::TImage2Form> ui;
     Slideshow &m_show;
     TlistviewForm *m_list;
     QTimer m_refresh;
+    QWidget *m_marks = nullptr; ///< draws the custom rectangles over the display
+    QPoint m_dragFrom;
+    Qt::MouseButton m_dragButton = Qt::NoButton;
 };

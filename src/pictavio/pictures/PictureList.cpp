@@ -14,14 +14,15 @@ void PictureList::append(Entry entry)
     m_transitions.append(entry.transition);
     m_intervals.append(entry.interval);
     m_captions.append(entry.caption.isEmpty() ? CaptionRecord::defaultRecord() : entry.caption);
+    m_motions.append(entry.motion);
 }
 
 PictureList::Entry PictureList::entry(int index) const
 {
     if (index < 0 || index >= count())
         return {};
-    return Entry{m_files.at(index),       m_infos.at(index),     m_effects.at(index),
-                 m_transitions.at(index), m_intervals.at(index), m_captions.at(index)};
+    return Entry{m_files.at(index),     m_infos.at(index),    m_effects.at(index), m_transitions.at(index),
+                 m_intervals.at(index), m_captions.at(index), m_motions.at(index)};
 }
 
 void PictureList::removeAt(const QList<int> &positions)
@@ -38,6 +39,7 @@ void PictureList::removeAt(const QList<int> &positions)
         m_transitions.removeAt(i);
         m_intervals.removeAt(i);
         m_captions.removeAt(i);
+        m_motions.removeAt(i);
     }
 }
 
@@ -58,6 +60,7 @@ void PictureList::move(int from, int to)
     m_transitions.insert(to, moved.transition);
     m_intervals.insert(to, moved.interval);
     m_captions.insert(to, moved.caption);
+    m_motions.insert(to, moved.motion);
 }
 
 namespace {
@@ -94,6 +97,10 @@ void PictureList::setInterval(int index, const QString &seconds)
 void PictureList::setCaption(int index, const QString &record)
 {
     setAt(m_captions, index, record);
+}
+void PictureList::setMotion(int index, const QString &motion)
+{
+    setAt(m_motions, index, motion);
 }
 
 std::optional<int> PictureList::effectNumber(int index) const

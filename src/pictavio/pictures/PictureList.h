@@ -27,6 +27,9 @@ public:
         QString transition = QStringLiteral("3");
         QString interval = QStringLiteral("3");
         QString caption;
+        /** Pan and zoom: empty (none), "auto", or the start and end rectangles
+         *  in the photo's pixels ("x,y,w,h>x,y,w,h"). */
+        QString motion;
 
         bool operator==(const Entry &) const = default;
     };
@@ -51,12 +54,14 @@ public:
     const QStringList &transitions() const { return m_transitions; }
     const QStringList &intervals() const { return m_intervals; }
     const QStringList &captions() const { return m_captions; }
+    const QStringList &motions() const { return m_motions; }
 
     void setInfo(int index, const QString &info);
     void setEffect(int index, const QString &effect);
     void setTransition(int index, const QString &seconds);
     void setInterval(int index, const QString &seconds);
     void setCaption(int index, const QString &record);
+    void setMotion(int index, const QString &motion);
 
     /** Decimal values of picture @p index; nullopt for a text that is not a number. */
     std::optional<int> effectNumber(int index) const;
@@ -85,4 +90,5 @@ private:
     QStringList m_transitions;
     QStringList m_intervals;
     QStringList m_captions;
+    QStringList m_motions;
 };

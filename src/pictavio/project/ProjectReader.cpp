@@ -143,6 +143,8 @@ ProjectReader::Result ProjectReader::parse(const QByteArray &bytes, Slideshow &s
             entry.effect = settings.left(p1);
             entry.transition = settings.mid(p1 + 1, qMax<qsizetype>(0, p2 - p1 - 1));
             entry.interval = settings.mid(p2 + 1, qMax<qsizetype>(0, p3 - p2 - 1));
+            // Pan and zoom follows the times; readers before it stop at the "!".
+            entry.motion = settings.mid(p3 + 1).trimmed();
         } else {
             entry.effect = settings;
         }

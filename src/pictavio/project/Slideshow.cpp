@@ -1,5 +1,6 @@
 #include "pictavio/project/Slideshow.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QFileInfo>
@@ -26,6 +27,25 @@ qint64 Slideshow::pictureSeconds() const
     for (int i = 0; i < pictures.count(); ++i)
         total += qint64(pictures.transitionSeconds(i).value_or(0)) + pictures.intervalSeconds(i).value_or(0);
     return total;
+}
+
+double Slideshow::blendedSeconds(const QList<double> &lengths, double crossfadeSeconds)
+{
+    double total = 0;
+    for (qsizetype i = 0; i < lengths.size(); ++i) {
+        total += std::max(0.0, lengths.at(i));
+        if (i > 0 && crossfadeSeconds > 0)
+            total -= std::min(crossfadeSeconds, std::max(0.0, lengths.at(i - 1)));
+    }
+    return std::max(0.0, total);
+}
+
+qint64 Slideshow::audioSeconds(double crossfadeSeconds) const
+{
+    QList<double> lengths;
+    for (const AudioTrack &track : audio)
+        lengths.append(track.seconds.value_or(0));
+    return qint64(std::floor(blendedSeconds(lengths, crossfadeSeconds)));
 }
 
 qint64 Slideshow::audioSeconds() const

@@ -38,6 +38,13 @@ public:
     qint64 pictureSeconds() const;
     /** Sum of the tracks' seconds (a track without seconds counts 0). */
     qint64 audioSeconds() const;
+    /** As audioSeconds() when each track blends into the next over
+     *  @p crossfadeSeconds (whole seconds, rounded down). */
+    qint64 audioSeconds(double crossfadeSeconds) const;
+    /** Length of tracks of @p lengths seconds played one after the other,
+     *  each blending into the next over @p crossfadeSeconds (or over the
+     *  whole of the earlier one when that is shorter). */
+    static double blendedSeconds(const QList<double> &lengths, double crossfadeSeconds);
 
     bool operator==(const Slideshow &) const = default;
 };

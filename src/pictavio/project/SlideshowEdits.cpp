@@ -103,13 +103,13 @@ bool changeTime(Slideshow &show, TimeField field, int seconds, bool applyToAll, 
     return bumped;
 }
 
-bool synchronize(Slideshow &show)
+bool synchronize(Slideshow &show, double crossfadeSeconds)
 {
     const int n = show.pictures.count();
     if (n == 0)
         return false;
     show.modified = true;
-    const qint64 total = std::max<qint64>(0, show.audioSeconds());
+    const qint64 total = std::max<qint64>(0, show.audioSeconds(crossfadeSeconds));
     PictureList &p = show.pictures;
     // Picture i gets the whole seconds between i/n and (i+1)/n of the music:
     // all within a second of each other, the odd seconds spread over the

@@ -39,8 +39,9 @@ enum class TimeField { Transition, Interval };
 bool changeTime(Slideshow &show, TimeField field, int seconds, bool applyToAll, int selected);
 /** Spreads the audio seconds evenly over the pictures (each gets the whole
  *  or the next whole share, half as transition, rounded up, half as
- *  interval). Returns false only for a show without pictures. */
-bool synchronize(Slideshow &show);
+ *  interval); with @p crossfadeSeconds, the length of the blended tracks.
+ *  Returns false only for a show without pictures. */
+bool synchronize(Slideshow &show, double crossfadeSeconds = 0);
 
 /** Transition number 0 for the selected pictures. */
 void setNoEffect(Slideshow &show, const QList<int> &selected);

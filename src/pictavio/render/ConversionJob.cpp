@@ -1,5 +1,6 @@
 #include "pictavio/render/ConversionJob.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -213,13 +214,28 @@ ConversionJob::ConversionJob(const Slideshow &show, const ConversionSettings &se
 
 ConversionJob::~ConversionJob() = default;
 
-int ConversionJob::totalFrames() const
+namespace {
+FrameRenderer::Options rendererOptions(const Slideshow &show, const ConversionSettings &settings)
 {
-    const OutputKind kind = m_settings.outputKind();
+    const OutputKind kind = settings.outputKind();
     FrameRenderer::Options options;
     options.width = kind.width;
     options.height = kind.height;
     options.framesPerSecond = kind.framesPerSecond;
+    options.resampleFilter = settings.resampleFilter;
+    options.fadeFromPrevious = settings.fadeFromPrevious;
+    options.pixelAspect = kind.pixelAspect(settings.aspect);
+    options.firstFrame = show.firstFrame;
+    options.motion = settings.panZoom;
+    options.outputRate = kind.encoderFrameRate;
+    return options;
+}
+} // namespace
+
+int ConversionJob::totalFrames() const
+{
+    FrameRenderer::Options options = rendererOptions(m_show, m_settings);
+    options.firstFrame.clear();
     return FrameRenderer(m_show.pictures, options).totalFrames();
 }
 
@@ -268,14 +284,7 @@ ConversionJob::Result ConversionJob::run()
             return result;
     }
 
-    FrameRenderer::Options options;
-    options.width = kind.width;
-    options.height = kind.height;
-    options.framesPerSecond = kind.framesPerSecond;
-    options.resampleFilter = m_settings.resampleFilter;
-    options.fadeFromPrevious = m_settings.fadeFromPrevious;
-    options.pixelAspect = kind.pixelAspect(m_settings.aspect);
-    options.firstFrame = m_show.firstFrame;
+    const FrameRenderer::Options options = rendererOptions(m_show, m_settings);
     FrameRenderer renderer(m_show.pictures, options);
     renderer.onWarning = onWarning;
     const int total = renderer.totalFrames();
@@ -384,6 +393,21 @@ ConversionJob::Result ConversionJob::run()
         MclSetAudioFormat(handle, kind.audioSampleRate, 2, 16);
     }
     MclForceCompatibility(handle, -1);
+    if (m_settings.crossfadeSeconds > 0) {
+        MclSetAudioCrossfade(handle, m_settings.crossfadeSeconds);
+        QList<double> lengths;
+        for (const AudioTrack &track : m_show.audio) {
+            MclFileInfo info;
+            const bool known = MclGetFileInfo(track.fileName, 0, &info, 0, 0) != 0 &&
+                               std::isfinite(info.duration) && info.duration > 0;
+            lengths.append(known ? info.duration : 0.0);
+        }
+        // The sound ends with the music, or with the pictures when they end the output.
+        const double music = Slideshow::blendedSeconds(lengths, m_settings.crossfadeSeconds);
+        const double end =
+            m_settings.stopWhenPicturesEnd ? std::min(music, renderer.durationSeconds()) : music;
+        MclSetAudioFadeOut(handle, end, ConversionSettings::EndFadeSeconds);
+    }
 
     m_running = handle;
     if (m_stopRequested || m_cancelRequested)

@@ -45,6 +45,13 @@ struct OutputKind
     static std::optional<OutputKind> mp4Kind(int kind, int framesPerSecond);
 };
 
+/** @brief Which pictures pan and zoom in a run. */
+enum class PanZoomChoice {
+    FromProject, ///< each picture as its own setting says
+    Automatic,   ///< every picture: its own rectangles, or an automatic motion
+    Off          ///< none: every picture is a still
+};
+
 /**
  * @brief The conversion settings the user picks for one run (kept for the
  * program's lifetime, never stored in the project).
@@ -71,6 +78,12 @@ struct ConversionSettings
     bool stopWhenPicturesEnd = true;
     int defaultTransitionSeconds = 3;
     int defaultIntervalSeconds = 3;
+    PanZoomChoice panZoom = PanZoomChoice::FromProject;
+    /** Seconds over which each song blends into the next; 0 cuts. While
+     *  blending, the show's sound also fades out over its last seconds. */
+    double crossfadeSeconds = 0;
+    static constexpr double MaxCrossfadeSeconds = 30;
+    static constexpr double EndFadeSeconds = 2;
 
     OutputKind outputKind() const;
     /** The MP4 kinds' frames per second: 25 or 30. */

@@ -1,7 +1,10 @@
 #include "pictavio/render/FrameRenderer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 
@@ -24,11 +27,20 @@ FrameRenderer::FrameRenderer(const PictureList &pictures, const Options &options
 {
     m_black = QImage(m_options.width, m_options.height, QImage::Format_RGB32);
     m_black.fill(Qt::black);
+    m_motions.reserve(size_t(m_pictures.count()));
+    for (int i = 0; i < m_pictures.count(); ++i) {
+        PanZoom motion = PanZoom::parse(m_pictures.motions().value(i));
+        if (m_options.motion == Options::Motion::Off)
+            motion = PanZoom();
+        else if (m_options.motion == Options::Motion::Automatic && motion.mode != PanZoom::Mode::Custom)
+            motion.mode = PanZoom::Mode::Automatic;
+        m_motions.push_back(motion);
+    }
     // Counted wide and capped: the conversion refuses shows this long, but a
     // count asked for before that must not wrap.
     qint64 total = 0;
     for (int i = 0; i < m_pictures.count(); ++i)
-        total += qint64(seconds(m_pictures.transitionSeconds(i))) * m_options.framesPerSecond + 1;
+        total += segmentFrames(i);
     m_totalFrames = int(qMin<qint64>(total, std::numeric_limits<int>::max()));
     m_firstPending = !m_options.firstFrame.isEmpty();
     if (m_engine->step() == 0)
@@ -38,6 +50,52 @@ FrameRenderer::FrameRenderer(const PictureList &pictures, const Options &options
 }
 
 FrameRenderer::~FrameRenderer() = default;
+
+double FrameRenderer::outputRate() const
+{
+    return m_options.outputRate > 0 ? m_options.outputRate : double(m_options.framesPerSecond);
+}
+
+double FrameRenderer::durationSeconds() const
+{
+    // The rates of rateAfterFrame(), picture by picture.
+    const double own = outputRate();
+    const double F = m_options.framesPerSecond;
+    double rate = own;
+    bool hold = false;
+    double total = m_options.firstFrame.isEmpty() ? 0.0 : 1.0 / own;
+    for (int i = 0; i < m_pictures.count(); ++i) {
+        if (m_motions[size_t(i)].moves()) {
+            rate = own;
+            hold = false;
+            total += double(segmentFrames(i)) / own;
+            continue;
+        }
+        const qint64 transitionFrames = segmentFrames(i) - 1;
+        if (transitionFrames > 0) {
+            if (hold)
+                rate = F;
+            hold = false;
+            total += double(transitionFrames) / rate;
+        }
+        if (const int interval = seconds(m_pictures.intervalSeconds(i)); interval != 0)
+            rate = 1.0 / interval;
+        total += 1.0 / rate;
+        hold = true;
+    }
+    return total;
+}
+
+qint64 FrameRenderer::segmentFrames(int index) const
+{
+    const qint64 transition =
+        qint64(seconds(m_pictures.transitionSeconds(index))) * m_options.framesPerSecond;
+    if (!m_motions[size_t(index)].moves())
+        return transition + 1;
+    // No still to hold: the interval is made of frames at the output's rate.
+    const qint64 interval = std::llround(seconds(m_pictures.intervalSeconds(index)) * outputRate());
+    return transition + qMax<qint64>(1, interval);
+}
 
 const QImage *FrameRenderer::produce()
 {
@@ -59,7 +117,14 @@ const QImage *FrameRenderer::produce()
         return nullptr;
     }
 
-    if (m_delivered < m_segmentEnd) {
+    if (m_delivered < m_segmentEnd && m_currentMoves) {
+        // The picture moves on through its transition and after it.
+        const int k = m_delivered - m_segmentStart;
+        const int length = m_segmentEnd - m_segmentStart;
+        m_progress = k < m_transitionFrames - 1 ? k * 100 / m_transitionFrames : 100;
+        m_engine->setIncoming(drawMoving(m_moving, length > 1 ? double(k) / (length - 1) : 0.0, W, H),
+                              m_progress);
+    } else if (m_delivered < m_segmentEnd) {
         const int length = m_segmentEnd - m_segmentStart;
         if (m_delivered < m_segmentEnd - 1) {
             m_progress = (m_delivered - m_segmentStart) * 100 / length;
@@ -87,7 +152,8 @@ void FrameRenderer::startPicture()
     ++m_current;
     const int transition = seconds(m_pictures.transitionSeconds(m_current));
     m_segmentStart = m_segmentEnd;
-    m_segmentEnd += transition * F + 1;
+    m_segmentEnd += int(segmentFrames(m_current));
+    m_transitionFrames = transition * F + 1;
 
     const QString file = m_pictures.files().value(m_current);
     // Pictures are always made on the helper thread, the first one too: their
@@ -95,12 +161,18 @@ void FrameRenderer::startPicture()
     // of being kept in two.
     if (m_nextIndex != m_current || !m_next.valid())
         prefetch(m_current);
-    QImage canvas = m_next.get();
+    Prepared prepared = m_next.get();
     prefetch(m_current + 1);
+    QImage canvas = std::move(prepared.canvas);
+    m_moving = std::move(prepared.moving);
+    m_currentMoves = m_motions[size_t(m_current)].moves();
     if (canvas.isNull()) {
         if (onWarning)
             onWarning(QStringLiteral("Cannot read the picture \"%1\"; it is shown black.").arg(file));
         canvas = m_black;
+        // Black for as long as the picture would have moved.
+        m_moving.source = m_black;
+        m_moving.start = m_moving.end = QRectF(0, 0, m_options.width, m_options.height);
     }
 
     if (m_engine->busy())
@@ -119,7 +191,7 @@ void FrameRenderer::startPicture()
         // A cut: the picture's only frame is the picture itself, held for its interval.
         m_progress = 100;
         m_engine->setProgress(100);
-        m_cancelEnabled = false;
+        m_cancelEnabled = m_currentMoves;
     }
 }
 
@@ -130,8 +202,23 @@ void FrameRenderer::prefetch(int index)
     if (index >= m_pictures.count())
         return;
     m_nextIndex = index;
-    m_next = std::async(std::launch::async, &FrameRenderer::loadComposed, m_pictures.files().value(index),
-                        m_options.width, m_options.height, m_options.resampleFilter, m_options.pixelAspect);
+    const QString file = m_pictures.files().value(index);
+    const PanZoom motion = m_motions[size_t(index)];
+    const int W = m_options.width;
+    const int H = m_options.height;
+    const int filter = m_options.resampleFilter;
+    const PixelAspect pixel = m_options.pixelAspect;
+    m_next = std::async(std::launch::async, [file, motion, index, W, H, filter, pixel] {
+        Prepared prepared;
+        if (!motion.moves()) {
+            prepared.canvas = loadComposed(file, W, H, filter, pixel);
+            return prepared;
+        }
+        prepared.moving = loadMoving(file, motion, index, W, H, filter, pixel);
+        if (!prepared.moving.source.isNull())
+            prepared.canvas = drawMoving(prepared.moving, 0.0, W, H);
+        return prepared;
+    });
 }
 
 std::optional<double> FrameRenderer::rateAfterFrame()
@@ -139,10 +226,17 @@ std::optional<double> FrameRenderer::rateAfterFrame()
     if (m_current < 0)
         return std::nullopt;
     std::optional<double> rate;
-    // The picture's still: held for its interval. Tracking "still done" per
-    // picture (rather than only the hold flag) lets a cut right after another
-    // still be held for its own interval too.
-    if (m_progress == 100 && !m_stillDone) {
+    if (m_currentMoves) {
+        // Every frame of a moving picture is a frame of the output.
+        const double own = outputRate();
+        if (m_rate.value_or(own) != own)
+            rate = own;
+        m_hold = false;
+        m_stillDone = true;
+    } else if (m_progress == 100 && !m_stillDone) {
+        // The picture's still: held for its interval. Tracking "still done" per
+        // picture (rather than only the hold flag) lets a cut right after another
+        // still be held for its own interval too.
         m_stillDone = true;
         const int interval = seconds(m_pictures.intervalSeconds(m_current));
         if (interval != 0)
@@ -152,6 +246,8 @@ std::optional<double> FrameRenderer::rateAfterFrame()
         rate = double(m_options.framesPerSecond);
         m_hold = false;
     }
+    if (rate)
+        m_rate = rate;
     return rate;
 }
 
@@ -244,6 +340,88 @@ QImage FrameRenderer::loadComposed(const QString &fileName, int W, int H, int fi
     if (image.isNull())
         return QImage();
     return compose(image, W, H, filter, pixel);
+}
+
+FrameRenderer::Moving FrameRenderer::loadMoving(const QString &fileName, const PanZoom &motion, int index,
+                                                int W, int H, int filter, PixelAspect pixel)
+{
+    Moving moving;
+    // Moving pictures are always scaled: a filter that crops takes the default.
+    moving.filter = filter >= 1 && filter <= 9 ? filter : int(ResampleFilter::Hermite);
+    if (W <= 0 || H <= 0 || pixel.num <= 0 || pixel.den <= 0)
+        return moving;
+    const double frameAspect = double(W) * pixel.num / (double(H) * pixel.den);
+
+    QImageReader reader(fileName);
+    const bool jpeg = reader.format() == "jpeg";
+    int turn = 0;
+    QSize stored;
+    QImage image;
+    if (jpeg) {
+        turn = JpegReader::orientation(fileName);
+        stored = reader.size();
+    } else {
+        image = ImageFile::load(fileName);
+        stored = image.size();
+    }
+    if (stored.isEmpty())
+        return moving;
+    const bool swap = jpeg && JpegReader::swapsSides(turn);
+    const QSize photo = swap ? stored.transposed() : stored;
+    const auto [start, end] = motion.rectangles(photo, frameAspect, index, QFileInfo(fileName).fileName());
+    if (start.isEmpty() || end.isEmpty())
+        return moving;
+
+    // The closest view decides how fine the source must be: at least one of
+    // its pixels for every pixel of the frame.
+    double need = 0;
+    for (const QRectF &r : {start, end})
+        need = std::max({need, W / r.width(), H / r.height()});
+    need = std::min(1.0, need);
+    const QSize fine(std::min(photo.width(), int(std::ceil(photo.width() * need))),
+                     std::min(photo.height(), int(std::ceil(photo.height() * need))));
+
+    if (jpeg) {
+        const QSize fineStored = swap ? fine.transposed() : fine;
+        for (int denom : {8, 4, 2}) {
+            const QSize step((stored.width() + denom - 1) / denom, (stored.height() + denom - 1) / denom);
+            if (step.width() >= fineStored.width() && step.height() >= fineStored.height()) {
+                reader.setScaledSize(step);
+                break;
+            }
+        }
+        reader.setAutoTransform(false);
+        image = JpegReader::upright(reader.read(), turn);
+        if (image.isNull())
+            return moving;
+    }
+    // Much larger than needed: made smaller once here rather than every frame.
+    if (image.width() > fine.width() * 11 / 10 && image.height() > fine.height() * 11 / 10) {
+        QImage smaller = Resampler::resample(image, fine.width(), fine.height(),
+                                             static_cast<ResampleFilter>(moving.filter));
+        if (!smaller.isNull())
+            image = std::move(smaller);
+    }
+    const double sx = double(image.width()) / photo.width();
+    const double sy = double(image.height()) / photo.height();
+    const auto scaled = [sx, sy](const QRectF &r) {
+        return QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy);
+    };
+    moving.source = image.convertToFormat(QImage::Format_RGB32);
+    moving.start = scaled(start);
+    moving.end = scaled(end);
+    return moving;
+}
+
+QImage FrameRenderer::drawMoving(const Moving &moving, double t, int W, int H)
+{
+    QImage frame(W, H, QImage::Format_RGB32);
+    if (frame.isNull())
+        return frame;
+    if (!Resampler::resampleRegion(moving.source, PanZoom::at(moving.start, moving.end, t), frame,
+                                   static_cast<ResampleFilter>(moving.filter)))
+        frame.fill(Qt::black);
+    return frame;
 }
 
 QImage FrameRenderer::loadFirstFrame(const QString &fileName, int W, int H)

@@ -6,11 +6,14 @@
 #include <memory>
 #include <optional>
 
+#include <vector>
+
 #include <QImage>
 #include <QRect>
 #include <QString>
 
 #include "pictavio/render/ConversionSettings.h"
+#include "pictavio/render/PanZoom.h"
 
 class PictureList;
 class TransitionEngine;
@@ -23,7 +26,10 @@ class TransitionEngine;
  * still showing the previous image, S - 2 transition frames, and one still of
  * the whole picture that the encoder holds for the interval through a lowered
  * source frame rate (rateAfterFrame()). A picture with transition seconds 0
- * cuts straight to the picture and holds it for its interval. Each picture
+ * cuts straight to the picture and holds it for its interval. A picture
+ * with pan and zoom has no still: its segment is the transition and then
+ * round(interval x output rate) frames, each drawn from the photo at its
+ * point of the motion, which runs over the whole segment. Each picture
  * file is decoded and fitted once: the next one on a helper thread while the
  * current one is shown, as a held still leaves the encoder almost idle.
  */
@@ -41,11 +47,21 @@ public:
          *  fitted so that they keep their own shape there. */
         PixelAspect pixelAspect;
         QString firstFrame; ///< picture shown as the very first frame, or empty
+        /** Pan and zoom: each picture's own choice, or every picture
+         *  moving (those without their own rectangles automatically), or none. */
+        using Motion = PanZoomChoice;
+        Motion motion = Motion::FromProject;
+        /** The encoder's frames per second (29.97 for NTSC), which moving
+         *  pictures are made at; 0 takes framesPerSecond. */
+        double outputRate = 0;
     };
 
     FrameRenderer(const PictureList &pictures, const Options &options);
     ~FrameRenderer();
 
+    /** Seconds of video the frames make, as an encoder that starts at the
+     *  output rate plays them with the rates rateAfterFrame() sets. */
+    double durationSeconds() const;
     /** Frames of all picture segments (the first frame not counted). */
     int totalFrames() const { return m_totalFrames; }
     int framesDelivered() const { return m_delivered; }
@@ -83,10 +99,36 @@ public:
     /** The first-frame picture: resampled to exactly W x H (filter 2). */
     static QImage loadFirstFrame(const QString &fileName, int W, int H);
 
+    /** A picture that moves, ready to be drawn at any point of its motion. */
+    struct Moving
+    {
+        QImage source; ///< the photo upright, or a smaller copy still finer than the frame
+        QRectF start;  ///< the rectangles in the pixels of source
+        QRectF end;
+        int filter = 2;
+    };
+    /** Loads picture @p index's file for @p motion: decoded no smaller than
+     *  the frame needs at the motion's closest view (large JPEG files at
+     *  1/2, 1/4 or 1/8 when that is enough). A null source when unreadable. */
+    static Moving loadMoving(const QString &fileName, const PanZoom &motion, int index, int W, int H,
+                             int filter, PixelAspect pixel = {});
+    /** The W x H frame of @p moving at @p t (0 .. 1) of its motion. */
+    static QImage drawMoving(const Moving &moving, double t, int W, int H);
+    /** The motion of every picture as the options decide it. */
+    const std::vector<PanZoom> &motions() const { return m_motions; }
+
 private:
+    struct Prepared
+    {
+        QImage canvas; ///< the still, or the moving picture's first frame
+        Moving moving;
+    };
     void startPicture();
     /** Starts decoding and fitting picture @p index on a helper thread. */
     void prefetch(int index);
+    /** Frames of picture @p index's segment. */
+    qint64 segmentFrames(int index) const;
+    double outputRate() const;
 
     const PictureList &m_pictures;
     Options m_options;
@@ -104,6 +146,11 @@ private:
     bool m_stillDone = false;
     bool m_cancelEnabled = true;
     bool m_finished = false;
-    std::future<QImage> m_next; ///< picture m_nextIndex, being made
+    std::vector<PanZoom> m_motions;
+    Moving m_moving; ///< the current picture when it moves
+    bool m_currentMoves = false;
+    int m_transitionFrames = 1;   ///< frames of the current picture's transition (S)
+    std::optional<double> m_rate; ///< the source rate set last; none: the encoder's own
+    std::future<Prepared> m_next; ///< picture m_nextIndex, being made
     int m_nextIndex = -1;
 };

@@ -108,6 +108,37 @@ void TransitionEngine::setProgress(int value)
         onProgress();
 }
 
+void TransitionEngine::setIncoming(const QImage &picture, int progress)
+{
+    if (!m_busy || picture.isNull())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_picture = picture;
+        m_new = toFrameFormat(picture, m_frame.size());
+        m_progress = std::clamp(progress, 0, 100);
+        renderFrame();
+    }
+    if (onPresent)
+        onPresent();
+    if (onProgress)
+        onProgress();
+}
+
+void TransitionEngine::showFrame(const QImage &picture)
+{
+    if (m_busy || picture.isNull())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_frame = toFrameFormat(picture, picture.size());
+    }
+    if (onInvalidate)
+        onInvalidate(m_frame.rect());
+    if (onPresent)
+        onPresent();
+}
+
 void TransitionEngine::takeUnsharedFrame()
 {
     if (m_frame.isNull() || m_frame.isDetached())

@@ -64,6 +64,15 @@ public:
     void setProgress(int value);
     int progress() const { return m_progress; }
 
+    /** While busy: @p picture replaces the one being brought in (a picture
+     *  that moves) and the frame is drawn again at @p progress, also when the
+     *  progress is unchanged. Ignored while not busy. */
+    void setIncoming(const QImage &picture, int progress);
+
+    /** While no transition runs: the frame becomes @p picture at once (a
+     *  picture that moves between its transitions). */
+    void showFrame(const QImage &picture);
+
     /** `Start`: begins a transition to picture(); ignored when it is empty or
      *  a transition runs. */
     void start();

@@ -122,6 +122,8 @@ public:
     virtual void start();
     virtual void stop();
     virtual void clearScreen();
+    /** Shows @p frame at once while no transition runs. */
+    void showFrame(const QImage &frame) { m_engine.showFrame(frame); }
 
     /** Where the frame sits in the client area. */
     QRect pictureRect() const;

@@ -26,7 +26,17 @@ void run(TTransitionShow *display, const QString &file, int effect, int duration
     if (display->busy())
         display->stop();
     const QSize size = display->size().expandedTo(QSize(16, 16));
-    QImage picture = FrameRenderer::loadComposed(file, size.width(), size.height(), 2);
+    run(display, FrameRenderer::loadComposed(file, size.width(), size.height(), 2), effect, durationMs,
+        caption);
+}
+
+void run(TTransitionShow *display, QImage picture, int effect, int durationMs, const QString &caption)
+{
+    if (!display)
+        return;
+    if (display->busy())
+        display->stop();
+    const QSize size = display->size().expandedTo(QSize(16, 16));
     if (picture.isNull()) {
         picture = QImage(size, QImage::Format_RGB32);
         picture.fill(Qt::black);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <QImage>
 #include <QString>
 
 class TTransitionShow;
@@ -15,6 +16,9 @@ namespace PreviewTransition {
  *  when given, is drawn as on the output, sized to the display. Returns at
  *  once (the display animates by itself). */
 void run(TTransitionShow *display, const QString &file, int effect, int durationMs,
+         const QString &caption = QString());
+/** As above for a @p picture already made to the display's size. */
+void run(TTransitionShow *display, QImage picture, int effect, int durationMs,
          const QString &caption = QString());
 /** The display's step (percent a frame) and delay (ms between frames) that
  *  make a transition last @p durationMs. */

@@ -7,6 +7,9 @@
 #include <QTimer>
 
 #include "pictavio/project/Slideshow.h"
+#include "pictavio/render/CaptionOverlay.h"
+#include "pictavio/render/FrameRenderer.h"
+#include "pictavio/render/PanZoom.h"
 #include "pictavio/render/ui/PreviewTransition.h"
 #include "pictavio/transitions/TransitionShow.h"
 #include "ui_TForm4.h"
@@ -59,12 +62,35 @@ void TForm4::runShow()
         m_picture = i;
         const int transition = std::max(0, pictures.transitionSeconds(i).value_or(0));
         const int interval = std::max(0, pictures.intervalSeconds(i).value_or(0));
-        PreviewTransition::run(ui->ImageEnView1, pictures.files().at(i), pictures.effectNumber(i).value_or(0),
-                               transition * 1000, pictures.captions().value(i));
+        // A picture that moves: its transition brings in the point its
+        // motion has reached by then, and the motion goes on from there.
+        const QSize size = ui->ImageEnView1->size().expandedTo(QSize(16, 16));
+        const PanZoom motion = PanZoom::parse(pictures.motions().value(i));
+        const FrameRenderer::Moving moving =
+            motion.moves()
+                ? FrameRenderer::loadMoving(pictures.files().at(i), motion, i, size.width(), size.height(), 2)
+                : FrameRenderer::Moving();
+        const QString caption = pictures.captions().value(i);
+        const qint64 wait = qint64(transition + interval) * 1000;
+        const auto movingFrame = [&](qint64 ms) {
+            QImage frame = FrameRenderer::drawMoving(moving, wait > 0 ? double(ms) / wait : 1.0, size.width(),
+                                                     size.height());
+            if (!caption.isEmpty())
+                CaptionOverlay::draw(&frame, caption, size.height() / 576.0);
+            return frame;
+        };
+        if (moving.source.isNull())
+            PreviewTransition::run(ui->ImageEnView1, pictures.files().at(i),
+                                   pictures.effectNumber(i).value_or(0), transition * 1000, caption);
+        else
+            PreviewTransition::run(ui->ImageEnView1, movingFrame(qint64(transition) * 1000),
+                                   pictures.effectNumber(i).value_or(0), transition * 1000);
         QElapsedTimer clock;
         clock.start();
-        const qint64 wait = qint64(transition + interval) * 1000;
         while (clock.elapsed() < wait && !m_closing) {
+            if (!moving.source.isNull() && !ui->ImageEnView1->busy() &&
+                clock.elapsed() >= qint64(transition) * 1000)
+                ui->ImageEnView1->showFrame(movingFrame(clock.elapsed()));
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             QThread::msleep(2);
         }

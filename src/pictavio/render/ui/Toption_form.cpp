@@ -15,6 +15,8 @@ Toption_form::Toption_form(const ConversionSettings &current, QWidget *parent)
     ui->CheckBox1->setChecked(current.fadeFromPrevious);
     ui->CheckBox2->setChecked(current.stopWhenPicturesEnd);
     ui->CheckBox3->setChecked(current.separateStreams);
+    ui->ComboBox4->setCurrentIndex(int(current.panZoom));
+    ui->SpinEdit6->setValue(current.crossfadeSeconds);
     ui->SpinEdit1->setValue(current.dvdBitRate);
     ui->SpinEdit2->setValue(current.dvdMinimum);
     ui->SpinEdit3->setValue(current.dvdMaximum);
@@ -129,6 +131,8 @@ void Toption_form::accept()
     // The lists offer only their own entries, so both values stay within them.
     s.resampleFilter = ui->ComboBox1->currentIndex();
     s.aspect = ui->ComboBox2->currentIndex() + 1;
+    s.panZoom = static_cast<PanZoomChoice>(std::clamp(ui->ComboBox4->currentIndex(), 0, 2));
+    s.crossfadeSeconds = ui->SpinEdit6->value();
 
     if (outputCheck) {
         const QString clash = outputCheck(s);
