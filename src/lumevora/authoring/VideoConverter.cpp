@@ -39,14 +39,64 @@ enum class Pass {
 /** Pictures the probe encodes: one I picture and four P pictures. */
 constexpr int ProbePictures = 5;
 
+/** How the source's frames hold their moments. */
+enum class Fields {
+    Progressive, ///< one moment per frame
+    TopFirst,    ///< two fields per frame, the top one shown first
+    BottomFirst
+};
+
+Fields fieldsOf(AVFieldOrder order)
+{
+    switch (order) {
+    case AV_FIELD_TT:
+    case AV_FIELD_BT: // bottom coded first, top shown first
+        return Fields::TopFirst;
+    case AV_FIELD_BB:
+    case AV_FIELD_TB:
+        return Fields::BottomFirst;
+    default:
+        return Fields::Progressive;
+    }
+}
+
+/**
+ * How the video stream of @p input holds its moments: what its stream
+ * information says, else what its first picture's flags say (some containers
+ * leave the stream's field order unknown). Progressive when neither tells.
+ */
+Fields detectFields(const QString &input)
+{
+    QString why;
+    media::InputFormatPtr in = media::openLocalInput(input, &why);
+    if (!in)
+        return Fields::Progressive;
+    const int index = av_find_best_stream(in.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0)
+        return Fields::Progressive;
+    const AVStream *stream = in->streams[index];
+    if (stream->codecpar->field_order != AV_FIELD_UNKNOWN)
+        return fieldsOf(stream->codecpar->field_order);
+    media::CodecContextPtr decoder = media::openDecoder(stream, 1, &why);
+    if (!decoder)
+        return Fields::Progressive;
+    Fields fields = Fields::Progressive;
+    media::decodeStream(in.get(), index, decoder.get(), [&fields](AVFrame *frame) {
+        if (frame->interlaced_frame)
+            fields = frame->top_field_first ? Fields::TopFirst : Fields::BottomFirst;
+        return 1; // the first picture tells
+    });
+    return fields;
+}
+
 class Conversion
 {
 public:
     Conversion(const QString &input, const QString &output, const VideoConverter::Settings &settings,
-               const std::atomic<bool> &cancel, const VideoConverter::Progress &progress,
+               const std::atomic<bool> &cancel, const VideoConverter::Progress &progress, Fields fields,
                Pass pass = Pass::Only, const QByteArray &passLog = QByteArray(), bool bPictures = true)
         : m_inputName(input), m_outputName(output), m_settings(settings), m_cancel(cancel),
-          m_progress(progress), m_pass(pass), m_passLog(passLog), m_bPictures(bPictures)
+          m_progress(progress), m_pass(pass), m_passLog(passLog), m_bPictures(bPictures), m_fields(fields)
     {
     }
 
@@ -118,6 +168,8 @@ public:
     }
 
 private:
+    bool interlaced() const { return m_fields != Fields::Progressive; }
+
     /** The pass writes the title (the others only measure). */
     bool writes() const { return m_pass == Pass::Only || m_pass == Pass::Second; }
 
@@ -134,6 +186,9 @@ private:
         if (!m_settings.copyPicture)
             m_videoDec = openDecoder(m_in->streams[m_videoIndex]);
         m_rotation = VideoConverter::streamRotation(m_in->streams[m_videoIndex]);
+        // Turning a picture mixes its lines: a turned interlaced video is coded as whole pictures.
+        if (m_rotation != 0)
+            m_fields = Fields::Progressive;
         if (m_audioIndex >= 0) {
             try {
                 m_audioDec = openDecoder(m_in->streams[m_audioIndex]);
@@ -144,6 +199,19 @@ private:
         m_totalUs = m_in->duration > 0 ? m_in->duration : 0;
         const AVStream *vs = m_in->streams[m_videoIndex];
         m_videoStart = vs->start_time != AV_NOPTS_VALUE ? vs->start_time : 0;
+        // The title starts with its earliest stream: sound before the first
+        // picture is kept and the first picture stands until it is due. A
+        // copied picture stream cannot wait, so there the sound follows it.
+        if (!m_settings.copyPicture && m_audioIndex >= 0) {
+            const AVStream *as = m_in->streams[m_audioIndex];
+            if (as->start_time != AV_NOPTS_VALUE) {
+                const int64_t leadUs = av_rescale_q(m_videoStart, vs->time_base, AV_TIME_BASE_Q) -
+                                       av_rescale_q(as->start_time, as->time_base, AV_TIME_BASE_Q);
+                // More than a minute apart is a broken time stamp, not a real offset.
+                if (leadUs > 0 && leadUs <= 60 * AV_TIME_BASE)
+                    m_videoStart -= av_rescale_q(leadUs, AV_TIME_BASE_Q, vs->time_base);
+            }
+        }
     }
 
     media::CodecContextPtr openDecoder(AVStream *stream)
@@ -185,6 +253,11 @@ private:
         AVCodecContext *v = m_videoEnc.get();
         media::dvd::applyVideoSettings(v, disc);
         v->thread_count = m_settings.threads;
+        if (interlaced()) {
+            // Field pictures' lines predict and transform per field.
+            v->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+            v->field_order = m_fields == Fields::TopFirst ? AV_FIELD_TT : AV_FIELD_BB;
+        }
         if (m_out->oformat->flags & AVFMT_GLOBALHEADER)
             v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         openMpeg2(v, mpeg2);
@@ -199,6 +272,8 @@ private:
         m_scaled->format = AV_PIX_FMT_YUV420P;
         m_scaled->width = disc.width;
         m_scaled->height = disc.height;
+        m_scaled->interlaced_frame = interlaced() ? 1 : 0;
+        m_scaled->top_field_first = m_fields == Fields::TopFirst ? 1 : 0;
         check(av_frame_get_buffer(m_scaled.get(), 0), "out of memory");
     }
 
@@ -234,6 +309,8 @@ private:
     {
         AVDictionary *options = nullptr;
         media::dvd::addEncoderOptions(&options, m_settings.quality, m_bPictures);
+        if (interlaced()) // the scan order made for blocks of field lines
+            av_dict_set(&options, "alternate_scan", "1", 0);
         if (m_pass == Pass::Probe)
             av_dict_set(&options, "trellis", "0",
                         0); // it counts the macroblocks' kinds, decided before quantising
@@ -278,6 +355,9 @@ private:
         while (m_framesOut > 0 && m_nextPts < slot)
             sendScaled();
         fitPicture(frame);
+        // The first picture also stands in for the time before it, while the sound plays.
+        while (m_pass != Pass::Probe && m_nextPts < slot)
+            sendScaled();
         sendScaled();
         report(false);
     }
@@ -289,18 +369,18 @@ private:
         check(av_frame_make_writable(m_scaled.get()), "out of memory");
         AVStream *st = m_in->streams[m_videoIndex];
         const AVRational sar = av_guess_sample_aspect_ratio(m_in.get(), st, const_cast<AVFrame *>(frame));
-        const QRect place = VideoConverter::pictureRect(frame->width, frame->height, sar, m_rotation,
-                                                        m_settings.ntsc, m_settings.wide);
+        QRect place = VideoConverter::pictureRect(frame->width, frame->height, sar, m_rotation,
+                                                  m_settings.ntsc, m_settings.wide);
+        if (interlaced() && place.height() != m_scaled->height) {
+            // Whole chroma lines for each field: rows of 4 starting on a row of 4.
+            const int h = qMax(4, place.height() / 4 * 4);
+            place = QRect(place.x(), (m_scaled->height - h) / 8 * 4, place.width(), h);
+        }
         const bool turned = m_rotation == 90 || m_rotation == 270;
         const int scaledW = turned ? place.height() : place.width();
         const int scaledH = turned ? place.width() : place.height();
-        m_sws.reset(sws_getCachedContext(m_sws.release(), frame->width, frame->height,
-                                         AVPixelFormat(frame->format), scaledW, scaledH, AV_PIX_FMT_YUV420P,
-                                         SWS_BICUBIC, nullptr, nullptr, nullptr));
-        need(m_sws.get(), "unsupported picture format");
         if (m_rotation == 0 && place.size() == QSize(m_scaled->width, m_scaled->height)) {
-            sws_scale(m_sws.get(), frame->data, frame->linesize, 0, frame->height, m_scaled->data,
-                      m_scaled->linesize);
+            scale(frame, m_scaled.get());
             return;
         }
         // The scaler may write past the end of its lines: it gets a frame of
@@ -317,14 +397,42 @@ private:
             m_upright->height = scaledH;
             check(av_frame_get_buffer(m_upright.get(), 0), "out of memory");
         }
-        sws_scale(m_sws.get(), frame->data, frame->linesize, 0, frame->height, m_upright->data,
-                  m_upright->linesize);
+        scale(frame, m_upright.get());
         for (int plane = 0; plane < 3; ++plane) {
             const int shift = plane == 0 ? 0 : 1;
             turnPlane(m_upright->data[plane], m_upright->linesize[plane], scaledW >> shift, scaledH >> shift,
                       m_scaled->data[plane] + (place.y() >> shift) * m_scaled->linesize[plane] +
                           (place.x() >> shift),
                       m_scaled->linesize[plane], m_rotation);
+        }
+    }
+
+    // Scales the whole of @p frame to the size of @p to. An interlaced
+    // picture is scaled field by field, so that its two moments stay apart
+    // on their own lines.
+    void scale(const AVFrame *frame, AVFrame *to)
+    {
+        const int fields = interlaced() ? 2 : 1;
+        m_sws.reset(sws_getCachedContext(m_sws.release(), frame->width, frame->height / fields,
+                                         AVPixelFormat(frame->format), to->width, to->height / fields,
+                                         AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
+        need(m_sws.get(), "unsupported picture format");
+        for (int field = 0; field < fields; ++field) {
+            const uint8_t *from[4] = {};
+            int fromStride[4] = {};
+            uint8_t *into[4] = {};
+            int intoStride[4] = {};
+            for (int p = 0; p < 4; ++p) {
+                if (frame->data[p]) {
+                    from[p] = frame->data[p] + field * frame->linesize[p];
+                    fromStride[p] = frame->linesize[p] * fields;
+                }
+                if (to->data[p]) {
+                    into[p] = to->data[p] + field * to->linesize[p];
+                    intoStride[p] = to->linesize[p] * fields;
+                }
+            }
+            sws_scale(m_sws.get(), from, fromStride, 0, frame->height / fields, into, intoStride);
         }
     }
 
@@ -481,8 +589,8 @@ private:
             sendAudioFrame(m_fifo.get(), frameSize);
     }
 
-    // Sound that starts after the first picture gets silence in front; sound
-    // that starts before it loses its head, so that both begin together.
+    // Sound that starts after the title gets silence in front. (Sound that
+    // starts before a copied picture stream loses its head, so that both begin together.)
     void alignSoundStart(const AVFrame *frame)
     {
         const int64_t ts = frame->best_effort_timestamp;
@@ -588,6 +696,7 @@ private:
     const Pass m_pass;
     QByteArray m_passLog; // before m_videoEnc: it reads this while it lives
     const bool m_bPictures;
+    Fields m_fields;
 
     media::InputFormatPtr m_in;
     media::CodecContextPtr m_videoDec;
@@ -685,23 +794,25 @@ bool VideoConverter::convert(const QString &input, const QString &output, const 
     try {
         QByteArray passLog;
         bool bPictures = true;
+        // A copied picture keeps whatever fields it has.
+        const Fields fields = settings.copyPicture ? Fields::Progressive : detectFields(input);
         // A copied picture is not encoded: nothing to measure.
         if (!settings.copyPicture) {
             // What the pictures are like, not what an encoder makes of them: always
             // measured with the one-pass settings.
             VideoConverter::Settings probing = settings;
             probing.quality = media::dvd::Quality::Fast;
-            Conversion probe(input, output, probing, cancel, progress, Pass::Probe, {}, false);
+            Conversion probe(input, output, probing, cancel, progress, fields, Pass::Probe, {}, false);
             probe.run();
             bPictures = media::dvd::picturesPredictWell(probe.passLog(), media::dvd::Width,
                                                         media::dvd::height(settings.ntsc));
         }
         if (settings.quality == media::dvd::Quality::Best && !settings.copyPicture) {
-            Conversion first(input, output, settings, cancel, progress, Pass::First, {}, bPictures);
+            Conversion first(input, output, settings, cancel, progress, fields, Pass::First, {}, bPictures);
             first.run();
             passLog = first.passLog();
         }
-        Conversion conversion(input, output, settings, cancel, progress,
+        Conversion conversion(input, output, settings, cancel, progress, fields,
                               passLog.isEmpty() ? Pass::Only : Pass::Second, passLog, bPictures);
         conversion.run();
         if (report)
