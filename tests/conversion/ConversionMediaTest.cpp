@@ -103,6 +103,48 @@ public:
                      "-i", "color=c=black:s=320x240:r=25:d=2.5,drawbox=c=white:t=fill:enable='gte(t,1.5)'",
                      "-map", "1:v", "-map", "0:a", "-c:v", "mpeg4", "-c:a", "pcm_s16le", "-copyts"});
     }
+    // English stereo, German mono and French 7.1, in that order.
+    static QString threeSounds()
+    {
+        return make(QStringLiteral("three sounds.mkv"), {"-f",
+                                                         "lavfi",
+                                                         "-i",
+                                                         "testsrc=size=320x240:rate=25:duration=2",
+                                                         "-f",
+                                                         "lavfi",
+                                                         "-i",
+                                                         "sine=frequency=440:duration=2",
+                                                         "-f",
+                                                         "lavfi",
+                                                         "-i",
+                                                         "sine=frequency=660:duration=2",
+                                                         "-f",
+                                                         "lavfi",
+                                                         "-i",
+                                                         "sine=frequency=880:duration=2",
+                                                         "-map",
+                                                         "0:v",
+                                                         "-map",
+                                                         "1:a",
+                                                         "-map",
+                                                         "2:a",
+                                                         "-map",
+                                                         "3:a",
+                                                         "-c:v",
+                                                         "mpeg4",
+                                                         "-c:a",
+                                                         "pcm_s16le",
+                                                         "-ac:a:0",
+                                                         "2",
+                                                         "-ac:a:2",
+                                                         "8",
+                                                         "-metadata:s:a:0",
+                                                         "language=eng",
+                                                         "-metadata:s:a:1",
+                                                         "language=ger",
+                                                         "-metadata:s:a:2",
+                                                         "language=fra"});
+    }
     // A grainy picture: detailed enough that the encoder spends what it is given.
     static QString grainy()
     {
@@ -313,7 +355,7 @@ TEST_F(ConversionTest, ConvertsOthersAndKeepsCompliantVideosInProjectOrder)
         EXPECT_EQ(f.dar.den, 9);
         EXPECT_EQ(f.audioCodec, QStringLiteral("ac3"));
         EXPECT_EQ(f.sampleRate, 48000);
-        EXPECT_EQ(f.channels, 2);
+        EXPECT_EQ(f.channels, 1); // the clips' sound is mono, and stays so
         EXPECT_NEAR(f.seconds, 2.0, 0.3);
         // What we write passes our own test and is used as it is next time.
         EXPECT_TRUE(isDvdCompliant(probeVideo(file), false, QStringLiteral("16:9")));
@@ -449,7 +491,9 @@ TEST_F(ConversionTest, DvdPictureWithOtherSoundIsCopiedAndGetsAc3)
         EXPECT_EQ(f.videoCodec, QStringLiteral("mpeg2video"));
         EXPECT_EQ(f.audioCodec, QStringLiteral("ac3")) << qPrintable(task.input);
         EXPECT_EQ(f.sampleRate, 48000) << qPrintable(task.input);
-        EXPECT_EQ(f.channels, 2);
+        // Mono stays mono; a video without sound gets silent stereo.
+        EXPECT_EQ(f.channels, task.input.contains(QStringLiteral("no sound")) ? 2 : 1)
+            << qPrintable(task.input);
         EXPECT_NEAR(f.seconds, 2.0, 0.3) << qPrintable(task.input);
         EXPECT_EQ(QFileInfo(task.output).size() % 2048, 0) << "whole 2048-byte packs";
         const QByteArray original = pictureStreamHash(task.input);
@@ -591,6 +635,38 @@ TEST_F(ConversionTest, SoundBeforeThePictureIsKept)
     EXPECT_NEAR(t.brightAt, 2.02, 0.05);
     EXPECT_NEAR(firstSoundAfterPicture(title), 0.0, 0.04);
     EXPECT_NEAR(facts(title).seconds, 3.0, 0.1);
+}
+
+// Every sound stream reaches the title in the file's order: 5.1 and more as
+// 5.1, stereo as stereo, mono as mono; the plan counts each one.
+TEST_F(ConversionTest, EverySoundStreamIsKeptInOrder)
+{
+    const VideoProbe probe = probeVideo(Clips::threeSounds());
+    ASSERT_EQ(probe.sounds.size(), 3);
+    EXPECT_EQ(probe.sounds.at(1).language, QStringLiteral("ger"));
+    EXPECT_EQ(DvdConversionJob::soundLanguages({{Clips::threeSounds(), probe, DvdReadiness::Convert}}),
+              (QStringList{QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("fr")}));
+    EXPECT_EQ(DvdConversionJob::soundKbps(probe), 224 + 192 + 448);
+
+    DvdConversionJob job(options({Clips::threeSounds()}, true, "4:3"));
+    ASSERT_EQ(job.run(), Job::Outcome::Succeeded) << qPrintable(job.errorText());
+    QString error;
+    media::InputFormatPtr in = media::openLocalInput(job.readyList().value(0), &error);
+    ASSERT_TRUE(in) << qPrintable(error);
+    QList<int> channels;
+    QList<int64_t> rates;
+    for (unsigned i = 0; i < in->nb_streams; ++i) {
+        const AVCodecParameters *par = in->streams[i]->codecpar;
+        if (par->codec_type != AVMEDIA_TYPE_AUDIO)
+            continue;
+        EXPECT_EQ(par->codec_id, AV_CODEC_ID_AC3);
+        EXPECT_EQ(par->sample_rate, 48000);
+        channels << par->ch_layout.nb_channels;
+        rates << par->bit_rate;
+    }
+    EXPECT_EQ(channels, (QList<int>{2, 1, 6}));
+    EXPECT_EQ(rates, (QList<int64_t>{224000, 192000, 448000}));
+    EXPECT_NEAR(double(in->duration) / AV_TIME_BASE, 2.0, 0.2);
 }
 
 TEST_F(ConversionTest, VideoThatCannotBeUsedStopsTheJobNamingIt)
