@@ -145,6 +145,13 @@ public:
                                                          "-metadata:s:a:2",
                                                          "language=fra"});
     }
+    // Two seconds of film (23.976 pictures a second) with sound.
+    static QString film()
+    {
+        return make(QStringLiteral("film.mkv"),
+                    {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=24000/1001:duration=2", "-f", "lavfi",
+                     "-i", "sine=frequency=440:duration=2", "-c:v", "mpeg4", "-c:a", "libmp3lame"});
+    }
     // A grainy picture: detailed enough that the encoder spends what it is given.
     static QString grainy()
     {
@@ -667,6 +674,45 @@ TEST_F(ConversionTest, EverySoundStreamIsKeptInOrder)
     EXPECT_EQ(channels, (QList<int>{2, 1, 6}));
     EXPECT_EQ(rates, (QList<int64_t>{224000, 192000, 448000}));
     EXPECT_NEAR(double(in->duration) / AV_TIME_BASE, 2.0, 0.2);
+}
+
+// Film reaches an NTSC disc as its own pictures, about 24 a second, shown
+// at the NTSC rate by repeated fields; PAL's 25 pictures stay 25.
+TEST_F(ConversionTest, FilmIsShownOnNtscByRepeatedFields)
+{
+    struct Case
+    {
+        QString clip;
+        bool ntsc;
+        int frameRateCode; ///< of the sequence header: 3 is 25, 4 is 30000/1001
+        double picturesPerSecond;
+        bool repeats;
+    };
+    const Case cases[] = {
+        {Clips::film(), true, 4, 23.976, true},
+        {Clips::h264(), false, 3, 25, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(qPrintable(c.clip));
+        DvdConversionJob job(options({c.clip}, c.ntsc, "4:3"));
+        ASSERT_EQ(job.run(), Job::Outcome::Succeeded) << qPrintable(job.errorText());
+        const QString title = job.readyList().value(0);
+        const Mpeg2Headers h = readMpeg2Headers(title);
+        const StreamFacts f = facts(title);
+        EXPECT_EQ(h.frameRateCode, c.frameRateCode);
+        EXPECT_NEAR(f.seconds, 2.0, 0.15);
+        EXPECT_NEAR(h.pictures / 2.0, c.picturesPerSecond, 1.0);
+        EXPECT_EQ(h.progressiveFrames, h.codingExtensions);
+        if (c.repeats) {
+            // Every other picture shows its first field again: 3, 2, 3, 2 fields.
+            EXPECT_EQ(h.progressiveSequence, 0);
+            EXPECT_NEAR(h.repeatFirstField, h.pictures / 2, 1);
+            EXPECT_NEAR(h.topFieldFirst, h.pictures / 2, 1);
+        } else {
+            EXPECT_EQ(h.repeatFirstField, 0);
+        }
+        EXPECT_NEAR(firstSoundAfterPicture(title), 0.0, 0.06);
+    }
 }
 
 TEST_F(ConversionTest, VideoThatCannotBeUsedStopsTheJobNamingIt)

@@ -107,6 +107,55 @@ struct Sound
     int64_t samplesOut = 0;
 };
 
+/** Film's rate, which NTSC shows by repeating fields. */
+constexpr AVRational FilmRate{24000, 1001};
+
+/** The group of four film pictures (ten fields) picture @p n belongs to, counting down below 0 too. */
+int64_t filmGroup(int64_t n)
+{
+    return n >= 0 ? n / 4 : -((-n + 3) / 4);
+}
+
+/** Fields shown before film picture @p n under 3:2 pulldown (3, 2, 3, 2, ... fields a picture). */
+int64_t pulldownFields(int64_t n)
+{
+    static const int before[4] = {0, 3, 5, 8};
+    return filmGroup(n) * 10 + before[n - filmGroup(n) * 4];
+}
+
+/**
+ * Marks the film pictures of @p packet for 3:2 pulldown: the sequence is shown
+ * at the NTSC rate as interlaced video, and each progressive picture says which
+ * field comes first and whether the first is shown again, following its place
+ * @p n in the film. (The encoder writes a progressive sequence at the film rate.)
+ */
+void markPulldown(AVPacket *packet, int64_t n)
+{
+    uint8_t *d = packet->data;
+    const int size = packet->size;
+    const int phase = int(n - filmGroup(n) * 4);
+    const bool topFirst = phase == 0 || phase == 3;
+    const bool repeat = phase == 0 || phase == 2;
+    for (int i = 0; i + 8 < size; ++i) {
+        if (d[i] != 0 || d[i + 1] != 0 || d[i + 2] != 1)
+            continue;
+        const uint8_t code = d[i + 3];
+        if (code == 0xB3) {
+            d[i + 7] = uint8_t((d[i + 7] & 0xF0) | 4); // frame rate 30000/1001
+        } else if (code == 0xB5 && (d[i + 4] >> 4) == 1) {
+            d[i + 5] &= uint8_t(~0x08); // not a progressive sequence: fields may repeat
+        } else if (code == 0xB5 && (d[i + 4] >> 4) == 8) {
+            uint8_t flags = d[i + 7] & uint8_t(~(0x80 | 0x02));
+            if (topFirst)
+                flags |= 0x80;
+            if (repeat)
+                flags |= 0x02;
+            d[i + 7] = flags;
+            d[i + 8] |= 0x80; // progressive frame
+        }
+    }
+}
+
 class Conversion
 {
 public:
@@ -186,6 +235,16 @@ public:
 
 private:
     bool interlaced() const { return m_fields != Fields::Progressive; }
+
+    /** Pictures of a film GOP: 12 film pictures show as 30 fields, within the disc's 36. */
+    static constexpr int PulldownGop = 12;
+
+    bool isFilm() const
+    {
+        const AVStream *st = m_in->streams[m_videoIndex];
+        const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+        return rate.num > 0 && rate.den > 0 && std::abs(av_q2d(rate) - av_q2d(FilmRate)) < 0.01;
+    }
 
     /** The pass writes the title (the others only measure). */
     bool writes() const { return m_pass == Pass::Only || m_pass == Pass::Second; }
@@ -281,6 +340,10 @@ private:
         check(media::dvd::makeMuxer(m_out, path, !writes()), "cannot set up the output");
 
         media::dvd::VideoSettings disc = media::dvd::discVideo(m_settings.ntsc, m_settings.wide);
+        // Film keeps its pictures on an NTSC disc: coded at its own rate, shown by repeated fields.
+        m_pulldown = m_settings.ntsc && !m_settings.copyPicture && !interlaced() && isFilm();
+        if (m_pulldown)
+            disc.rate = FilmRate;
         // Picture and sound together stay within what players read.
         int64_t soundRate = 0;
         for (int channels : m_soundChannels)
@@ -310,6 +373,8 @@ private:
         AVCodecContext *v = m_videoEnc.get();
         media::dvd::applyVideoSettings(v, disc);
         v->thread_count = m_settings.threads;
+        if (m_pulldown)
+            v->gop_size = PulldownGop;
         if (interlaced()) {
             // Field pictures' lines predict and transform per field.
             v->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
@@ -736,12 +801,31 @@ private:
                                  [&](AVPacket *packet) {
                                      if ((enc->flags & AV_CODEC_FLAG_PASS1) && enc->stats_out)
                                          m_passLog += enc->stats_out; // one line per picture
+                                     if (m_pulldown && enc == m_videoEnc.get())
+                                         return writePulldown(packet, stream);
                                      av_packet_rescale_ts(packet, enc->time_base, stream->time_base);
                                      packet->stream_index = stream->index;
                                      // takes ownership of the packet's data and resets it
                                      return av_interleaved_write_frame(m_out.get(), packet);
                                  }),
               "cannot write the output");
+    }
+
+    // A film picture goes out with its pulldown marks, timed by the fields shown before it.
+    int writePulldown(AVPacket *packet, AVStream *stream)
+    {
+        const int rc = av_packet_make_writable(packet);
+        if (rc < 0)
+            return rc;
+        markPulldown(packet, packet->pts);
+        // A field lasts 1001/60000 s.
+        const AVRational field{1001, 60000};
+        for (int64_t *ts : {&packet->pts, &packet->dts})
+            if (*ts != AV_NOPTS_VALUE)
+                *ts = av_rescale_q(pulldownFields(*ts), field, stream->time_base);
+        packet->duration = 0;
+        packet->stream_index = stream->index;
+        return av_interleaved_write_frame(m_out.get(), packet);
     }
 
     void report(bool last)
@@ -771,6 +855,7 @@ private:
     QByteArray m_passLog; // before m_videoEnc: it reads this while it lives
     const bool m_bPictures;
     Fields m_fields;
+    bool m_pulldown = false; ///< film coded at its rate for an NTSC disc
 
     media::InputFormatPtr m_in;
     media::CodecContextPtr m_videoDec;
