@@ -115,6 +115,24 @@ TEST(DiscPlanTest, ALoweredRateFillsTheDiscAndNoMore)
     EXPECT_EQ(DiscPlan::convertedBytes(1000 * Second, 6000), 822120000);
 }
 
+// Every sound stream of a converted title takes its room: eight streams
+// lower the video rate of a disc that one stream leaves at the usual rate.
+TEST(DiscPlanTest, EverySoundStreamIsCounted)
+{
+    DiscPlan::Title many = converted(Hour + Hour / 2);
+    many.audioKbps = 8 * 448;
+    const DiscPlan::Plan one = DiscPlan::make({converted(Hour + Hour / 2)}, DiscPlan::Disc::Dvd5);
+    const DiscPlan::Plan eight = DiscPlan::make({many}, DiscPlan::Disc::Dvd5);
+    EXPECT_FALSE(one.lowered);
+    ASSERT_TRUE(eight.fits);
+    EXPECT_TRUE(eight.lowered);
+    EXPECT_LE(eight.estimatedBytes, eight.usableBytes);
+    EXPECT_EQ(eight.titles.at(0).estimatedBytes,
+              DiscPlan::convertedBytes(many.durationUs, eight.videoKbps, 8 * 448));
+    EXPECT_TRUE(DiscPlan::describe(eight).at(1).contains(QStringLiteral("sound 3584 kb/s")))
+        << qPrintable(DiscPlan::describe(eight).at(1));
+}
+
 TEST(DiscPlanTest, ARefusalNamesTheTotalLengthAndWhatFits)
 {
     const DiscPlan::Plan plan =

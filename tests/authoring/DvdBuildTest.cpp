@@ -671,6 +671,85 @@ TEST_F(DvdBuild, ChaptersEveryFewMinutesInsideTheTitle)
     }
 }
 
+// Every sound stream of a video reaches the disc in its order, with its
+// language and its channels; a title with fewer streams plays beside it.
+TEST_F(DvdBuild, EverySoundStreamReachesTheDiscWithItsLanguage)
+{
+    const QString languages = clips + QStringLiteral("languages.mkv");
+    const Result made = runTool(debianTool(QStringLiteral("ffmpeg")),
+                                {QStringLiteral("-loglevel"),
+                                 QStringLiteral("error"),
+                                 QStringLiteral("-y"),
+                                 QStringLiteral("-f"),
+                                 QStringLiteral("lavfi"),
+                                 QStringLiteral("-i"),
+                                 QStringLiteral("testsrc2=size=320x240:rate=25:duration=2"),
+                                 QStringLiteral("-f"),
+                                 QStringLiteral("lavfi"),
+                                 QStringLiteral("-i"),
+                                 QStringLiteral("sine=frequency=440:duration=2"),
+                                 QStringLiteral("-f"),
+                                 QStringLiteral("lavfi"),
+                                 QStringLiteral("-i"),
+                                 QStringLiteral("sine=frequency=660:duration=2"),
+                                 QStringLiteral("-f"),
+                                 QStringLiteral("lavfi"),
+                                 QStringLiteral("-i"),
+                                 QStringLiteral("sine=frequency=880:duration=2"),
+                                 QStringLiteral("-map"),
+                                 QStringLiteral("0:v"),
+                                 QStringLiteral("-map"),
+                                 QStringLiteral("1:a"),
+                                 QStringLiteral("-map"),
+                                 QStringLiteral("2:a"),
+                                 QStringLiteral("-map"),
+                                 QStringLiteral("3:a"),
+                                 QStringLiteral("-c:v"),
+                                 QStringLiteral("mpeg4"),
+                                 QStringLiteral("-c:a"),
+                                 QStringLiteral("aac"),
+                                 QStringLiteral("-ac:a:0"),
+                                 QStringLiteral("2"),
+                                 QStringLiteral("-ac:a:1"),
+                                 QStringLiteral("2"),
+                                 QStringLiteral("-ac:a:2"),
+                                 QStringLiteral("6"),
+                                 QStringLiteral("-metadata:s:a:0"),
+                                 QStringLiteral("language=eng"),
+                                 QStringLiteral("-metadata:s:a:1"),
+                                 QStringLiteral("language=deu"),
+                                 QStringLiteral("-metadata:s:a:2"),
+                                 QStringLiteral("language=fre"),
+                                 languages});
+    ASSERT_EQ(made.code, 0) << made.err.toStdString();
+    const QString plain = clips + QStringLiteral("plain.avi");
+    makeClip(plain,
+             {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("mp3")},
+             QStringLiteral("320x240"), 1);
+    if (HasFatalFailure())
+        return;
+
+    const Result build = lumevora({QStringLiteral("--build"), languages, plain, QStringLiteral("--standard"),
+                                   QStringLiteral("PAL"), QStringLiteral("--chapters"), QStringLiteral("0")});
+    ASSERT_EQ(build.code, 0) << build.out.toStdString() << build.err.toStdString();
+    EXPECT_FALSE(build.out.contains(QStringLiteral("ERR"))) << build.out.toStdString();
+    const QString dvd = build.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last();
+    const Result listing = runTool(debianTool(QStringLiteral("lsdvd")), {QStringLiteral("-a"), dvd});
+    ASSERT_EQ(listing.code, 0) << listing.err.toStdString();
+    const QString first = listing.out.section(QStringLiteral("Title: 02"), 0, 0);
+    static const QRegularExpression audio(
+        QStringLiteral("Audio: (\\d+), Language: (\\w+) .*Format: (\\w+),.*Channels: (\\d+)"));
+    QStringList found;
+    for (auto it = audio.globalMatch(first); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        found
+            << QStringLiteral("%1 %2 %3 %4").arg(m.captured(1), m.captured(2), m.captured(3), m.captured(4));
+    }
+    EXPECT_EQ(found, (QStringList{QStringLiteral("1 en ac3 2"), QStringLiteral("2 de ac3 2"),
+                                  QStringLiteral("3 fr ac3 6")}))
+        << listing.out.toStdString();
+}
+
 // SIGINT or SIGTERM in the middle of a build: the tasks and tools stop, the
 // previous disc stays byte for byte, no half-made one or converted title is
 // left, and the exit code says so.

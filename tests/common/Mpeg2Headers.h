@@ -16,13 +16,19 @@ struct Mpeg2Headers
     bool opened = false;
     int pictures = 0;
     int bPictures = 0;
-    int longestBRun = 0;      ///< most B pictures in a row (stream order)
-    int longestGop = 0;       ///< most pictures after one GOP header
-    int openGops = 0;         ///< GOP headers without closed_gop
-    int codingExtensions = 0; ///< picture coding extensions (MPEG-2 only)
-    int intraVlc = 0;         ///< of those, with intra_vlc_format set
-    int nonLinearQuant = 0;   ///< of those, with q_scale_type set
-    int vbvBufferSize = 0;    ///< of the first sequence header, in 16 kbit units
+    int longestBRun = 0;          ///< most B pictures in a row (stream order)
+    int longestGop = 0;           ///< most pictures after one GOP header
+    int openGops = 0;             ///< GOP headers without closed_gop
+    int codingExtensions = 0;     ///< picture coding extensions (MPEG-2 only)
+    int intraVlc = 0;             ///< of those, with intra_vlc_format set
+    int nonLinearQuant = 0;       ///< of those, with q_scale_type set
+    int vbvBufferSize = 0;        ///< of the first sequence header, in 16 kbit units
+    int frameRateCode = 0;        ///< of the first sequence header (1: 24000/1001, 3: 25, 4: 30000/1001)
+    int progressiveSequence = -1; ///< of the first sequence extension; -1 without one
+    int topFieldFirst = 0;        ///< coding extensions with top_field_first set
+    int repeatFirstField = 0;     ///< ... with repeat_first_field set
+    int progressiveFrames = 0;    ///< ... with progressive_frame set
+    int alternateScan = 0;        ///< ... with alternate_scan set
 };
 
 namespace mpeg2headers_detail {
@@ -92,18 +98,29 @@ inline Mpeg2Headers readMpeg2Headers(const QString &fileName)
                 bRun = 0;
             }
         } else if (code == 0xB3 && h.vbvBufferSize == 0) { // sequence header
-            bits.read(12 + 12 + 4 + 4 + 18 + 1);
+            bits.read(12 + 12 + 4);
+            h.frameRateCode = int(bits.read(4));
+            bits.read(18 + 1);
             h.vbvBufferSize = int(bits.read(10));
+        } else if (code == 0xB5 && (uint8_t(es[i + 4]) >> 4) == 1 && h.progressiveSequence < 0) {
+            bits.read(4 + 8); // id, profile and level
+            h.progressiveSequence = int(bits.read(1));
         } else if (code == 0xB8) { // group of pictures
             bits.read(25);         // time code
             if (!bits.read(1))
                 ++h.openGops;
             inGop = 0;
         } else if (code == 0xB5 && (uint8_t(es[i + 4]) >> 4) == 8) { // picture coding extension
-            bits.read(4 + 16 + 2 + 2 + 1 + 1 + 1);                   // id, f codes, dc, structure, flags
+            bits.read(4 + 16 + 2 + 2);                               // id, f codes, dc, structure
             ++h.codingExtensions;
+            h.topFieldFirst += int(bits.read(1));
+            bits.read(1 + 1); // frame prediction, concealment vectors
             h.nonLinearQuant += int(bits.read(1));
             h.intraVlc += int(bits.read(1));
+            h.alternateScan += int(bits.read(1));
+            h.repeatFirstField += int(bits.read(1));
+            bits.read(1); // chroma 4:2:0 type
+            h.progressiveFrames += int(bits.read(1));
         }
     }
     return h;

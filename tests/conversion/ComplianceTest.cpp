@@ -189,6 +189,17 @@ TEST(Compliance, UnopenedProbeIsNeverCompliant)
     EXPECT_TRUE(isDvdCompliant(probe, false, QStringLiteral("16:9")));
 }
 
+// A disc names a sound's language with two letters; files tag it with two or three.
+TEST(SoundLanguage, FilesTagsBecomeTheDiscsCodes)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"deu", "de"}, {"ger", "de"}, {"eng", "en"}, {"fre", "fr"}, {"fra", "fr"}, {"jpn", "ja"},
+        {"en", "en"},  {"DE", "de"},  {"und", ""},   {"", ""},      {"zzz", ""},   {"german", ""},
+    };
+    for (const auto &[tag, code] : cases)
+        EXPECT_EQ(discLanguage(QString::fromLatin1(tag)), QString::fromLatin1(code)) << tag;
+}
+
 TEST(Compliance, ProbeOfAMissingFileSaysWhy)
 {
     const VideoProbe probe = probeVideo(QStringLiteral("/nonexistent/clip.mpg"));

@@ -18,6 +18,7 @@
 #include "lumevora/authoring/DvdProbe.h"
 #include "lumevora/authoring/VideoConverter.h"
 #include "lumevora/project/DvdProject.h"
+#include "common/media/MediaCodec.h"
 #include "common/media/MediaInput.h"
 #include "Mpeg2Headers.h"
 
@@ -93,6 +94,64 @@ public:
                      "-f", "lavfi", "-i", "sine=frequency=440:duration=1.5", "-c:v", "mpeg4", "-c:a",
                      "libmp3lame"});
     }
+    // Three seconds of sound; the picture starts 0.52 s later and turns white
+    // 1.5 s after its start, at 2.02 s.
+    static QString latePicture()
+    {
+        return make(QStringLiteral("late picture.mov"),
+                    {"-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-itsoffset", "0.5", "-f", "lavfi",
+                     "-i", "color=c=black:s=320x240:r=25:d=2.5,drawbox=c=white:t=fill:enable='gte(t,1.5)'",
+                     "-map", "1:v", "-map", "0:a", "-c:v", "mpeg4", "-c:a", "pcm_s16le", "-copyts"});
+    }
+    // English stereo, German mono and French 7.1, in that order.
+    static QString threeSounds()
+    {
+        return make(QStringLiteral("three sounds.mkv"), {"-f",
+                                                         "lavfi",
+                                                         "-i",
+                                                         "testsrc=size=320x240:rate=25:duration=2",
+                                                         "-f",
+                                                         "lavfi",
+                                                         "-i",
+                                                         "sine=frequency=440:duration=2",
+                                                         "-f",
+                                                         "lavfi",
+                                                         "-i",
+                                                         "sine=frequency=660:duration=2",
+                                                         "-f",
+                                                         "lavfi",
+                                                         "-i",
+                                                         "sine=frequency=880:duration=2",
+                                                         "-map",
+                                                         "0:v",
+                                                         "-map",
+                                                         "1:a",
+                                                         "-map",
+                                                         "2:a",
+                                                         "-map",
+                                                         "3:a",
+                                                         "-c:v",
+                                                         "mpeg4",
+                                                         "-c:a",
+                                                         "pcm_s16le",
+                                                         "-ac:a:0",
+                                                         "2",
+                                                         "-ac:a:2",
+                                                         "8",
+                                                         "-metadata:s:a:0",
+                                                         "language=eng",
+                                                         "-metadata:s:a:1",
+                                                         "language=ger",
+                                                         "-metadata:s:a:2",
+                                                         "language=fra"});
+    }
+    // Two seconds of film (23.976 pictures a second) with sound.
+    static QString film()
+    {
+        return make(QStringLiteral("film.mkv"),
+                    {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=24000/1001:duration=2", "-f", "lavfi",
+                     "-i", "sine=frequency=440:duration=2", "-c:v", "mpeg4", "-c:a", "libmp3lame"});
+    }
     // A grainy picture: detailed enough that the encoder spends what it is given.
     static QString grainy()
     {
@@ -137,6 +196,23 @@ public:
             out.write(in.read(in.size() / 2));
         }
         return cut;
+    }
+    // A white bar moving right over black, filmed as interlaced fields: 1080i50
+    // top field first (as a camcorder writes it) or 480i bottom field first (DV).
+    static QString interlaced(bool topFirst)
+    {
+        if (topFirst)
+            return make(QStringLiteral("1080i50 tff.ts"),
+                        {"-f", "lavfi", "-i",
+                         "color=c=black:s=1920x1080:r=50:d=1[bg];color=c=white:s=64x1080:r=50[bar];"
+                         "[bg][bar]overlay=x='200+t*960':y=0:shortest=1,interlace=scan=tff:lowpass=off",
+                         "-f", "lavfi", "-i", "sine=duration=1", "-c:v", "mpeg2video", "-flags",
+                         "+ildct+ilme", "-top", "1", "-q:v", "2", "-c:a", "mp2"});
+        return make(QStringLiteral("480i bff.dv"),
+                    {"-f", "lavfi", "-i",
+                     "color=c=black:s=720x480:r=60000/1001:d=1[bg];color=c=white:s=32x480:r=60000/1001[bar];"
+                     "[bg][bar]overlay=x='100+t*600':y=0:shortest=1,interlace=scan=bff:lowpass=off",
+                     "-target", "ntsc-dv", "-an"});
     }
     static QString folder()
     {
@@ -286,7 +362,7 @@ TEST_F(ConversionTest, ConvertsOthersAndKeepsCompliantVideosInProjectOrder)
         EXPECT_EQ(f.dar.den, 9);
         EXPECT_EQ(f.audioCodec, QStringLiteral("ac3"));
         EXPECT_EQ(f.sampleRate, 48000);
-        EXPECT_EQ(f.channels, 2);
+        EXPECT_EQ(f.channels, 1); // the clips' sound is mono, and stays so
         EXPECT_NEAR(f.seconds, 2.0, 0.3);
         // What we write passes our own test and is used as it is next time.
         EXPECT_TRUE(isDvdCompliant(probeVideo(file), false, QStringLiteral("16:9")));
@@ -422,7 +498,9 @@ TEST_F(ConversionTest, DvdPictureWithOtherSoundIsCopiedAndGetsAc3)
         EXPECT_EQ(f.videoCodec, QStringLiteral("mpeg2video"));
         EXPECT_EQ(f.audioCodec, QStringLiteral("ac3")) << qPrintable(task.input);
         EXPECT_EQ(f.sampleRate, 48000) << qPrintable(task.input);
-        EXPECT_EQ(f.channels, 2);
+        // Mono stays mono; a video without sound gets silent stereo.
+        EXPECT_EQ(f.channels, task.input.contains(QStringLiteral("no sound")) ? 2 : 1)
+            << qPrintable(task.input);
         EXPECT_NEAR(f.seconds, 2.0, 0.3) << qPrintable(task.input);
         EXPECT_EQ(QFileInfo(task.output).size() % 2048, 0) << "whole 2048-byte packs";
         const QByteArray original = pictureStreamHash(task.input);
@@ -499,6 +577,142 @@ TEST_F(ConversionTest, SoundStaysInStepWithThePicture)
     ASSERT_EQ(job.run(), Job::Outcome::Succeeded) << qPrintable(job.errorText());
     EXPECT_NEAR(firstSoundAfterPicture(job.readyList().value(0)), 0.5, 0.06);
     EXPECT_NEAR(firstSoundAfterPicture(job.readyList().value(1)), 0.0, 0.06);
+}
+
+// Seconds of sound in the first sound stream of @p file, and the time of the
+// first picture whose middle is bright (-1 when none), from the first picture.
+struct Timeline
+{
+    double soundSeconds = 0;
+    double brightAt = -1;
+};
+
+Timeline timeline(const QString &file)
+{
+    Timeline t;
+    QString error;
+    media::InputFormatPtr in = media::openLocalInput(file, &error);
+    if (!in)
+        return t;
+    const int v = av_find_best_stream(in.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const int a = av_find_best_stream(in.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (v < 0 || a < 0)
+        return t;
+    media::CodecContextPtr video = media::openDecoder(in->streams[v], 1, &error);
+    media::CodecContextPtr audio = media::openDecoder(in->streams[a], 1, &error);
+    if (!video || !audio)
+        return t;
+    int64_t samples = 0;
+    int pictures = 0;
+    const double rate = av_q2d(in->streams[v]->avg_frame_rate);
+    media::PacketPtr packet(av_packet_alloc());
+    media::FramePtr frame(av_frame_alloc());
+    const auto sink = [&](AVFrame *f) {
+        if (f->width > 0) {
+            if (t.brightAt < 0 && f->data[0][(f->height / 2) * f->linesize[0] + f->width / 2] > 128)
+                t.brightAt = pictures / rate;
+            ++pictures;
+        } else {
+            samples += f->nb_samples;
+        }
+        return 0;
+    };
+    while (av_read_frame(in.get(), packet.get()) >= 0) {
+        if (packet->stream_index == v)
+            media::decodePacket(video.get(), packet.get(), frame.get(), sink);
+        else if (packet->stream_index == a)
+            media::decodePacket(audio.get(), packet.get(), frame.get(), sink);
+        av_packet_unref(packet.get());
+    }
+    media::decodePacket(video.get(), nullptr, frame.get(), sink);
+    media::decodePacket(audio.get(), nullptr, frame.get(), sink);
+    t.soundSeconds = double(samples) / audio->sample_rate;
+    return t;
+}
+
+// Sound that starts before the picture is all kept: the title starts with
+// it, the first picture waits, and what is shown stays with what is heard.
+TEST_F(ConversionTest, SoundBeforeThePictureIsKept)
+{
+    DvdConversionJob job(options({Clips::latePicture()}, false, "4:3"));
+    ASSERT_EQ(job.run(), Job::Outcome::Succeeded) << qPrintable(job.errorText());
+    const QString title = job.readyList().value(0);
+    const Timeline t = timeline(title);
+    EXPECT_NEAR(t.soundSeconds, 3.0, 0.05);
+    EXPECT_NEAR(t.brightAt, 2.02, 0.05);
+    EXPECT_NEAR(firstSoundAfterPicture(title), 0.0, 0.04);
+    EXPECT_NEAR(facts(title).seconds, 3.0, 0.1);
+}
+
+// Every sound stream reaches the title in the file's order: 5.1 and more as
+// 5.1, stereo as stereo, mono as mono; the plan counts each one.
+TEST_F(ConversionTest, EverySoundStreamIsKeptInOrder)
+{
+    const VideoProbe probe = probeVideo(Clips::threeSounds());
+    ASSERT_EQ(probe.sounds.size(), 3);
+    EXPECT_EQ(probe.sounds.at(1).language, QStringLiteral("ger"));
+    EXPECT_EQ(DvdConversionJob::soundLanguages({{Clips::threeSounds(), probe, DvdReadiness::Convert}}),
+              (QStringList{QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("fr")}));
+    EXPECT_EQ(DvdConversionJob::soundKbps(probe), 224 + 192 + 448);
+
+    DvdConversionJob job(options({Clips::threeSounds()}, true, "4:3"));
+    ASSERT_EQ(job.run(), Job::Outcome::Succeeded) << qPrintable(job.errorText());
+    QString error;
+    media::InputFormatPtr in = media::openLocalInput(job.readyList().value(0), &error);
+    ASSERT_TRUE(in) << qPrintable(error);
+    QList<int> channels;
+    QList<int64_t> rates;
+    for (unsigned i = 0; i < in->nb_streams; ++i) {
+        const AVCodecParameters *par = in->streams[i]->codecpar;
+        if (par->codec_type != AVMEDIA_TYPE_AUDIO)
+            continue;
+        EXPECT_EQ(par->codec_id, AV_CODEC_ID_AC3);
+        EXPECT_EQ(par->sample_rate, 48000);
+        channels << par->ch_layout.nb_channels;
+        rates << par->bit_rate;
+    }
+    EXPECT_EQ(channels, (QList<int>{2, 1, 6}));
+    EXPECT_EQ(rates, (QList<int64_t>{224000, 192000, 448000}));
+    EXPECT_NEAR(double(in->duration) / AV_TIME_BASE, 2.0, 0.2);
+}
+
+// Film reaches an NTSC disc as its own pictures, about 24 a second, shown
+// at the NTSC rate by repeated fields; PAL's 25 pictures stay 25.
+TEST_F(ConversionTest, FilmIsShownOnNtscByRepeatedFields)
+{
+    struct Case
+    {
+        QString clip;
+        bool ntsc;
+        int frameRateCode; ///< of the sequence header: 3 is 25, 4 is 30000/1001
+        double picturesPerSecond;
+        bool repeats;
+    };
+    const Case cases[] = {
+        {Clips::film(), true, 4, 23.976, true},
+        {Clips::h264(), false, 3, 25, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(qPrintable(c.clip));
+        DvdConversionJob job(options({c.clip}, c.ntsc, "4:3"));
+        ASSERT_EQ(job.run(), Job::Outcome::Succeeded) << qPrintable(job.errorText());
+        const QString title = job.readyList().value(0);
+        const Mpeg2Headers h = readMpeg2Headers(title);
+        const StreamFacts f = facts(title);
+        EXPECT_EQ(h.frameRateCode, c.frameRateCode);
+        EXPECT_NEAR(f.seconds, 2.0, 0.15);
+        EXPECT_NEAR(h.pictures / 2.0, c.picturesPerSecond, 1.0);
+        EXPECT_EQ(h.progressiveFrames, h.codingExtensions);
+        if (c.repeats) {
+            // Every other picture shows its first field again: 3, 2, 3, 2 fields.
+            EXPECT_EQ(h.progressiveSequence, 0);
+            EXPECT_NEAR(h.repeatFirstField, h.pictures / 2, 1);
+            EXPECT_NEAR(h.topFieldFirst, h.pictures / 2, 1);
+        } else {
+            EXPECT_EQ(h.repeatFirstField, 0);
+        }
+        EXPECT_NEAR(firstSoundAfterPicture(title), 0.0, 0.06);
+    }
 }
 
 TEST_F(ConversionTest, VideoThatCannotBeUsedStopsTheJobNamingIt)
@@ -612,6 +826,94 @@ QByteArray firstPictureGrey(const QString &file)
              QStringLiteral("gray"), QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-")});
     p.waitForFinished(60000);
     return p.readAllStandardOutput();
+}
+
+// Picture @p index of @p file as grey levels, 720 per row.
+QByteArray pictureGrey(const QString &file, int index)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/ffmpeg"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), file, QStringLiteral("-vf"),
+             QStringLiteral("select=eq(n\\,%1)").arg(index), QStringLiteral("-frames:v"), QStringLiteral("1"),
+             QStringLiteral("-pix_fmt"), QStringLiteral("gray"), QStringLiteral("-f"),
+             QStringLiteral("rawvideo"), QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput();
+}
+
+// Middle of the bright pixels of row @p y of a 720-wide grey picture; -1 when none.
+double brightMiddle(const QByteArray &picture, int y)
+{
+    double sum = 0;
+    int count = 0;
+    for (int x = 0; x < 720; ++x)
+        if (uchar(picture.at(y * 720 + x)) > 128) {
+            sum += x;
+            ++count;
+        }
+    return count > 0 ? sum / count : -1;
+}
+
+// "interlaced,top field first" of every picture of @p file, as the command-line prober reads them.
+QStringList frameFlags(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/ffprobe"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+             QStringLiteral("v"), QStringLiteral("-show_entries"),
+             QStringLiteral("frame=interlaced_frame,top_field_first"), QStringLiteral("-of"),
+             QStringLiteral("csv=p=0"), file});
+    p.waitForFinished(60000);
+    QStringList flags =
+        QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString &f : flags) {
+        f = f.trimmed();
+        while (f.endsWith(QLatin1Char(','))) // an empty field for side data
+            f.chop(1);
+    }
+    flags.removeDuplicates();
+    return flags;
+}
+
+// Interlaced video keeps both moments of each frame on their own lines, in
+// the order the source shows them; progressive video stays progressive.
+TEST_F(ConversionTest, InterlacedVideoStaysInterlacedInItsFieldOrder)
+{
+    struct Case
+    {
+        QString clip;
+        bool ntsc;
+        const char *aspect;
+        QString flags;    ///< every picture's "interlaced,top field first"
+        double fieldStep; ///< bar's move from the first shown field to the second, output pixels
+    };
+    const Case cases[] = {
+        {Clips::interlaced(true), false, "16:9", QStringLiteral("1,1"), 960.0 / 50 * 720 / 1920},
+        {Clips::interlaced(false), true, "4:3", QStringLiteral("1,0"), 600.0 / 59.94},
+        {Clips::h264(), false, "4:3", QStringLiteral("0,0"), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(qPrintable(c.clip));
+        DvdConversionJob job(options({c.clip}, c.ntsc, c.aspect));
+        ASSERT_EQ(job.run(), Job::Outcome::Succeeded) << qPrintable(job.errorText());
+        const QString title = job.readyList().value(0);
+        EXPECT_EQ(frameFlags(title), QStringList{c.flags});
+        const Mpeg2Headers h = readMpeg2Headers(title);
+        const bool interlaced = c.fieldStep > 0;
+        EXPECT_EQ(h.progressiveSequence, interlaced ? 0 : 1);
+        EXPECT_EQ(h.progressiveFrames, interlaced ? 0 : h.codingExtensions);
+        EXPECT_EQ(h.alternateScan, interlaced ? h.codingExtensions : 0);
+        if (!interlaced)
+            continue;
+        // The bar of the field shown first stands left of the second one's.
+        const QByteArray picture = pictureGrey(title, 10);
+        ASSERT_EQ(picture.size(), 720 * (c.ntsc ? 480 : 576));
+        const bool topFirst = c.flags.endsWith(QLatin1Char('1'));
+        const int first = topFirst ? 200 : 201;
+        const int second = topFirst ? 201 : 200;
+        const double step = brightMiddle(picture, second) - brightMiddle(picture, first);
+        EXPECT_NEAR(step, c.fieldStep, 2.0);
+    }
 }
 
 // A video a phone recorded upright is shown upright, in its own proportions,

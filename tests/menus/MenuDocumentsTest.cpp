@@ -183,6 +183,33 @@ TEST(DvdXml, VideoAttributesByStandardAndAspectCode)
     }
 }
 
+// The titles declare each sound stream with its language; one stream of
+// no known language needs no declaration.
+TEST(DvdXml, SoundStreamsAreDeclaredWithTheirLanguages)
+{
+    struct Case
+    {
+        QStringList languages;
+        QString expected;
+    };
+    const Case cases[] = {
+        {{}, QStringLiteral("4:3\"/><pgc>")},
+        {{QString()}, QStringLiteral("4:3\"/><pgc>")},
+        {{QStringLiteral("fr")}, QStringLiteral("4:3\"/><audio lang=\"fr\"/><pgc>")},
+        {{QStringLiteral("en"), QStringLiteral("de"), QString()},
+         QStringLiteral("4:3\"/><audio lang=\"en\"/><audio lang=\"de\"/><audio/><pgc>")},
+        {{QStringLiteral("a\"b")}, QStringLiteral("<audio lang=\"a&quot;b\"/>")},
+    };
+    for (const Case &c : cases) {
+        MenuDocuments::DvdInput input = dvdInput(2);
+        input.audioLanguages = c.languages;
+        const QString xml = MenuDocuments::dvdXml(input);
+        EXPECT_TRUE(xml.contains(c.expected)) << xml.toStdString();
+        EXPECT_EQ(xml.count(QStringLiteral("<audio")),
+                  c.languages.size() == 1 && c.languages.at(0).isEmpty() ? 0 : c.languages.size());
+    }
+}
+
 TEST(DvdXml, PathsWithXmlCharactersReachTheToolUnchanged)
 {
     MenuDocuments::DvdInput input = dvdInput(2);

@@ -127,7 +127,24 @@ int makeMuxer(OutputFormatPtr &out, const QByteArray &path, bool writesNothing)
     return writesNothing ? 0 : av_opt_set_int(out->priv_data, "muxrate", MuxRate, 0);
 }
 
-int addAc3(AVFormatContext *out, int64_t bitRate, CodecContextPtr &encoder, AVStream **stream)
+int discChannels(int channels)
+{
+    if (channels == 1)
+        return 1;
+    return channels > 2 ? 6 : 2;
+}
+
+int soundKbps(int discChannels, int streams)
+{
+    if (discChannels >= 6)
+        return 448;
+    if (discChannels == 1)
+        return 192;
+    // Several sounds share what the picture leaves of the disc's rate.
+    return streams > 1 ? 224 : 448;
+}
+
+int addAc3(AVFormatContext *out, int64_t bitRate, CodecContextPtr &encoder, AVStream **stream, int channels)
 {
     const AVCodec *ac3 = avcodec_find_encoder(AV_CODEC_ID_AC3);
     if (!ac3)
@@ -138,8 +155,10 @@ int addAc3(AVFormatContext *out, int64_t bitRate, CodecContextPtr &encoder, AVSt
         return AVERROR(ENOMEM);
     a->sample_rate = SampleRate;
     a->sample_fmt = ac3->sample_fmts ? ac3->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
-    const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    int ret = av_channel_layout_copy(&a->ch_layout, &stereo);
+    const uint64_t mask = channels >= 6   ? AV_CH_LAYOUT_5POINT1
+                          : channels == 1 ? AV_CH_LAYOUT_MONO
+                                          : AV_CH_LAYOUT_STEREO;
+    int ret = av_channel_layout_from_mask(&a->ch_layout, mask);
     if (ret < 0)
         return ret;
     a->bit_rate = bitRate;

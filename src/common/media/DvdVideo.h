@@ -100,10 +100,24 @@ void addFreeEncoderOptions(AVDictionary **options);
  *  pass that only measures); a negative AVERROR on failure. */
 int makeMuxer(OutputFormatPtr &out, const QByteArray &path, bool writesNothing);
 
-/** Opens in @p encoder the disc's sound encoder, AC-3 48 kHz stereo at
- *  @p bitRate, and adds its stream to @p out (*@p stream); a negative
- *  AVERROR on failure. */
-int addAc3(AVFormatContext *out, int64_t bitRate, CodecContextPtr &encoder, AVStream **stream);
+/** Opens in @p encoder the disc's sound encoder, AC-3 48 kHz at @p bitRate
+ *  with @p channels channels (1, 2 or 6 for 5.1), and adds its stream to
+ *  @p out (*@p stream); a negative AVERROR on failure. */
+int addAc3(AVFormatContext *out, int64_t bitRate, CodecContextPtr &encoder, AVStream **stream,
+           int channels = 2);
+
+/** A title carries at most this many sound streams. */
+constexpr int MaxSoundStreams = 8;
+/** What a title's picture and sound may take together, in bit/s: what every player reads. */
+constexpr int64_t MaxStreamsRate = 9800000;
+
+/** The channels a disc's sound keeps of a source sound with @p channels:
+ *  mono stays mono, stereo stereo, more becomes 5.1 (6); 0 (unknown) gives stereo. */
+int discChannels(int channels);
+/** The AC-3 rate in kb/s of a sound of @p discChannels channels in a title
+ *  of @p streams sound streams: 448 for 5.1 and for a title's only stereo
+ *  sound, 224 for one stereo sound among several, 192 for mono. */
+int soundKbps(int discChannels, int streams);
 
 /** Copies the encoder's side data (the VBV figures the program stream muxer
  *  sizes its buffers from) onto @p stream; a negative AVERROR on failure. */

@@ -56,9 +56,9 @@ QString discText(Disc disc)
     return disc == Disc::Dvd9 ? QStringLiteral("9") : QStringLiteral("5");
 }
 
-qint64 convertedBytes(qint64 durationUs, int videoKbps)
+qint64 convertedBytes(qint64 durationUs, int videoKbps, int audioKbps)
 {
-    return packedBytes(millisecondsOf(durationUs), qint64(videoKbps) + AudioKbps);
+    return packedBytes(millisecondsOf(durationUs), qint64(videoKbps) + audioKbps);
 }
 
 QString qualityChoiceName(QualityChoice choice)
@@ -114,6 +114,7 @@ Plan make(const std::vector<Title> &titles, Disc disc, QualityChoice quality)
     qint64 copiedBytes = 0;
     qint64 copiedUs = 0;
     qint64 convertedMs = 0;
+    qint64 soundBytes = 0; // of the converted titles, every stream counted
     for (const Title &t : titles) {
         plan.totalUs += std::max<qint64>(0, t.durationUs);
         if (t.copied) {
@@ -121,12 +122,13 @@ Plan make(const std::vector<Title> &titles, Disc disc, QualityChoice quality)
             copiedUs += std::max<qint64>(0, t.durationUs);
         } else {
             convertedMs += millisecondsOf(t.durationUs);
+            soundBytes += packedBytes(millisecondsOf(t.durationUs), std::max(0, t.audioKbps));
         }
     }
 
     // The converted titles share what the DVD-ready ones and the sound leave.
     int rate = DefaultVideoKbps;
-    const qint64 left = plan.usableBytes - copiedBytes - packedBytes(convertedMs, AudioKbps);
+    const qint64 left = plan.usableBytes - copiedBytes - soundBytes;
     if (convertedMs > 0 && packedBytes(convertedMs, DefaultVideoKbps) > left) {
         const qint64 fitting = left > 0 ? left * 800 / (convertedMs * (100 + MuxOverheadPercent)) : 0;
         rate = int(std::min<qint64>(fitting, DefaultVideoKbps));
@@ -144,7 +146,8 @@ Plan make(const std::vector<Title> &titles, Disc disc, QualityChoice quality)
         PlannedTitle p;
         p.title = t;
         p.videoKbps = t.copied ? 0 : rate;
-        p.estimatedBytes = t.copied ? std::max<qint64>(0, t.fileSize) : convertedBytes(t.durationUs, rate);
+        p.estimatedBytes =
+            t.copied ? std::max<qint64>(0, t.fileSize) : convertedBytes(t.durationUs, rate, t.audioKbps);
         plan.estimatedBytes += p.estimatedBytes;
         plan.titles.push_back(p);
     }
@@ -180,8 +183,9 @@ QStringList describe(const Plan &plan)
     for (int i = 0; i < int(plan.titles.size()); ++i) {
         const PlannedTitle &p = plan.titles[size_t(i)];
         const QString how =
-            p.title.copied ? QStringLiteral("DVD-ready, used as it is")
-                           : QStringLiteral("video %1 kb/s, sound %2 kb/s").arg(p.videoKbps).arg(AudioKbps);
+            p.title.copied
+                ? QStringLiteral("DVD-ready, used as it is")
+                : QStringLiteral("video %1 kb/s, sound %2 kb/s").arg(p.videoKbps).arg(p.title.audioKbps);
         lines << QStringLiteral("Title %1: %2  %3  %4  %5")
                      .arg(i + 1)
                      .arg(TimeText::hms(p.title.durationUs / 1000000), how, gigabytes(p.estimatedBytes),

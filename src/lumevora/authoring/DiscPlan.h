@@ -75,6 +75,8 @@ struct Title
     qint64 durationUs = 0; ///< running time; 0 when unknown
     qint64 fileSize = 0;   ///< bytes; what a DVD-ready title takes
     bool copied = false;   ///< its picture is not encoded again (DVD-ready, or only the sound converted)
+    /** Its converted sound streams together, in kb/s. */
+    int audioKbps = AudioKbps;
 };
 
 struct PlannedTitle
@@ -106,8 +108,9 @@ struct Plan
 /** Plans @p titles (disc order) onto @p disc, converted at @p quality. */
 Plan make(const std::vector<Title> &titles, Disc disc, QualityChoice quality = QualityChoice::Automatic);
 
-/** Bytes a converted title of @p durationUs takes at @p videoKbps, sound and packing included. */
-qint64 convertedBytes(qint64 durationUs, int videoKbps);
+/** Bytes a converted title of @p durationUs takes at @p videoKbps with
+ *  @p audioKbps of sound, packing included. */
+qint64 convertedBytes(qint64 durationUs, int videoKbps, int audioKbps = AudioKbps);
 
 /** The plan for a person: the disc, one line per title, the total against the disc. */
 QStringList describe(const Plan &plan);

@@ -214,6 +214,7 @@ void DvdBuild::planned(Job::Outcome outcome, const QString &error)
     setPhase(Phase::Converting);
     DvdConversionJob::Options conversion = m_options.conversion;
     conversion.outputFolder = mpegFolder() + QLatin1Char('/');
+    m_soundLanguages = DvdConversionJob::soundLanguages(planning->probed);
     conversion.probed = std::move(planning->probed);
     m_conversion = std::make_unique<DvdConversionJob>(std::move(conversion));
     DvdConversionJob *job = m_conversion.get();
@@ -297,6 +298,7 @@ void DvdBuild::startAuthoring()
     options.menus = menuInput(m_options, m_data);
     options.menus.ready = m_readyList;
     options.menus.chapters = DiscPlan::chapterLists(m_conversion->plan(), m_options.chapterMinutes);
+    options.menus.audioLanguages = m_soundLanguages;
     m_authoring = std::make_unique<AuthoringRun>(options);
     AuthoringRun *run = m_authoring.get();
     connect(run, &Job::logLine, this, &DvdBuild::line);

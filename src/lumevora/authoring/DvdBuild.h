@@ -140,6 +140,7 @@ private:
     bool m_authored = false;
     bool m_lockRefused = false;
     std::optional<DiscPlan::Plan> m_plan;
+    QStringList m_soundLanguages; ///< of the titles' sound streams, for the title set
     std::unique_ptr<VideoProbeJob> m_planning;
     std::unique_ptr<DvdConversionJob> m_conversion;
     std::unique_ptr<AuthoringRun> m_authoring;

@@ -75,6 +75,34 @@ std::optional<std::vector<ProbedVideo>> DvdConversionJob::probeVideos(const Opti
     return all;
 }
 
+int DvdConversionJob::soundKbps(const VideoProbe &probe)
+{
+    // The conversion keeps every sound stream up to the disc's limit; a video
+    // without sound gets one silent stereo stream.
+    const int streams = std::min<int>(int(probe.sounds.size()), media::dvd::MaxSoundStreams);
+    if (streams == 0)
+        return media::dvd::soundKbps(2, 1);
+    int kbps = 0;
+    for (int i = 0; i < streams; ++i)
+        kbps += media::dvd::soundKbps(media::dvd::discChannels(probe.sounds.at(i).channels), streams);
+    return kbps;
+}
+
+QStringList DvdConversionJob::soundLanguages(const std::vector<ProbedVideo> &probed)
+{
+    QStringList languages;
+    for (const ProbedVideo &p : probed) {
+        const int streams = std::min<int>(int(p.probe.sounds.size()), media::dvd::MaxSoundStreams);
+        for (int i = 0; i < streams; ++i) {
+            if (i >= languages.size())
+                languages << QString();
+            if (languages.at(i).isEmpty())
+                languages[i] = discLanguage(p.probe.sounds.at(i).language);
+        }
+    }
+    return languages;
+}
+
 DiscPlan::Plan DvdConversionJob::planOf(const std::vector<ProbedVideo> &probed, const Options &options)
 {
     std::vector<DiscPlan::Title> titles;
@@ -85,6 +113,7 @@ DiscPlan::Plan DvdConversionJob::planOf(const std::vector<ProbedVideo> &probed, 
         t.fileSize = p.probe.fileSize;
         // A copied picture keeps the title at about its file size.
         t.copied = p.readiness != DvdReadiness::Convert;
+        t.audioKbps = soundKbps(p.probe);
         titles.push_back(t);
     }
     return DiscPlan::make(titles, options.disc, options.quality);

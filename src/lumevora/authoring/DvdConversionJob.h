@@ -102,6 +102,11 @@ public:
      *  opened, or when @p cancel is raised. Blocking: for worker threads and command lines. */
     static std::optional<std::vector<ProbedVideo>> probeVideos(const Options &options, QString *error,
                                                                const CancelToken *cancel = nullptr);
+    /** The rate in kb/s of the sound streams a conversion of @p probe makes, all together. */
+    static int soundKbps(const VideoProbe &probe);
+    /** The two-letter language of each sound stream of the title set (at most
+     *  8): of each stream number, the first title's that tags it; empty where none does. */
+    static QStringList soundLanguages(const std::vector<ProbedVideo> &probed);
     /** The disc plan of videos probed already. */
     static DiscPlan::Plan planOf(const std::vector<ProbedVideo> &probed, const Options &options);
 

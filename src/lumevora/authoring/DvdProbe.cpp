@@ -1,6 +1,7 @@
 #include "lumevora/authoring/DvdProbe.h"
 
 #include <QFileInfo>
+#include <QLocale>
 
 #include "common/media/MediaInput.h"
 
@@ -99,10 +100,31 @@ VideoProbe probeVideo(const QString &fileName)
                    ? QString::asprintf(", bitrate: %lld kb/s", (long long)(input->bit_rate / 1000))
                    : QStringLiteral(", bitrate: N/A");
     lines << summary;
-    for (unsigned i = 0; i < input->nb_streams; ++i)
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
         lines << streamLine(input.get(), int(i));
+        const AVStream *st = input->streams[i];
+        if (st->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+            continue;
+        ProbedSound sound;
+        sound.channels = st->codecpar->ch_layout.nb_channels;
+        if (const AVDictionaryEntry *lang = av_dict_get(st->metadata, "language", nullptr, 0))
+            sound.language = QString::fromUtf8(lang->value);
+        probe.sounds << sound;
+    }
     probe.info = lines.join(QLatin1Char('\n'));
     return probe;
+}
+
+QString discLanguage(const QString &code)
+{
+    const QString c = code.trimmed().toLower();
+    if (c.size() < 2 || c.size() > 3)
+        return QString();
+    const QLocale::Language language = QLocale::codeToLanguage(
+        c, c.size() == 2 ? QLocale::ISO639Part1 : QLocale::LanguageCodeTypes(QLocale::ISO639Part2));
+    if (language == QLocale::AnyLanguage || language == QLocale::C)
+        return QString();
+    return QLocale::languageToCode(language, QLocale::ISO639Part1);
 }
 
 DvdReadiness dvdReadiness(const QString &formatName, const QString &formatLongName, const QString &info,

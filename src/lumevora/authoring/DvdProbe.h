@@ -1,6 +1,14 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+/** One sound stream of a probed video. */
+struct ProbedSound
+{
+    int channels = 0; ///< 0 when unknown
+    QString language; ///< as the file tags it ("deu", "en"); empty when untagged
+};
 
 /**
  * @brief What probing a video tells: the container names, the description
@@ -15,9 +23,14 @@ struct VideoProbe
     /** Container and stream description in FFmpeg's dump form, one line per
      *  item ("  Stream #0:0[0x1e0]: Video: mpeg2video (Main), ..."). */
     QString info;
-    qint64 durationUs = 0; ///< 0 when unknown
-    qint64 fileSize = 0;   ///< bytes
+    qint64 durationUs = 0;     ///< 0 when unknown
+    qint64 fileSize = 0;       ///< bytes
+    QList<ProbedSound> sounds; ///< every sound stream, in the file's order
 };
+
+/** The two-letter code a disc declares for the language tagged @p code (two
+ *  or three letters, "deu" and "ger" alike); empty for none or an unknown one. */
+QString discLanguage(const QString &code);
 
 /** @brief Opens @p fileName with FFmpeg and describes it. Thread-safe. */
 VideoProbe probeVideo(const QString &fileName);

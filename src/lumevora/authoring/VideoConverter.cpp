@@ -39,14 +39,131 @@ enum class Pass {
 /** Pictures the probe encodes: one I picture and four P pictures. */
 constexpr int ProbePictures = 5;
 
+/** How the source's frames hold their moments. */
+enum class Fields {
+    Progressive, ///< one moment per frame
+    TopFirst,    ///< two fields per frame, the top one shown first
+    BottomFirst
+};
+
+Fields fieldsOf(AVFieldOrder order)
+{
+    switch (order) {
+    case AV_FIELD_TT:
+    case AV_FIELD_BT: // bottom coded first, top shown first
+        return Fields::TopFirst;
+    case AV_FIELD_BB:
+    case AV_FIELD_TB:
+        return Fields::BottomFirst;
+    default:
+        return Fields::Progressive;
+    }
+}
+
+/**
+ * How the video stream of @p input holds its moments: what its stream
+ * information says, else what its first picture's flags say (some containers
+ * leave the stream's field order unknown). Progressive when neither tells.
+ */
+Fields detectFields(const QString &input)
+{
+    QString why;
+    media::InputFormatPtr in = media::openLocalInput(input, &why);
+    if (!in)
+        return Fields::Progressive;
+    const int index = av_find_best_stream(in.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0)
+        return Fields::Progressive;
+    const AVStream *stream = in->streams[index];
+    if (stream->codecpar->field_order != AV_FIELD_UNKNOWN)
+        return fieldsOf(stream->codecpar->field_order);
+    media::CodecContextPtr decoder = media::openDecoder(stream, 1, &why);
+    if (!decoder)
+        return Fields::Progressive;
+    Fields fields = Fields::Progressive;
+    media::decodeStream(in.get(), index, decoder.get(), [&fields](AVFrame *frame) {
+        if (frame->interlaced_frame)
+            fields = frame->top_field_first ? Fields::TopFirst : Fields::BottomFirst;
+        return 1; // the first picture tells
+    });
+    return fields;
+}
+
+/** One sound stream of the title: an input stream converted to AC-3, or silence. */
+struct Sound
+{
+    int input = -1;   ///< the input stream; -1: silence
+    int channels = 2; ///< the disc's channels: 1, 2 or 6
+    media::CodecContextPtr decoder;
+    media::CodecContextPtr encoder;
+    AVStream *stream = nullptr; ///< owned by the output
+    media::SwrPtr swr;
+    media::AudioFifoPtr fifo;
+    int swrFormat = -1;
+    int swrRate = 0;
+    int swrChannels = 0;
+    bool started = false;
+    int64_t dropSamples = 0;
+    int64_t samplesOut = 0;
+};
+
+/** Film's rate, which NTSC shows by repeating fields. */
+constexpr AVRational FilmRate{24000, 1001};
+
+/** The group of four film pictures (ten fields) picture @p n belongs to, counting down below 0 too. */
+int64_t filmGroup(int64_t n)
+{
+    return n >= 0 ? n / 4 : -((-n + 3) / 4);
+}
+
+/** Fields shown before film picture @p n under 3:2 pulldown (3, 2, 3, 2, ... fields a picture). */
+int64_t pulldownFields(int64_t n)
+{
+    static const int before[4] = {0, 3, 5, 8};
+    return filmGroup(n) * 10 + before[n - filmGroup(n) * 4];
+}
+
+/**
+ * Marks the film pictures of @p packet for 3:2 pulldown: the sequence is shown
+ * at the NTSC rate as interlaced video, and each progressive picture says which
+ * field comes first and whether the first is shown again, following its place
+ * @p n in the film. (The encoder writes a progressive sequence at the film rate.)
+ */
+void markPulldown(AVPacket *packet, int64_t n)
+{
+    uint8_t *d = packet->data;
+    const int size = packet->size;
+    const int phase = int(n - filmGroup(n) * 4);
+    const bool topFirst = phase == 0 || phase == 3;
+    const bool repeat = phase == 0 || phase == 2;
+    for (int i = 0; i + 8 < size; ++i) {
+        if (d[i] != 0 || d[i + 1] != 0 || d[i + 2] != 1)
+            continue;
+        const uint8_t code = d[i + 3];
+        if (code == 0xB3) {
+            d[i + 7] = uint8_t((d[i + 7] & 0xF0) | 4); // frame rate 30000/1001
+        } else if (code == 0xB5 && (d[i + 4] >> 4) == 1) {
+            d[i + 5] &= uint8_t(~0x08); // not a progressive sequence: fields may repeat
+        } else if (code == 0xB5 && (d[i + 4] >> 4) == 8) {
+            uint8_t flags = d[i + 7] & uint8_t(~(0x80 | 0x02));
+            if (topFirst)
+                flags |= 0x80;
+            if (repeat)
+                flags |= 0x02;
+            d[i + 7] = flags;
+            d[i + 8] |= 0x80; // progressive frame
+        }
+    }
+}
+
 class Conversion
 {
 public:
     Conversion(const QString &input, const QString &output, const VideoConverter::Settings &settings,
-               const std::atomic<bool> &cancel, const VideoConverter::Progress &progress,
+               const std::atomic<bool> &cancel, const VideoConverter::Progress &progress, Fields fields,
                Pass pass = Pass::Only, const QByteArray &passLog = QByteArray(), bool bPictures = true)
         : m_inputName(input), m_outputName(output), m_settings(settings), m_cancel(cancel),
-          m_progress(progress), m_pass(pass), m_passLog(passLog), m_bPictures(bPictures)
+          m_progress(progress), m_pass(pass), m_passLog(passLog), m_bPictures(bPictures), m_fields(fields)
     {
     }
 
@@ -56,8 +173,6 @@ public:
     void run()
     {
         openInput();
-        if (!writes())
-            m_audioIndex = -1; // the sound waits for the pass that writes
         openOutput();
         m_packet.reset(need(av_packet_alloc(), "out of memory"));
         m_decoded.reset(need(av_frame_alloc(), "out of memory"));
@@ -76,8 +191,8 @@ public:
                 copyVideo(m_packet.get());
             else if (m_packet->stream_index == m_videoIndex)
                 decodeVideo(m_packet.get());
-            else if (m_packet->stream_index == m_audioIndex)
-                decodeAudio(m_packet.get());
+            else if (Sound *sound = soundOf(m_packet->stream_index))
+                decodeAudio(*sound, m_packet.get());
             av_packet_unref(m_packet.get());
         }
         if (m_pass == Pass::Probe) {
@@ -87,14 +202,15 @@ public:
         }
         if (m_videoDec)
             decodeVideo(nullptr);
-        if (m_audioDec)
-            decodeAudio(nullptr);
-        if (writes())
-            flushAudio();
+        for (Sound &sound : m_sounds) {
+            if (sound.decoder)
+                decodeAudio(sound, nullptr);
+            flushAudio(sound);
+        }
         if (m_videoEnc)
             encodeVideo(nullptr);
-        if (writes())
-            encodeAudio(nullptr);
+        for (Sound &sound : m_sounds)
+            encodeAudio(sound, nullptr);
         if (m_framesOut == 0)
             throw media::Failure{QStringLiteral("no picture could be decoded")};
         check(av_write_trailer(m_out.get()), "cannot finish the output");
@@ -118,6 +234,18 @@ public:
     }
 
 private:
+    bool interlaced() const { return m_fields != Fields::Progressive; }
+
+    /** Pictures of a film GOP: 12 film pictures show as 30 fields, within the disc's 36. */
+    static constexpr int PulldownGop = 12;
+
+    bool isFilm() const
+    {
+        const AVStream *st = m_in->streams[m_videoIndex];
+        const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+        return rate.num > 0 && rate.den > 0 && std::abs(av_q2d(rate) - av_q2d(FilmRate)) < 0.01;
+    }
+
     /** The pass writes the title (the others only measure). */
     bool writes() const { return m_pass == Pass::Only || m_pass == Pass::Second; }
 
@@ -130,20 +258,69 @@ private:
         m_videoIndex = av_find_best_stream(m_in.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
         if (m_videoIndex < 0)
             throw media::Failure{QStringLiteral("no video stream")};
-        m_audioIndex = av_find_best_stream(m_in.get(), AVMEDIA_TYPE_AUDIO, -1, m_videoIndex, nullptr, 0);
         if (!m_settings.copyPicture)
             m_videoDec = openDecoder(m_in->streams[m_videoIndex]);
         m_rotation = VideoConverter::streamRotation(m_in->streams[m_videoIndex]);
-        if (m_audioIndex >= 0) {
-            try {
-                m_audioDec = openDecoder(m_in->streams[m_audioIndex]);
-            } catch (const media::Failure &) {
-                m_audioIndex = -1; // sound we cannot decode becomes silence
-            }
-        }
+        // Turning a picture mixes its lines: a turned interlaced video is coded as whole pictures.
+        if (m_rotation != 0)
+            m_fields = Fields::Progressive;
         m_totalUs = m_in->duration > 0 ? m_in->duration : 0;
         const AVStream *vs = m_in->streams[m_videoIndex];
         m_videoStart = vs->start_time != AV_NOPTS_VALUE ? vs->start_time : 0;
+
+        // Every sound stream in the file's order, up to the disc's limit.
+        std::vector<const AVStream *> sounds;
+        for (unsigned i = 0; i < m_in->nb_streams; ++i)
+            if (m_in->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO &&
+                int(sounds.size()) < media::dvd::MaxSoundStreams)
+                sounds.push_back(m_in->streams[i]);
+
+        // The title starts with its earliest stream: sound before the first
+        // picture is kept and the first picture stands until it is due. A
+        // copied picture stream cannot wait, so there the sound follows it.
+        int64_t leadUs = 0;
+        if (!m_settings.copyPicture) {
+            const int64_t videoUs = av_rescale_q(m_videoStart, vs->time_base, AV_TIME_BASE_Q);
+            for (const AVStream *as : sounds) {
+                if (as->start_time == AV_NOPTS_VALUE)
+                    continue;
+                const int64_t lead = videoUs - av_rescale_q(as->start_time, as->time_base, AV_TIME_BASE_Q);
+                // More than a minute apart is a broken time stamp, not a real offset.
+                if (lead <= 60 * AV_TIME_BASE)
+                    leadUs = std::max(leadUs, lead);
+            }
+        }
+        m_videoStart -= av_rescale_q(leadUs, AV_TIME_BASE_Q, vs->time_base);
+        for (const AVStream *as : sounds)
+            m_soundChannels.push_back(media::dvd::discChannels(as->codecpar->ch_layout.nb_channels));
+        if (m_soundChannels.empty())
+            m_soundChannels.push_back(2); // a video without sound gets a silent stereo stream
+
+        // The sound waits for the pass that writes.
+        if (!writes())
+            return;
+        m_soundOf.assign(m_in->nb_streams, -1);
+        for (const AVStream *as : sounds) {
+            Sound sound;
+            sound.channels = m_soundChannels[m_sounds.size()];
+            try {
+                sound.decoder = openDecoder(m_in->streams[as->index]);
+                sound.input = as->index;
+                m_soundOf[size_t(as->index)] = int(m_sounds.size());
+            } catch (const media::Failure &) {
+                // sound we cannot decode becomes silence
+            }
+            m_sounds.push_back(std::move(sound));
+        }
+        if (m_sounds.empty())
+            m_sounds.emplace_back();
+    }
+
+    Sound *soundOf(int stream)
+    {
+        if (stream < 0 || stream >= int(m_soundOf.size()) || m_soundOf[size_t(stream)] < 0)
+            return nullptr;
+        return &m_sounds[size_t(m_soundOf[size_t(stream)])];
     }
 
     media::CodecContextPtr openDecoder(AVStream *stream)
@@ -163,6 +340,16 @@ private:
         check(media::dvd::makeMuxer(m_out, path, !writes()), "cannot set up the output");
 
         media::dvd::VideoSettings disc = media::dvd::discVideo(m_settings.ntsc, m_settings.wide);
+        // Film keeps its pictures on an NTSC disc: coded at its own rate, shown by repeated fields.
+        m_pulldown = m_settings.ntsc && !m_settings.copyPicture && !interlaced() && isFilm();
+        if (m_pulldown)
+            disc.rate = FilmRate;
+        // Picture and sound together stay within what players read.
+        int64_t soundRate = 0;
+        for (int channels : m_soundChannels)
+            soundRate += soundBitRate(channels);
+        disc.maxRate = std::min(disc.maxRate, media::dvd::MaxStreamsRate - soundRate);
+        disc.bitRate = std::min(disc.bitRate, disc.maxRate);
         if (m_settings.videoKbps > 0)
             disc.bitRate = std::min<int64_t>(int64_t(m_settings.videoKbps) * 1000, disc.maxRate);
         m_rate = disc.rate;
@@ -171,7 +358,8 @@ private:
             openCopiedVideo();
         else
             openVideoEncoder(disc);
-        openAudioEncoder();
+        for (Sound &sound : m_sounds)
+            openAudioEncoder(sound);
 
         if (!(m_out->oformat->flags & AVFMT_NOFILE))
             check(avio_open(&m_out->pb, path.constData(), AVIO_FLAG_WRITE), "cannot create the output file");
@@ -185,6 +373,13 @@ private:
         AVCodecContext *v = m_videoEnc.get();
         media::dvd::applyVideoSettings(v, disc);
         v->thread_count = m_settings.threads;
+        if (m_pulldown)
+            v->gop_size = PulldownGop;
+        if (interlaced()) {
+            // Field pictures' lines predict and transform per field.
+            v->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+            v->field_order = m_fields == Fields::TopFirst ? AV_FIELD_TT : AV_FIELD_BB;
+        }
         if (m_out->oformat->flags & AVFMT_GLOBALHEADER)
             v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         openMpeg2(v, mpeg2);
@@ -199,6 +394,8 @@ private:
         m_scaled->format = AV_PIX_FMT_YUV420P;
         m_scaled->width = disc.width;
         m_scaled->height = disc.height;
+        m_scaled->interlaced_frame = interlaced() ? 1 : 0;
+        m_scaled->top_field_first = m_fields == Fields::TopFirst ? 1 : 0;
         check(av_frame_get_buffer(m_scaled.get(), 0), "out of memory");
     }
 
@@ -221,12 +418,19 @@ private:
         std::memcpy(data, &cpb, sizeof cpb);
     }
 
-    void openAudioEncoder()
+    int64_t soundBitRate(int channels) const
     {
-        check(media::dvd::addAc3(m_out.get(), 448000, m_audioEnc, &m_audioStream),
+        return int64_t(media::dvd::soundKbps(channels, int(m_soundChannels.size()))) * 1000;
+    }
+
+    void openAudioEncoder(Sound &sound)
+    {
+        check(media::dvd::addAc3(m_out.get(), soundBitRate(sound.channels), sound.encoder, &sound.stream,
+                                 sound.channels),
               "cannot open the AC-3 encoder");
-        const AVCodecContext *a = m_audioEnc.get();
-        m_fifo.reset(need(av_audio_fifo_alloc(a->sample_fmt, 2, a->frame_size), "out of memory"));
+        const AVCodecContext *a = sound.encoder.get();
+        sound.fifo.reset(need(av_audio_fifo_alloc(a->sample_fmt, a->ch_layout.nb_channels, a->frame_size),
+                              "out of memory"));
     }
 
     // The disc's settings are on @p v; adds the quality's options and what the pass needs.
@@ -234,6 +438,8 @@ private:
     {
         AVDictionary *options = nullptr;
         media::dvd::addEncoderOptions(&options, m_settings.quality, m_bPictures);
+        if (interlaced()) // the scan order made for blocks of field lines
+            av_dict_set(&options, "alternate_scan", "1", 0);
         if (m_pass == Pass::Probe)
             av_dict_set(&options, "trellis", "0",
                         0); // it counts the macroblocks' kinds, decided before quantising
@@ -278,6 +484,9 @@ private:
         while (m_framesOut > 0 && m_nextPts < slot)
             sendScaled();
         fitPicture(frame);
+        // The first picture also stands in for the time before it, while the sound plays.
+        while (m_pass != Pass::Probe && m_nextPts < slot)
+            sendScaled();
         sendScaled();
         report(false);
     }
@@ -289,18 +498,18 @@ private:
         check(av_frame_make_writable(m_scaled.get()), "out of memory");
         AVStream *st = m_in->streams[m_videoIndex];
         const AVRational sar = av_guess_sample_aspect_ratio(m_in.get(), st, const_cast<AVFrame *>(frame));
-        const QRect place = VideoConverter::pictureRect(frame->width, frame->height, sar, m_rotation,
-                                                        m_settings.ntsc, m_settings.wide);
+        QRect place = VideoConverter::pictureRect(frame->width, frame->height, sar, m_rotation,
+                                                  m_settings.ntsc, m_settings.wide);
+        if (interlaced() && place.height() != m_scaled->height) {
+            // Whole chroma lines for each field: rows of 4 starting on a row of 4.
+            const int h = qMax(4, place.height() / 4 * 4);
+            place = QRect(place.x(), (m_scaled->height - h) / 8 * 4, place.width(), h);
+        }
         const bool turned = m_rotation == 90 || m_rotation == 270;
         const int scaledW = turned ? place.height() : place.width();
         const int scaledH = turned ? place.width() : place.height();
-        m_sws.reset(sws_getCachedContext(m_sws.release(), frame->width, frame->height,
-                                         AVPixelFormat(frame->format), scaledW, scaledH, AV_PIX_FMT_YUV420P,
-                                         SWS_BICUBIC, nullptr, nullptr, nullptr));
-        need(m_sws.get(), "unsupported picture format");
         if (m_rotation == 0 && place.size() == QSize(m_scaled->width, m_scaled->height)) {
-            sws_scale(m_sws.get(), frame->data, frame->linesize, 0, frame->height, m_scaled->data,
-                      m_scaled->linesize);
+            scale(frame, m_scaled.get());
             return;
         }
         // The scaler may write past the end of its lines: it gets a frame of
@@ -317,14 +526,42 @@ private:
             m_upright->height = scaledH;
             check(av_frame_get_buffer(m_upright.get(), 0), "out of memory");
         }
-        sws_scale(m_sws.get(), frame->data, frame->linesize, 0, frame->height, m_upright->data,
-                  m_upright->linesize);
+        scale(frame, m_upright.get());
         for (int plane = 0; plane < 3; ++plane) {
             const int shift = plane == 0 ? 0 : 1;
             turnPlane(m_upright->data[plane], m_upright->linesize[plane], scaledW >> shift, scaledH >> shift,
                       m_scaled->data[plane] + (place.y() >> shift) * m_scaled->linesize[plane] +
                           (place.x() >> shift),
                       m_scaled->linesize[plane], m_rotation);
+        }
+    }
+
+    // Scales the whole of @p frame to the size of @p to. An interlaced
+    // picture is scaled field by field, so that its two moments stay apart
+    // on their own lines.
+    void scale(const AVFrame *frame, AVFrame *to)
+    {
+        const int fields = interlaced() ? 2 : 1;
+        m_sws.reset(sws_getCachedContext(m_sws.release(), frame->width, frame->height / fields,
+                                         AVPixelFormat(frame->format), to->width, to->height / fields,
+                                         AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
+        need(m_sws.get(), "unsupported picture format");
+        for (int field = 0; field < fields; ++field) {
+            const uint8_t *from[4] = {};
+            int fromStride[4] = {};
+            uint8_t *into[4] = {};
+            int intoStride[4] = {};
+            for (int p = 0; p < 4; ++p) {
+                if (frame->data[p]) {
+                    from[p] = frame->data[p] + field * frame->linesize[p];
+                    fromStride[p] = frame->linesize[p] * fields;
+                }
+                if (to->data[p]) {
+                    into[p] = to->data[p] + field * to->linesize[p];
+                    intoStride[p] = to->linesize[p] * fields;
+                }
+            }
+            sws_scale(m_sws.get(), from, fromStride, 0, frame->height / fields, into, intoStride);
         }
     }
 
@@ -377,8 +614,7 @@ private:
         packet->stream_index = m_videoStream->index;
         packet->pos = -1;
         ++m_framesOut;
-        if (m_audioIndex < 0)
-            addSilence();
+        addSilence();
         check(av_interleaved_write_frame(m_out.get(), packet), "cannot write the output");
         report(false);
     }
@@ -388,48 +624,55 @@ private:
         m_scaled->pts = m_nextPts++;
         encodeVideo(m_scaled.get());
         ++m_framesOut;
-        if (m_audioIndex < 0 && writes())
-            addSilence();
+        addSilence();
     }
 
-    // Keeps a silent sound track level with the pictures.
+    // Keeps the silent sound streams level with the pictures.
     void addSilence()
     {
-        const int64_t due = av_rescale_q(m_nextPts, av_inv_q(m_rate), AVRational{1, SampleRate});
-        const int frameSize = m_audioEnc->frame_size;
-        while (m_samplesOut + frameSize <= due)
-            sendAudioFrame(nullptr, frameSize);
+        for (Sound &sound : m_sounds)
+            if (sound.input < 0)
+                addSilence(sound);
     }
 
-    void decodeAudio(const AVPacket *packet)
+    void addSilence(Sound &sound)
+    {
+        const int64_t due = av_rescale_q(m_nextPts, av_inv_q(m_rate), AVRational{1, SampleRate});
+        const int frameSize = sound.encoder->frame_size;
+        while (sound.samplesOut + frameSize <= due)
+            sendAudioFrame(sound, nullptr, frameSize);
+    }
+
+    void decodeAudio(Sound &sound, const AVPacket *packet)
     {
         check(media::decodePacket(
-                  m_audioDec.get(), packet, m_decoded.get(),
-                  [this](AVFrame *frame) {
-                      resample(frame);
+                  sound.decoder.get(), packet, m_decoded.get(),
+                  [this, &sound](AVFrame *frame) {
+                      resample(sound, frame);
                       return 0;
                   },
                   &m_stats),
               "cannot decode the sound");
     }
 
-    void resample(const AVFrame *frame)
+    void resample(Sound &sound, const AVFrame *frame)
     {
+        AVCodecContext *enc = sound.encoder.get(); // the converter's set-up takes its layout as non-const
         // A stream may change its sound format midway: start a new converter.
-        if (frame && m_swr &&
-            (frame->format != m_swrFormat || frame->sample_rate != m_swrRate ||
-             frame->ch_layout.nb_channels != m_swrChannels))
-            m_swr.reset();
-        if (frame && !m_soundStarted) {
-            m_soundStarted = true;
-            alignSoundStart(frame);
+        if (frame && sound.swr &&
+            (frame->format != sound.swrFormat || frame->sample_rate != sound.swrRate ||
+             frame->ch_layout.nb_channels != sound.swrChannels))
+            sound.swr.reset();
+        if (frame && !sound.started) {
+            sound.started = true;
+            alignSoundStart(sound, frame);
         }
-        if (!m_swr) {
+        if (!sound.swr) {
             if (!frame)
                 return;
-            m_swrFormat = frame->format;
-            m_swrRate = frame->sample_rate;
-            m_swrChannels = frame->ch_layout.nb_channels;
+            sound.swrFormat = frame->format;
+            sound.swrRate = frame->sample_rate;
+            sound.swrChannels = frame->ch_layout.nb_channels;
             SwrContext *raw = nullptr;
             AVChannelLayout inLayout{};
             if (frame->ch_layout.nb_channels > 0)
@@ -438,35 +681,36 @@ private:
                 av_channel_layout_default(&inLayout, 2);
             if (inLayout.order == AV_CHANNEL_ORDER_UNSPEC)
                 av_channel_layout_default(&inLayout, inLayout.nb_channels);
-            const int rc =
-                swr_alloc_set_opts2(&raw, &m_audioEnc->ch_layout, m_audioEnc->sample_fmt, SampleRate,
-                                    &inLayout, AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+            const int rc = swr_alloc_set_opts2(&raw, &enc->ch_layout, enc->sample_fmt, SampleRate, &inLayout,
+                                               AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
             av_channel_layout_uninit(&inLayout);
             check(rc, "cannot set up the sound conversion");
-            m_swr.reset(raw);
-            check(swr_init(m_swr.get()), "cannot set up the sound conversion");
+            sound.swr.reset(raw);
+            check(swr_init(sound.swr.get()), "cannot set up the sound conversion");
         }
-        const int room = int(swr_get_out_samples(m_swr.get(), frame ? frame->nb_samples : 0));
+        const int room = int(swr_get_out_samples(sound.swr.get(), frame ? frame->nb_samples : 0));
         if (room <= 0)
             return;
+        const int channels = enc->ch_layout.nb_channels;
         uint8_t **buffers = nullptr;
-        check(av_samples_alloc_array_and_samples(&buffers, nullptr, 2, room, m_audioEnc->sample_fmt, 0),
+        check(av_samples_alloc_array_and_samples(&buffers, nullptr, channels, room, enc->sample_fmt, 0),
               "out of memory");
-        const int got = swr_convert(m_swr.get(), buffers, room,
+        const int got = swr_convert(sound.swr.get(), buffers, room,
                                     frame ? const_cast<const uint8_t **>(frame->extended_data) : nullptr,
                                     frame ? frame->nb_samples : 0);
         int skip = 0;
-        if (got > 0 && m_dropSamples > 0) {
-            skip = int(qMin<int64_t>(m_dropSamples, got));
-            m_dropSamples -= skip;
+        if (got > 0 && sound.dropSamples > 0) {
+            skip = int(qMin<int64_t>(sound.dropSamples, got));
+            sound.dropSamples -= skip;
         }
         if (got > skip) {
-            uint8_t *planes[2] = {buffers[0], buffers[1]};
-            const int bytesPerSample = av_get_bytes_per_sample(m_audioEnc->sample_fmt);
-            const bool planar = av_sample_fmt_is_planar(m_audioEnc->sample_fmt);
-            for (int ch = 0; ch < (planar ? 2 : 1); ++ch)
-                planes[ch] += skip * bytesPerSample * (planar ? 1 : 2);
-            const int written = media::writeFifo(m_fifo.get(), reinterpret_cast<void **>(planes), got - skip);
+            const int bytesPerSample = av_get_bytes_per_sample(enc->sample_fmt);
+            const bool planar = av_sample_fmt_is_planar(enc->sample_fmt);
+            uint8_t *planes[AV_NUM_DATA_POINTERS] = {};
+            for (int ch = 0; ch < (planar ? channels : 1); ++ch)
+                planes[ch] = buffers[ch] + skip * bytesPerSample * (planar ? 1 : channels);
+            const int written =
+                media::writeFifo(sound.fifo.get(), reinterpret_cast<void **>(planes), got - skip);
             if (written < 0) {
                 av_freep(&buffers[0]);
                 av_freep(&buffers);
@@ -476,19 +720,19 @@ private:
         av_freep(&buffers[0]);
         av_freep(&buffers);
         check(got, "sound conversion failed");
-        const int frameSize = m_audioEnc->frame_size;
-        while (av_audio_fifo_size(m_fifo.get()) >= frameSize)
-            sendAudioFrame(m_fifo.get(), frameSize);
+        const int frameSize = enc->frame_size;
+        while (av_audio_fifo_size(sound.fifo.get()) >= frameSize)
+            sendAudioFrame(sound, sound.fifo.get(), frameSize);
     }
 
-    // Sound that starts after the first picture gets silence in front; sound
-    // that starts before it loses its head, so that both begin together.
-    void alignSoundStart(const AVFrame *frame)
+    // Sound that starts after the title gets silence in front. (Sound that
+    // starts before a copied picture stream loses its head, so that both begin together.)
+    void alignSoundStart(Sound &sound, const AVFrame *frame)
     {
         const int64_t ts = frame->best_effort_timestamp;
         if (ts == AV_NOPTS_VALUE)
             return;
-        const AVStream *as = m_in->streams[m_audioIndex];
+        const AVStream *as = m_in->streams[sound.input];
         const AVStream *vs = m_in->streams[m_videoIndex];
         const int64_t offsetUs = av_rescale_q(ts, as->time_base, AV_TIME_BASE_Q) -
                                  av_rescale_q(m_videoStart, vs->time_base, AV_TIME_BASE_Q);
@@ -497,54 +741,57 @@ private:
             return;
         const int64_t samples = av_rescale(offsetUs, SampleRate, AV_TIME_BASE);
         if (samples < 0) {
-            m_dropSamples = -samples;
+            sound.dropSamples = -samples;
             return;
         }
-        const int frameSize = m_audioEnc->frame_size;
+        const AVCodecContext *enc = sound.encoder.get();
         for (int64_t left = samples; left > 0;) {
-            const int n = int(qMin<int64_t>(left, frameSize));
+            const int n = int(qMin<int64_t>(left, enc->frame_size));
             media::FramePtr silence(need(av_frame_alloc(), "out of memory"));
             silence->nb_samples = n;
-            silence->format = m_audioEnc->sample_fmt;
-            check(av_channel_layout_copy(&silence->ch_layout, &m_audioEnc->ch_layout), "channel layout");
+            silence->format = enc->sample_fmt;
+            check(av_channel_layout_copy(&silence->ch_layout, &enc->ch_layout), "channel layout");
             check(av_frame_get_buffer(silence.get(), 0), "out of memory");
-            av_samples_set_silence(silence->extended_data, 0, n, 2, AVSampleFormat(silence->format));
-            check(media::writeFifo(m_fifo.get(), reinterpret_cast<void **>(silence->extended_data), n),
+            av_samples_set_silence(silence->extended_data, 0, n, enc->ch_layout.nb_channels,
+                                   AVSampleFormat(silence->format));
+            check(media::writeFifo(sound.fifo.get(), reinterpret_cast<void **>(silence->extended_data), n),
                   "out of memory");
             left -= n;
         }
     }
 
-    void flushAudio()
+    void flushAudio(Sound &sound)
     {
-        if (m_swr)
-            resample(nullptr);
-        const int left = av_audio_fifo_size(m_fifo.get());
+        if (sound.swr)
+            resample(sound, nullptr);
+        const int left = av_audio_fifo_size(sound.fifo.get());
         if (left > 0)
-            sendAudioFrame(m_fifo.get(), left); // padded with silence to a whole frame
-        if (m_audioIndex < 0 || m_samplesOut == 0)
-            addSilence();
+            sendAudioFrame(sound, sound.fifo.get(), left); // padded with silence to a whole frame
+        if (sound.input < 0 || sound.samplesOut == 0)
+            addSilence(sound);
     }
 
     // Sends one encoder frame: @p samples from the fifo (nullptr: silence), rest silent.
-    void sendAudioFrame(AVAudioFifo *fifo, int samples)
+    void sendAudioFrame(Sound &sound, AVAudioFifo *fifo, int samples)
     {
+        const AVCodecContext *enc = sound.encoder.get();
         media::FramePtr frame(need(av_frame_alloc(), "out of memory"));
-        frame->nb_samples = m_audioEnc->frame_size;
-        frame->format = m_audioEnc->sample_fmt;
-        check(av_channel_layout_copy(&frame->ch_layout, &m_audioEnc->ch_layout), "channel layout");
+        frame->nb_samples = enc->frame_size;
+        frame->format = enc->sample_fmt;
+        check(av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout), "channel layout");
         frame->sample_rate = SampleRate;
         check(av_frame_get_buffer(frame.get(), 0), "out of memory");
-        av_samples_set_silence(frame->extended_data, 0, frame->nb_samples, 2, AVSampleFormat(frame->format));
+        av_samples_set_silence(frame->extended_data, 0, frame->nb_samples, enc->ch_layout.nb_channels,
+                               AVSampleFormat(frame->format));
         if (fifo)
             av_audio_fifo_read(fifo, reinterpret_cast<void **>(frame->extended_data), samples);
-        frame->pts = m_samplesOut;
-        m_samplesOut += frame->nb_samples;
-        encodeAudio(frame.get());
+        frame->pts = sound.samplesOut;
+        sound.samplesOut += frame->nb_samples;
+        encodeAudio(sound, frame.get());
     }
 
     void encodeVideo(const AVFrame *frame) { encode(m_videoEnc.get(), m_videoStream, frame); }
-    void encodeAudio(const AVFrame *frame) { encode(m_audioEnc.get(), m_audioStream, frame); }
+    void encodeAudio(Sound &sound, const AVFrame *frame) { encode(sound.encoder.get(), sound.stream, frame); }
 
     void encode(AVCodecContext *enc, AVStream *stream, const AVFrame *frame)
     {
@@ -554,12 +801,31 @@ private:
                                  [&](AVPacket *packet) {
                                      if ((enc->flags & AV_CODEC_FLAG_PASS1) && enc->stats_out)
                                          m_passLog += enc->stats_out; // one line per picture
+                                     if (m_pulldown && enc == m_videoEnc.get())
+                                         return writePulldown(packet, stream);
                                      av_packet_rescale_ts(packet, enc->time_base, stream->time_base);
                                      packet->stream_index = stream->index;
                                      // takes ownership of the packet's data and resets it
                                      return av_interleaved_write_frame(m_out.get(), packet);
                                  }),
               "cannot write the output");
+    }
+
+    // A film picture goes out with its pulldown marks, timed by the fields shown before it.
+    int writePulldown(AVPacket *packet, AVStream *stream)
+    {
+        const int rc = av_packet_make_writable(packet);
+        if (rc < 0)
+            return rc;
+        markPulldown(packet, packet->pts);
+        // A field lasts 1001/60000 s.
+        const AVRational field{1001, 60000};
+        for (int64_t *ts : {&packet->pts, &packet->dts})
+            if (*ts != AV_NOPTS_VALUE)
+                *ts = av_rescale_q(pulldownFields(*ts), field, stream->time_base);
+        packet->duration = 0;
+        packet->stream_index = stream->index;
+        return av_interleaved_write_frame(m_out.get(), packet);
     }
 
     void report(bool last)
@@ -588,12 +854,12 @@ private:
     const Pass m_pass;
     QByteArray m_passLog; // before m_videoEnc: it reads this while it lives
     const bool m_bPictures;
+    Fields m_fields;
+    bool m_pulldown = false; ///< film coded at its rate for an NTSC disc
 
     media::InputFormatPtr m_in;
     media::CodecContextPtr m_videoDec;
-    media::CodecContextPtr m_audioDec;
     int m_videoIndex = -1;
-    int m_audioIndex = -1;
     int64_t m_videoStart = 0;
     qint64 m_totalUs = 0;
     qint64 m_positionUs = 0;
@@ -601,9 +867,7 @@ private:
 
     media::OutputFormatPtr m_out;
     media::CodecContextPtr m_videoEnc;
-    media::CodecContextPtr m_audioEnc;
     AVStream *m_videoStream = nullptr; // owned by m_out
-    AVStream *m_audioStream = nullptr; // owned by m_out
     AVRational m_rate{25, 1};
     media::FramePtr m_scaled;
     media::FramePtr m_upright; // the picture scaled but not yet turned
@@ -614,16 +878,11 @@ private:
     media::DecodeStats m_stats;
     int m_readError = 0;
     media::SwsPtr m_sws;
-    media::SwrPtr m_swr;
-    media::AudioFifoPtr m_fifo;
-    int m_swrFormat = -1;
-    int m_swrRate = 0;
-    int m_swrChannels = 0;
-    bool m_soundStarted = false;
-    int64_t m_dropSamples = 0;
     int64_t m_nextPts = 0;
     int64_t m_framesOut = 0;
-    int64_t m_samplesOut = 0;
+    std::vector<Sound> m_sounds;      ///< in the file's order; after m_out, whose streams they point to
+    std::vector<int> m_soundOf;       ///< input stream -> index in m_sounds, -1 for none
+    std::vector<int> m_soundChannels; ///< the disc's channels of each sound stream, in every pass
 
     QElapsedTimer m_clock;
     qint64 m_lastReport = -1000;
@@ -685,23 +944,25 @@ bool VideoConverter::convert(const QString &input, const QString &output, const 
     try {
         QByteArray passLog;
         bool bPictures = true;
+        // A copied picture keeps whatever fields it has.
+        const Fields fields = settings.copyPicture ? Fields::Progressive : detectFields(input);
         // A copied picture is not encoded: nothing to measure.
         if (!settings.copyPicture) {
             // What the pictures are like, not what an encoder makes of them: always
             // measured with the one-pass settings.
             VideoConverter::Settings probing = settings;
             probing.quality = media::dvd::Quality::Fast;
-            Conversion probe(input, output, probing, cancel, progress, Pass::Probe, {}, false);
+            Conversion probe(input, output, probing, cancel, progress, fields, Pass::Probe, {}, false);
             probe.run();
             bPictures = media::dvd::picturesPredictWell(probe.passLog(), media::dvd::Width,
                                                         media::dvd::height(settings.ntsc));
         }
         if (settings.quality == media::dvd::Quality::Best && !settings.copyPicture) {
-            Conversion first(input, output, settings, cancel, progress, Pass::First, {}, bPictures);
+            Conversion first(input, output, settings, cancel, progress, fields, Pass::First, {}, bPictures);
             first.run();
             passLog = first.passLog();
         }
-        Conversion conversion(input, output, settings, cancel, progress,
+        Conversion conversion(input, output, settings, cancel, progress, fields,
                               passLog.isEmpty() ? Pass::Only : Pass::Second, passLog, bPictures);
         conversion.run();
         if (report)

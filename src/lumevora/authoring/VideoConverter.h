@@ -18,9 +18,13 @@ extern "C" {
  *
  * "dvd" muxer (2048-byte packs, mux rate 10080000), mpeg2video 6000k
  * (max 9000k, min 0, buffer 1835008 bits, GOP 15 PAL / 18 NTSC) at 720x576
- * 25 fps or 720x480 30000/1001 fps with the disc's display aspect, AC-3
- * 448k 48 kHz stereo (silence for a video without sound); subtitles and
- * other streams are dropped. The picture keeps its proportions (its pixel
+ * 25 fps or 720x480 30000/1001 fps with the disc's display aspect; film
+ * (23.976 fps) for NTSC is coded at its own rate with 3:2 pulldown marks.
+ * Interlaced video stays interlaced in its field order. Every sound stream
+ * (up to 8, in the file's order) becomes AC-3 48 kHz, mono, stereo or 5.1
+ * (media::dvd::soundKbps); a video without sound gets silent stereo. The
+ * title starts with its earliest stream. Subtitles and other streams are
+ * dropped. The picture keeps its proportions (its pixel
  * shape and its rotation) and is scaled into the frame with black bars left
  * and right or above and below. With copyPicture the MPEG-2 picture stream
  * is copied as it is and only the sound is converted. The encoder's

@@ -85,6 +85,7 @@ bool MenuBuilder::writeDvdDescription()
     dvd.perPage = m_input.style.perPage;
     dvd.standard = m_input.standard;
     dvd.aspectCode = m_input.aspectCode;
+    dvd.audioLanguages = m_input.audioLanguages;
     return writeText(MenuDocuments::dvdXmlFile(m_input.workFolder), MenuDocuments::dvdXml(dvd));
 }
 

@@ -34,6 +34,8 @@ public:
         QStringList thumbnails; ///< one per title, in disc order
         QStringList ready;      ///< the DVD-ready list, one file per title
         QStringList chapters;   ///< chapter list per title (see MenuDocuments::DvdInput)
+        /** Languages of the titles' sound streams (see MenuDocuments::DvdInput). */
+        QStringList audioLanguages;
         VideoStandard standard = VideoStandard::Ntsc;
         int aspectCode = 2; ///< 2 = 4:3, 3 = 16:9, 1 other
         MenuStyle style;

@@ -32,6 +32,19 @@ QString aspectPart(int code)
     }
 }
 
+// The titles' sound streams in order, each with its language where known.
+QString soundStreams(const QStringList &languages)
+{
+    if (languages.size() == 1 && languages.at(0).isEmpty())
+        return QString(); // one stream: the streams themselves say all
+    QString text;
+    for (const QString &language : languages)
+        text += language.isEmpty() ? QStringLiteral("<audio/>")
+                                   : QStringLiteral("<audio lang=\"") + XmlText::attribute(language) +
+                                         QStringLiteral("\"/>");
+    return text;
+}
+
 } // namespace
 
 QString subpictureFile(const QString &workFolder, int page)
@@ -106,6 +119,7 @@ QString dvdXml(const DvdInput &input)
     text += input.standard == VideoStandard::Ntsc ? QStringLiteral("<video format=\"ntsc\" ")
                                                   : QStringLiteral("<video format=\"pal\" ");
     text += aspectPart(input.aspectCode);
+    text += soundStreams(input.audioLanguages);
     for (int t = 1; t <= videos; ++t) {
         const QString chapters = t <= input.chapters.size() && !input.chapters.at(t - 1).isEmpty()
                                      ? input.chapters.at(t - 1)

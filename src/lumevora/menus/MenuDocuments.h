@@ -40,6 +40,9 @@ struct DvdInput
     int perPage = 4;
     VideoStandard standard = VideoStandard::Ntsc;
     int aspectCode = 2; ///< 1 "1:1", 2 "4:3", 3 "16:9", 4 "2.21:1"
+    /** Two-letter language of each sound stream of the titles, empty where
+     *  unknown; one stream without a language needs no entry. */
+    QStringList audioLanguages;
 };
 
 /** The authoring description: one title set, a menu per page that stays on
