@@ -87,7 +87,7 @@ DiscPlan::Plan DvdConversionJob::planOf(const std::vector<ProbedVideo> &probed, 
         t.copied = p.readiness != DvdReadiness::Convert;
         titles.push_back(t);
     }
-    return DiscPlan::make(titles, options.disc, options.quality);
+    return DiscPlan::make(titles, options.disc, options.quality, options.menus);
 }
 
 DvdConversionJob::DvdConversionJob(Options options, QObject *parent)

@@ -1,4 +1,4 @@
-#include "lumevora/authoring/ui/VideoFrames.h"
+#include "lumevora/authoring/VideoFrames.h"
 
 #include <QFileInfo>
 
