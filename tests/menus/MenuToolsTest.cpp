@@ -122,9 +122,13 @@ void writeWav(const QString &file, int seconds)
         }
     }
     const auto le32 = [](quint32 v) {
-        return QByteArray{char(v & 0xff), char((v >> 8) & 0xff), char((v >> 16) & 0xff), char(v >> 24)};
+        const char bytes[] = {char(v & 0xff), char((v >> 8) & 0xff), char((v >> 16) & 0xff), char(v >> 24)};
+        return QByteArray(bytes, 4);
     };
-    const auto le16 = [](quint16 v) { return QByteArray{char(v & 0xff), char(v >> 8)}; };
+    const auto le16 = [](quint16 v) {
+        const char bytes[] = {char(v & 0xff), char(v >> 8)};
+        return QByteArray(bytes, 2);
+    };
     QByteArray wav = QByteArrayLiteral("RIFF") + le32(36 + quint32(data.size())) +
                      QByteArrayLiteral("WAVEfmt ") + le32(16) + le16(1) + le16(2) + le32(48000) +
                      le32(48000 * 4) + le16(4) + le16(16) + QByteArrayLiteral("data") +
@@ -140,10 +144,10 @@ TEST(MenuVideo, MusicIsFadedAtTheLoopPointsAndSetsThePageLength)
 {
     QTemporaryDir dir;
     const QString wav = dir.path() + QStringLiteral("/music.wav");
-    writeWav(wav, 2);
+    writeWav(wav, 4);
     QString error;
     const QByteArray pcm = MenuVideo::loadMusic(wav, &error);
-    ASSERT_EQ(pcm.size(), 2 * 48000 * 4) << error.toStdString();
+    ASSERT_EQ(pcm.size(), 4 * 48000 * 4) << error.toStdString();
     const auto *s = reinterpret_cast<const qint16 *>(pcm.constData());
     const auto peak = [&](int from, int to) {
         int p = 0;
@@ -151,10 +155,11 @@ TEST(MenuVideo, MusicIsFadedAtTheLoopPointsAndSetsThePageLength)
             p = qMax(p, qAbs(int(s[2 * i])));
         return p;
     };
-    EXPECT_LT(peak(0, 480), 1000);                                // the first 10 ms, fading in
-    EXPECT_GT(peak(24000, 25000), 19000);                         // the middle at full strength
-    EXPECT_LT(peak(96000 - 480, 96000), 1000);                    // the last 10 ms, faded out
-    EXPECT_LT(peak(96000 - 36000, 96000 - 35000), 19000 * 2 / 3); // still fading 0.75 s before the end
+    const int end = 4 * 48000;
+    EXPECT_LT(peak(0, 480), 1000);                    // the first 10 ms, fading in
+    EXPECT_GT(peak(48000, 49000), 19000);             // the middle at full strength
+    EXPECT_LT(peak(end - 480, end), 1000);            // the last 10 ms, faded out
+    EXPECT_LT(peak(end - 36000, end - 35000), 10500); // half way down 0.75 s before the end
 
     MenuVideo::Request request;
     request.page = QImage(720, 576, QImage::Format_RGB32);
@@ -165,7 +170,7 @@ TEST(MenuVideo, MusicIsFadedAtTheLoopPointsAndSetsThePageLength)
     ASSERT_TRUE(MenuVideo::encode(request, &error)) << error.toStdString();
     const VideoPackets p = readPackets(request.output);
     EXPECT_EQ(p.sounds, QStringList{QStringLiteral("ac3 48000")});
-    EXPECT_EQ(p.sizes.size(), 60); // two seconds and a picture, in GOPs of 15
+    EXPECT_EQ(p.sizes.size(), 105); // four seconds and a picture, in GOPs of 15
 
     const QString longWav = dir.path() + QStringLiteral("/long.wav");
     writeWav(longWav, MenuVideo::MaxMusicSeconds + 2);
