@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -63,7 +64,11 @@ public:
                                        .section(QStringLiteral("</post>"), 0, 0));
     }
 
-    int menus() const { return int(m_menuPre.size()); }
+    /** Menus with pictures (the authoring tool adds a bare one of its own). */
+    int menus() const
+    {
+        return int(std::count_if(m_buttons.begin(), m_buttons.end(), [](int b) { return b > 0; }));
+    }
     int buttons(int menu) const { return m_buttons.value(menu); }
 
     /** Inserting the disc. */

@@ -101,7 +101,8 @@ TEST(MenuPlan, TextButtonComesAfterThumbnailsAndArrows)
     EXPECT_EQ(plan.titleButtonOf(6), 2);
 }
 
-// A title set holds 99 menus: the scene pages that would pass that are left out whole.
+// A title set holds 99 menus, one of them the authoring tool's: the scene
+// pages that would pass that are left out whole.
 TEST(MenuPlan, ScenePagesStopAtTheTitleSetsMenuLimit)
 {
     QStringList chapters;
@@ -111,6 +112,8 @@ TEST(MenuPlan, ScenePagesStopAtTheTitleSetsMenuLimit)
     EXPECT_LE(plan.pages.size(), MenuPlan::MaxMenus);
     EXPECT_EQ(plan.pages.size(), 10 + 29 * 3);
     EXPECT_EQ(plan.droppedScenes, 11 * 3);
+    // With one more title page the same scene pages fill it exactly.
+    EXPECT_EQ(MenuPlan::make(41, 4, chapters, true, true).pages.size(), 11 + 29 * 3);
     EXPECT_EQ(plan.sceneMenu.at(28), 10 + 28 * 3 + 1);
     EXPECT_EQ(plan.sceneMenu.at(29), 0);
 }

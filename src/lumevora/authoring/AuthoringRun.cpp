@@ -246,7 +246,8 @@ Job::Outcome AuthoringRun::work()
     if (in.ready.isEmpty())
         return fail(why);
 
-    if (in.style.sceneMenus) {
+    if (in.style.sceneMenus && MenuBuilder::planOf(in).sceneMenu.count(0) < in.thumbnails.size()) {
+        m_log.append(QStringLiteral("Creating scene thumbnails"));
         QString sceneWhy;
         in.sceneThumbnails =
             makeSceneThumbnails(in, QDir(in.workFolder).filePath(QStringLiteral("scenes")), &sceneWhy);

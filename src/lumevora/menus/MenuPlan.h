@@ -20,8 +20,8 @@
  */
 namespace MenuPlan {
 
-/** Menus a title set may hold. */
-constexpr int MaxMenus = 99;
+/** Menus of ours a title set may hold: 99, less the one the authoring tool adds. */
+constexpr int MaxMenus = 98;
 /** Seconds after a chapter's start that its thumbnail shows. */
 constexpr int SceneFrameSeconds = 3;
 
