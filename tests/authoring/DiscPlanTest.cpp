@@ -146,8 +146,8 @@ TEST(DiscPlanTest, MenuPagesAreCountedBeforeTheTitles)
     DiscPlan::MenuLoad menus; // chapters every 5 minutes: 3 and 36
     const DiscPlan::Plan plan = DiscPlan::make(titles, DiscPlan::Disc::Dvd5, {}, menus);
     EXPECT_EQ(plan.menuPages, 1 + 1 + 9);
-    EXPECT_EQ(plan.menuBytes, DiscPlan::menuBytes(11, 3));
-    EXPECT_GT(plan.menuBytes, 11 * 1000000);
+    EXPECT_EQ(plan.menuBytes, DiscPlan::menuBytes(11, 0.6));
+    EXPECT_GT(plan.menuBytes, 11 * 500000);
     EXPECT_LE(plan.estimatedBytes, plan.usableBytes);
     EXPECT_LT(plan.videoKbps, bare.videoKbps);
     EXPECT_TRUE(DiscPlan::describe(plan).contains(QStringLiteral("Menus: 11 pages, 0.01 GB")));

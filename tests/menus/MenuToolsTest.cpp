@@ -67,8 +67,8 @@ VideoPackets readPackets(const QString &file)
     return r;
 }
 
-// A page is a three-second still with silent AC-3 48 kHz sound, made of
-// copies of one GOP: the packets repeat GOP after GOP.
+// A silent page is one closed GOP of the still (an intra picture, then
+// pictures that repeat it) with silent AC-3 48 kHz sound.
 TEST(MenuVideo, PageIsAHeldStillWithSilentAc3)
 {
     QTemporaryDir dir;
@@ -80,7 +80,7 @@ TEST(MenuVideo, PageIsAHeldStillWithSilentAc3)
         int gop;
         int frames;
     };
-    for (const Case &c : {Case{VideoStandard::Pal, 576, 15, 75}, Case{VideoStandard::Ntsc, 480, 18, 90}}) {
+    for (const Case &c : {Case{VideoStandard::Pal, 576, 15, 15}, Case{VideoStandard::Ntsc, 480, 18, 18}}) {
         QImage page(MenuGeometry::frameSize(c.standard), QImage::Format_RGB32);
         for (int y = 0; y < page.height(); ++y)
             for (int x = 0; x < page.width(); ++x)
@@ -170,7 +170,14 @@ TEST(MenuVideo, MusicIsFadedAtTheLoopPointsAndSetsThePageLength)
     ASSERT_TRUE(MenuVideo::encode(request, &error)) << error.toStdString();
     const VideoPackets p = readPackets(request.output);
     EXPECT_EQ(p.sounds, QStringList{QStringLiteral("ac3 48000")});
-    EXPECT_EQ(p.sizes.size(), 105); // four seconds and a picture, in GOPs of 15
+    ASSERT_EQ(p.sizes.size(), 105); // four seconds and a picture, in GOPs of 15
+    // Copies of one GOP: the packets repeat GOP after GOP.
+    for (int i = 0; i < 105; ++i) {
+        EXPECT_EQ(p.keys.at(i), i % 15 == 0) << "picture " << i;
+        if (i >= 15) {
+            EXPECT_EQ(p.sizes.at(i), p.sizes.at(i - 15)) << "picture " << i;
+        }
+    }
 
     const QString longWav = dir.path() + QStringLiteral("/long.wav");
     writeWav(longWav, MenuVideo::MaxMusicSeconds + 2);

@@ -79,7 +79,7 @@ struct MenuLoad
     bool playAll = true;
     bool sceneMenus = true;
     int chapterMinutes = DefaultChapterMinutes;
-    double pageSeconds = 3; ///< how long each page's video lasts (the music's length with music)
+    double pageSeconds = 0.6; ///< how long each page's video lasts (one GOP; the music's length with music)
 };
 
 struct Title

@@ -11,13 +11,13 @@
 
 /**
  * @brief Encodes one menu page into a DVD MPEG program stream: the page
- * picture with the header and footer texts drawn on it as one still lasting
- * three seconds and silent AC-3 48 kHz sound, or, with menu music, held for
- * as long as the music plays.
+ * picture with the header and footer texts drawn on it as one still GOP with
+ * silent AC-3 48 kHz sound (the player holds its last picture), or, with
+ * menu music, repeated for as long as the music plays.
  *
- * The still is one closed GOP encoded once; the rest of the page is copies of
- * that GOP with later time stamps and time codes, so a page costs about one
- * GOP's encoding whatever its length.
+ * The still is one closed GOP encoded once; the rest of a page with music is
+ * copies of that GOP with later time stamps and time codes, so a page costs
+ * about one GOP's encoding whatever its length.
  */
 namespace MenuVideo {
 
@@ -32,8 +32,8 @@ struct Request
     std::shared_ptr<const QByteArray> music;
 };
 
-/** Seconds the still lasts on the page. */
-constexpr int StillSeconds = 3;
+/** Seconds a silent page's video lasts: one GOP (15 pictures at 25, 18 at 29.97). */
+constexpr double StillSeconds = 0.6;
 
 /** Longest music a menu page loops; a longer piece is cut (and faded) there. */
 constexpr int MaxMusicSeconds = 60;
