@@ -1,5 +1,9 @@
 #include "lumevora/authoring/AuthoringRun.h"
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -270,11 +274,10 @@ Job::Outcome AuthoringRun::work()
 
     advance();
     const QProcessEnvironment env = toolEnvironment(in.standard);
-    for (int n = 1; n <= menus.pages(); ++n) {
-        if (isCancelRequested())
-            return fail(cancelled);
-        m_log.append(QStringLiteral("menu ") + QString::number(n));
-        ConsoleRun mux;
+    const int pages = menus.pages();
+    std::vector<ConsoleRun> muxes(static_cast<size_t>(pages));
+    for (int n = 1; n <= pages; ++n) {
+        ConsoleRun &mux = muxes[size_t(n - 1)];
         mux.program = spumux;
         mux.arguments = {MenuDocuments::subpictureFile(in.workFolder, n)};
         mux.stdinFile = MenuDocuments::menuVideoFile(in.workFolder, n);
@@ -282,8 +285,24 @@ Job::Outcome AuthoringRun::work()
         mux.workingFolder = in.workFolder;
         mux.environment = env;
         mux.cancel = cancelToken();
-        m_log.append(ConsoleRunner::commandLine(mux));
-        const ConsoleResult result = ConsoleRunner::run(mux);
+    }
+    // The pages are independent: two multiplexers run side by side (a disc
+    // with scene pages has many), and their output is logged in page order.
+    std::vector<ConsoleResult> muxed(static_cast<size_t>(pages));
+    std::atomic<int> nextPage{0};
+    const auto multiplex = [&] {
+        for (int i = nextPage++; i < pages && !isCancelRequested(); i = nextPage++)
+            muxed[size_t(i)] = ConsoleRunner::run(muxes[size_t(i)]);
+    };
+    std::thread helper(multiplex);
+    multiplex();
+    helper.join();
+    for (int n = 1; n <= pages; ++n) {
+        if (isCancelRequested())
+            return fail(cancelled);
+        m_log.append(QStringLiteral("menu ") + QString::number(n));
+        m_log.append(ConsoleRunner::commandLine(muxes[size_t(n - 1)]));
+        const ConsoleResult &result = muxed[size_t(n - 1)];
         if (!result.started)
             return fail(result.error);
         if (result.cancelled)
