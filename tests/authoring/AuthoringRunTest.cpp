@@ -122,11 +122,13 @@ TEST_F(AuthoringRunTest, RunsTheStepsAndToolsInOrder)
     EXPECT_EQ(lines.at(lines.size() - 2), QStringLiteral("Completed"));
     EXPECT_EQ(lines.last(), QStringLiteral("Completed successfully!"));
 
-    // spumux once per page with the description as argument, the menu video
-    // on its input and the muxed video from its output; dvdauthor once.
-    EXPECT_EQ(calls(QStringLiteral("spumux")),
-              (QStringList{QStringLiteral("NTSC ") + work + QStringLiteral("spu1.xml"),
-                           QStringLiteral("NTSC ") + work + QStringLiteral("spu2.xml")}));
+    // spumux once per page (two at a time, so in either order) with the
+    // description as argument, the menu video on its input and the muxed video
+    // from its output; dvdauthor once.
+    QStringList spumuxCalls = calls(QStringLiteral("spumux"));
+    spumuxCalls.sort();
+    EXPECT_EQ(spumuxCalls, (QStringList{QStringLiteral("NTSC ") + work + QStringLiteral("spu1.xml"),
+                                        QStringLiteral("NTSC ") + work + QStringLiteral("spu2.xml")}));
     EXPECT_EQ(calls(QStringLiteral("dvdauthor")),
               QStringList{QStringLiteral("NTSC -x ") + work + QStringLiteral("dvd.xml")});
     for (int k = 1; k <= 2; ++k) {

@@ -94,7 +94,7 @@ TEST(DiscPlanTest, RatesAndVerdictsForDiscsAndLengths)
                 EXPECT_EQ(plan.videoKbpsOf(i), plan.videoKbps) << c.what;
             }
         }
-        EXPECT_EQ(plan.estimatedBytes, sum) << c.what;
+        EXPECT_EQ(plan.estimatedBytes, sum + plan.menuBytes) << c.what;
         // What fits stays inside the disc with the room for menus left over.
         if (plan.fits)
             EXPECT_LE(plan.estimatedBytes, DiscPlan::capacity(c.disc) * 97 / 100) << c.what;
@@ -153,6 +153,28 @@ TEST(DiscPlanTest, ARefusalNamesTheTotalLengthAndWhatFits)
 
     const QStringList lines = DiscPlan::describe(plan);
     EXPECT_TRUE(lines.contains(plan.refusal));
+}
+
+// The menu pages take their room before the titles share the rest: title
+// pages and the scene pages of titles with chapters, longer with music.
+TEST(DiscPlanTest, MenuPagesAreCountedBeforeTheTitles)
+{
+    const std::vector<DiscPlan::Title> titles{converted(12 * 60 * Second), converted(3 * Hour)};
+    const DiscPlan::Plan bare = DiscPlan::make(titles, DiscPlan::Disc::Dvd5);
+    DiscPlan::MenuLoad menus; // chapters every 5 minutes: 3 and 36
+    const DiscPlan::Plan plan = DiscPlan::make(titles, DiscPlan::Disc::Dvd5, {}, menus);
+    EXPECT_EQ(plan.menuPages, 1 + 1 + 9);
+    EXPECT_EQ(plan.menuBytes, DiscPlan::menuBytes(11, 0.6));
+    EXPECT_GT(plan.menuBytes, 11 * 500000);
+    EXPECT_LE(plan.estimatedBytes, plan.usableBytes);
+    EXPECT_LT(plan.videoKbps, bare.videoKbps);
+    EXPECT_TRUE(DiscPlan::describe(plan).contains(QStringLiteral("Menus: 11 pages, 0.01 GB")));
+
+    menus.sceneMenus = false;
+    EXPECT_EQ(DiscPlan::make(titles, DiscPlan::Disc::Dvd5, {}, menus).menuPages, 1);
+    menus.pageSeconds = 60; // music
+    EXPECT_EQ(DiscPlan::make(titles, DiscPlan::Disc::Dvd5, {}, menus).menuBytes, DiscPlan::menuBytes(1, 60));
+    EXPECT_GT(DiscPlan::menuBytes(1, 60), 15 * DiscPlan::menuBytes(1, 3));
 }
 
 TEST(DiscPlanTest, DescriptionListsEveryTitleAndTheTotal)

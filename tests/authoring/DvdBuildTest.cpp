@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include "DiscCommands.h"
 #include "Mp4Rotation.h"
 #include "FolderSnapshot.h"
 #include "QStringPrinter.h"
@@ -173,15 +174,12 @@ TEST_F(DvdBuild, ThreeClipsBecomeAPlayableDiscWithMenuButtons)
     QFile authored(back + QStringLiteral("/dvdauthor.xml"));
     ASSERT_TRUE(authored.open(QIODevice::ReadOnly));
     const QString structure = QString::fromUtf8(authored.readAll());
-    static const QRegularExpression jump(QStringLiteral("<button name=\"(\\d+)\">\\s*jump title (\\d+);"));
-    QStringList buttons;
-    for (auto it = jump.globalMatch(structure); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        buttons << m.captured(1) + QLatin1Char('>') + m.captured(2);
-    }
-    EXPECT_EQ(buttons, (QStringList{QStringLiteral("1>1"), QStringLiteral("2>2"), QStringLiteral("3>3")}))
-        << structure.toStdString();
-
+    DiscCommands disc(structure);
+    ASSERT_EQ(disc.start().text(), QStringLiteral("menu 1 button 1"));
+    ASSERT_EQ(disc.buttons(1), 4) << structure.toStdString(); // three titles and "Play all"
+    for (int t = 1; t <= 3; ++t)
+        EXPECT_EQ(disc.press(1, t).text(), QStringLiteral("title %1 chapter 1").arg(t))
+            << structure.toStdString();
     const Result spu =
         runTool(debianTool(QStringLiteral("spuunmux")),
                 {QStringLiteral("-o"), QStringLiteral("menu"), QStringLiteral("vob_01m_001.vob")}, back);
@@ -748,6 +746,152 @@ TEST_F(DvdBuild, EverySoundStreamReachesTheDiscWithItsLanguage)
     EXPECT_EQ(found, (QStringList{QStringLiteral("1 en ac3 2"), QStringLiteral("2 de ac3 2"),
                                   QStringLiteral("3 fr ac3 6")}))
         << listing.out.toStdString();
+}
+
+/** Mean and peak loudness (dB) of @p file's first sound stream. */
+QPair<double, double> loudness(const QString &file)
+{
+    const Result r =
+        runTool(debianTool(QStringLiteral("ffmpeg")),
+                {QStringLiteral("-hide_banner"), QStringLiteral("-i"), file, QStringLiteral("-map"),
+                 QStringLiteral("0:a:0"), QStringLiteral("-af"), QStringLiteral("volumedetect"),
+                 QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    static const QRegularExpression mean(QStringLiteral("mean_volume: (-?[\\d.]+|-inf) dB"));
+    static const QRegularExpression peak(QStringLiteral("max_volume: (-?[\\d.]+|-inf) dB"));
+    const auto db = [&](const QRegularExpression &re) {
+        const QRegularExpressionMatch m = re.match(r.err);
+        return !m.hasMatch() || m.captured(1) == QLatin1String("-inf") ? -200.0 : m.captured(1).toDouble();
+    };
+    return {db(mean), db(peak)};
+}
+
+// Two titles with chapters, read back as a player follows the disc's commands:
+// "Play all" chains both titles and comes back, a title chosen alone comes back
+// to its page with its button lit, every scene button starts its chapter and
+// "Back" returns; spumux has nothing to warn about on any page; music makes the
+// menus sound and loop, and the options leave each part out.
+TEST_F(DvdBuild, MenusPlayAllScenePagesAndMusic)
+{
+    const QString piece = clips + QStringLiteral("piece.mpg");
+    makeClip(piece,
+             {QStringLiteral("-target"), QStringLiteral("pal-dvd"), QStringLiteral("-b:v"),
+              QStringLiteral("300k"), QStringLiteral("-aspect"), QStringLiteral("4:3"),
+              QStringLiteral("-c:a"), QStringLiteral("ac3"), QStringLiteral("-b:a"), QStringLiteral("96k")},
+             QStringLiteral("720x576"), 10);
+    const QString tone = clips + QStringLiteral("tone.wav");
+    const Result music = runTool(debianTool(QStringLiteral("ffmpeg")),
+                                 {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                  QStringLiteral("sine=frequency=330:sample_rate=44100:duration=5"), tone});
+    ASSERT_EQ(music.code, 0) << music.err.toStdString();
+    if (HasFatalFailure())
+        return;
+    // 2:10 and 1:10 of copies of the piece: chapters at 0, 1:00, 2:00 and at 0, 1:00.
+    QStringList titles;
+    for (const auto &[name, loops] : {std::pair{"long.mpg", 12}, std::pair{"short.mpg", 6}}) {
+        titles << clips + QLatin1String(name);
+        const Result looped =
+            runTool(debianTool(QStringLiteral("ffmpeg")),
+                    {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                     QStringLiteral("-stream_loop"), QString::number(loops), QStringLiteral("-i"), piece,
+                     QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"),
+                     QStringLiteral("dvd"), titles.last()});
+        ASSERT_EQ(looped.code, 0) << looped.err.toStdString();
+    }
+    const QStringList common = titles + QStringList{QStringLiteral("--standard"), QStringLiteral("PAL"),
+                                                    QStringLiteral("--aspect"),   QStringLiteral("4:3"),
+                                                    QStringLiteral("--chapters"), QStringLiteral("1")};
+    const auto decompile = [&](const QString &name, QString *structure) {
+        const QString dvd = dir.path() + QStringLiteral("/data/Tollavan/lumevora/dvd");
+        const QString back = dir.path() + QLatin1Char('/') + name;
+        EXPECT_TRUE(QDir().mkpath(back));
+        const Result un = runTool(debianTool(QStringLiteral("dvdunauthor")), {dvd}, back);
+        EXPECT_EQ(un.code, 0) << un.err.toStdString();
+        QFile authored(back + QStringLiteral("/dvdauthor.xml"));
+        EXPECT_TRUE(authored.open(QIODevice::ReadOnly));
+        *structure = QString::fromUtf8(authored.readAll());
+        return back;
+    };
+    const auto spumuxQuiet = [](const Result &build) {
+        // The multiplexer's lines follow each "menu <n>" line, up to the authoring tool's command.
+        const QString tools =
+            build.out.section(QStringLiteral("\nmenu 1\n"), 1).section(QStringLiteral("dvdauthor"), 0, 0);
+        EXPECT_FALSE(tools.isEmpty()) << build.out.toStdString();
+        EXPECT_FALSE(tools.contains(QStringLiteral("WARN"))) << tools.toStdString();
+    };
+
+    const Result dry = lumevora(QStringList{QStringLiteral("--build"), QStringLiteral("--dry-run")} + common);
+    ASSERT_EQ(dry.code, 0) << dry.err.toStdString();
+    EXPECT_TRUE(dry.out.contains(QStringLiteral("Menus: 3 pages, 0.00 GB"))) << dry.out.toStdString();
+
+    {
+        SCOPED_TRACE("Play all and scene pages");
+        const Result build = lumevora(QStringList{QStringLiteral("--build")} + common);
+        ASSERT_EQ(build.code, 0) << build.out.toStdString() << build.err.toStdString();
+        spumuxQuiet(build);
+        QString structure;
+        const QString back = decompile(QStringLiteral("scenes"), &structure);
+        DiscCommands disc(structure);
+        ASSERT_EQ(disc.menus(), 3) << structure.toStdString();
+        EXPECT_EQ(disc.buttons(1), 3) << structure.toStdString(); // two titles and "Play all"
+        EXPECT_EQ(disc.buttons(2), 4) << structure.toStdString(); // three scenes and "Back"
+        EXPECT_EQ(disc.buttons(3), 3) << structure.toStdString();
+        EXPECT_EQ(disc.start().text(), QStringLiteral("menu 1 button 1"));
+        // A title's button opens its scenes; each scene plays its chapter and
+        // comes back to its button; "Back" lights the title's button.
+        const int scenePage[] = {2, 3};
+        const int chapters[] = {3, 2};
+        for (int t = 1; t <= 2; ++t) {
+            EXPECT_EQ(disc.press(1, t).text(), QStringLiteral("menu %1 button 1").arg(scenePage[t - 1]));
+            for (int c = 1; c <= chapters[t - 1]; ++c) {
+                EXPECT_EQ(disc.press(scenePage[t - 1], c).text(),
+                          QStringLiteral("title %1 chapter %2").arg(t).arg(c));
+                EXPECT_EQ(disc.end(t).text(),
+                          QStringLiteral("menu %1 button %2").arg(scenePage[t - 1]).arg(c));
+            }
+            EXPECT_EQ(disc.press(scenePage[t - 1], chapters[t - 1] + 1).text(),
+                      QStringLiteral("menu 1 button %1").arg(t));
+        }
+        // Play all runs both titles, then comes back to its own button.
+        EXPECT_EQ(disc.press(1, 3).text(), QStringLiteral("title 1 chapter 1"));
+        EXPECT_EQ(disc.end(1).text(), QStringLiteral("title 2 chapter 1"));
+        EXPECT_EQ(disc.end(2).text(), QStringLiteral("menu 1 button 3"));
+
+        // The chapters are where the scene buttons say.
+        const Result listing =
+            runTool(debianTool(QStringLiteral("lsdvd")),
+                    {QStringLiteral("-c"), dir.path() + QStringLiteral("/data/Tollavan/lumevora/dvd")});
+        EXPECT_TRUE(listing.out.contains(QStringLiteral("Chapters: 03"))) << listing.out.toStdString();
+        EXPECT_TRUE(listing.out.contains(QStringLiteral("Chapters: 02"))) << listing.out.toStdString();
+        // Silent menus hold their still.
+        EXPECT_LT(loudness(back + QStringLiteral("/vob_01m_001.vob")).second, -80.0);
+        EXPECT_TRUE(
+            structure.section(QStringLiteral("</menus>"), 0, 0).contains(QStringLiteral("pause=\"inf\"")));
+    }
+    {
+        SCOPED_TRACE("no Play all, no scene pages, music");
+        const Result build =
+            lumevora(QStringList{QStringLiteral("--build"), QStringLiteral("--no-play-all"),
+                                 QStringLiteral("--no-scene-menus"), QStringLiteral("--menu-music"), tone} +
+                     common);
+        ASSERT_EQ(build.code, 0) << build.out.toStdString() << build.err.toStdString();
+        spumuxQuiet(build);
+        QString structure;
+        const QString back = decompile(QStringLiteral("music"), &structure);
+        DiscCommands disc(structure);
+        ASSERT_EQ(disc.menus(), 1) << structure.toStdString();
+        EXPECT_EQ(disc.buttons(1), 2) << structure.toStdString();
+        EXPECT_EQ(disc.start().text(), QStringLiteral("menu 1 button 1"));
+        for (int t = 1; t <= 2; ++t) {
+            EXPECT_EQ(disc.press(1, t).text(), QStringLiteral("title %1 chapter 1").arg(t));
+            EXPECT_EQ(disc.end(t).text(), QStringLiteral("menu 1 button %1").arg(t));
+        }
+        const QPair<double, double> sound = loudness(back + QStringLiteral("/vob_01m_001.vob"));
+        EXPECT_GT(sound.first, -30.0) << sound.first;
+        EXPECT_FALSE(
+            structure.section(QStringLiteral("</menus>"), 0, 0).contains(QStringLiteral("pause=\"inf\"")))
+            << structure.toStdString();
+    }
 }
 
 // SIGINT or SIGTERM in the middle of a build: the tasks and tools stop, the

@@ -66,8 +66,10 @@ QString titles(const QStringList &ready, const QString &video)
     for (int t = 1; t <= ready.size(); ++t) {
         text += QStringLiteral("<pgc><vob file=\"") + ready.at(t - 1) +
                 QStringLiteral("\" chapters=\"00:00:00.00\" />");
-        text += t < ready.size() ? QStringLiteral("<post>jump title %1;</post></pgc>").arg(t + 1)
-                                 : QStringLiteral("<post>call menu;</post></pgc>");
+        text += t < ready.size()
+                    ? QStringLiteral("<post>if (g0 eq 1) jump title %1; call menu entry root;</post></pgc>")
+                          .arg(t + 1)
+                    : QStringLiteral("<post>call menu entry root;</post></pgc>");
     }
     return text + QStringLiteral("</titles></titleset></dvdauthor>\r\n");
 }
@@ -96,35 +98,55 @@ const QString DvdHead =
     QStringLiteral("<dvdauthor dest=\"/d/lumevora/dvd\"><vmgm></vmgm><titleset>\r\n<menus>");
 const QString Ntsc43 = QStringLiteral("<video format=\"ntsc\" aspect=\"4:3\"/>");
 
-QString menu(int k, const QString &buttons)
+// Menu @p k of @p menus: the first sends a returning viewer on to menu g2;
+// every menu lights button g1.
+QString menu(int k, const QString &buttons, int menus = 1)
 {
-    return QStringLiteral("<pgc><vob file=\"/d/lumevora/mm%1.mpg\" pause=\"inf\"/>").arg(k) + buttons +
-           QStringLiteral("<post>jump cell 1;</post></pgc>");
+    QString pre;
+    if (k == 1)
+        for (int other = 2; other <= menus; ++other)
+            pre += QStringLiteral("if (g2 eq %1) jump menu %1; ").arg(other);
+    return (k == 1 ? QStringLiteral("<pgc entry=\"root\"><pre>") : QStringLiteral("<pgc><pre>")) + pre +
+           QStringLiteral("if (g1 gt 0) button = g1;</pre><vob file=\"/d/lumevora/mm%1.mpg\" pause=\"inf\"/>")
+               .arg(k) +
+           buttons + QStringLiteral("<post>jump cell 1;</post></pgc>");
 }
 
-QString titleButtons(int from, int to)
+// Each title plays alone and leads back to button (slot) of menu @p menu.
+QString titleButtons(int from, int to, int menu)
 {
     QString text;
     for (int t = from; t <= to; ++t)
-        text += QStringLiteral("<button>jump title %1; </button>").arg(t);
+        text += QStringLiteral("<button>g0 = 0; g1 = %1; g2 = %2; jump title %3;</button>")
+                    .arg((t - from + 1) * 1024)
+                    .arg(menu)
+                    .arg(t);
     return text;
 }
 
-QString menuJump(int k)
+QString menuJump(int k, int button = 1)
 {
-    return QStringLiteral("<button> jump menu %1; </button>").arg(k);
+    return QStringLiteral("<button>g1 = %1; g2 = %2; jump menu %2;</button>").arg(button * 1024).arg(k);
+}
+
+QString playAll(int button)
+{
+    return QStringLiteral("<button>g0 = 1; g1 = %1; g2 = 1; jump title 1;</button>").arg(button * 1024);
 }
 
 TEST(DvdXml, OneVideo)
 {
-    EXPECT_EQ(
-        MenuDocuments::dvdXml(dvdInput(1)),
-        QStringLiteral("<dvdauthor dest=\"/d/lumevora/dvd\"><vmgm></vmgm><titleset>\r\n<menus>"
-                       "<pgc><vob file=\"/d/lumevora/mm1.mpg\" pause=\"inf\"/><button>jump title 1; </button>"
-                       "<post>jump cell 1;</post></pgc>"
-                       "</menus><titles><video format=\"ntsc\" aspect=\"4:3\"/>"
-                       "<pgc><vob file=\"/v/t1.mpg\" chapters=\"00:00:00.00\" /><post>call menu;</post></pgc>"
-                       "</titles></titleset></dvdauthor>\r\n"));
+    EXPECT_EQ(MenuDocuments::dvdXml(dvdInput(1)),
+              QStringLiteral(
+                  "<dvdauthor dest=\"/d/lumevora/dvd\"><vmgm></vmgm><titleset>\r\n<menus>"
+                  "<pgc entry=\"root\"><pre>if (g1 gt 0) button = g1;</pre>"
+                  "<vob file=\"/d/lumevora/mm1.mpg\" pause=\"inf\"/>"
+                  "<button>g0 = 0; g1 = 1024; g2 = 1; jump title 1;</button>"
+                  "<post>jump cell 1;</post></pgc>"
+                  "</menus><titles><video format=\"ntsc\" aspect=\"4:3\"/>"
+                  "<pgc><vob file=\"/v/t1.mpg\" chapters=\"00:00:00.00\" /><post>call menu entry root;</post>"
+                  "</pgc>"
+                  "</titles></titleset></dvdauthor>\r\n"));
 }
 
 TEST(DvdXml, EachTitleGetsItsChapterList)
@@ -133,27 +155,61 @@ TEST(DvdXml, EachTitleGetsItsChapterList)
     // The second title has none: it stays one chapter; the third has no entry at all.
     input.chapters = {QStringLiteral("00:00:00.00,00:05:00.00,00:10:00.00"), QString()};
     const QString xml = MenuDocuments::dvdXml(input);
+    EXPECT_TRUE(xml.contains(
+        QStringLiteral("<vob file=\"/v/t1.mpg\" chapters=\"00:00:00.00,00:05:00.00,00:10:00.00\" /><post>if "
+                       "(g0 eq 1) jump title 2;")))
+        << xml.toStdString();
     EXPECT_TRUE(xml.contains(QStringLiteral(
-        "<vob file=\"/v/t1.mpg\" chapters=\"00:00:00.00,00:05:00.00,00:10:00.00\" /><post>jump title 2;")))
+        "<vob file=\"/v/t2.mpg\" chapters=\"00:00:00.00\" /><post>if (g0 eq 1) jump title 3;")))
         << xml.toStdString();
     EXPECT_TRUE(xml.contains(
-        QStringLiteral("<vob file=\"/v/t2.mpg\" chapters=\"00:00:00.00\" /><post>jump title 3;")))
-        << xml.toStdString();
-    EXPECT_TRUE(
-        xml.contains(QStringLiteral("<vob file=\"/v/t3.mpg\" chapters=\"00:00:00.00\" /><post>call menu;")))
+        QStringLiteral("<vob file=\"/v/t3.mpg\" chapters=\"00:00:00.00\" /><post>call menu entry root;")))
         << xml.toStdString();
 }
 
 TEST(DvdXml, FiveAndThirteenVideos)
 {
-    EXPECT_EQ(MenuDocuments::dvdXml(dvdInput(5)), DvdHead + menu(1, titleButtons(1, 4) + menuJump(2)) +
-                                                      menu(2, titleButtons(5, 5) + menuJump(1)) +
-                                                      titles(readyFiles(5), Ntsc43));
+    EXPECT_EQ(MenuDocuments::dvdXml(dvdInput(5)),
+              DvdHead + menu(1, titleButtons(1, 4, 1) + menuJump(2) + playAll(6), 2) +
+                  menu(2, titleButtons(5, 5, 2) + menuJump(1)) + titles(readyFiles(5), Ntsc43));
     EXPECT_EQ(MenuDocuments::dvdXml(dvdInput(13)),
-              DvdHead + menu(1, titleButtons(1, 4) + menuJump(2)) +
-                  menu(2, titleButtons(5, 8) + menuJump(1) + menuJump(3)) +
-                  menu(3, titleButtons(9, 12) + menuJump(2) + menuJump(4)) +
-                  menu(4, titleButtons(13, 13) + menuJump(3)) + titles(readyFiles(13), Ntsc43));
+              DvdHead + menu(1, titleButtons(1, 4, 1) + menuJump(2) + playAll(6), 4) +
+                  menu(2, titleButtons(5, 8, 2) + menuJump(1) + menuJump(3)) +
+                  menu(3, titleButtons(9, 12, 3) + menuJump(2) + menuJump(4)) +
+                  menu(4, titleButtons(13, 13, 4) + menuJump(3)) + titles(readyFiles(13), Ntsc43));
+    MenuDocuments::DvdInput without = dvdInput(5);
+    without.playAll = false;
+    EXPECT_EQ(MenuDocuments::dvdXml(without), DvdHead + menu(1, titleButtons(1, 4, 1) + menuJump(2), 2) +
+                                                  menu(2, titleButtons(5, 5, 2) + menuJump(1)) +
+                                                  titles(readyFiles(5), Ntsc43));
+}
+
+// Titles 2 and 3 of three have chapters: their buttons open their scene pages
+// (menus 2 and 3, 4 and 5); a scene plays its chapter and returns to its
+// button; the scene pages' arrows link them and "Back" lights the title.
+TEST(DvdXml, ScenePagesOfTitlesWithChapters)
+{
+    MenuDocuments::DvdInput input = dvdInput(3);
+    input.chapters = {QString(),
+                      QStringLiteral("00:00:00.00,00:01:00.00,00:02:00.00,00:03:00.00,00:04:00.00"),
+                      QStringLiteral("00:00:00.00,00:01:00.00")};
+    const QString xml = MenuDocuments::dvdXml(input);
+    const auto scene = [](int menu, int slot, int title, int chapter) {
+        return QStringLiteral("<button>g0 = 0; g1 = %1; g2 = %2; jump title %3 chapter %4;</button>")
+            .arg(slot * 1024)
+            .arg(menu)
+            .arg(title)
+            .arg(chapter);
+    };
+    EXPECT_EQ(xml.section(QStringLiteral("</menus>"), 0, 0),
+              DvdHead + menu(1, titleButtons(1, 1, 1) + menuJump(2) + menuJump(4) + playAll(4), 4) +
+                  menu(2, scene(2, 1, 2, 1) + scene(2, 2, 2, 2) + scene(2, 3, 2, 3) + scene(2, 4, 2, 4) +
+                              menuJump(3) + menuJump(1, 2)) +
+                  menu(3, scene(3, 1, 2, 5) + menuJump(2) + menuJump(1, 2)) +
+                  menu(4, scene(4, 1, 3, 1) + scene(4, 2, 3, 2) + menuJump(1, 3)));
+    // Without scene pages the titles play from the title page.
+    input.sceneMenus = false;
+    EXPECT_TRUE(MenuDocuments::dvdXml(input).contains(titleButtons(1, 3, 1) + playAll(4)));
 }
 
 TEST(DvdXml, VideoAttributesByStandardAndAspectCode)
@@ -170,7 +226,7 @@ TEST(DvdXml, VideoAttributesByStandardAndAspectCode)
         {VideoStandard::Ntsc, 3,
          QStringLiteral("<titles><video format=\"ntsc\" aspect=\"16:9\" widescreen=\"nopanscan\"/><pgc>")},
         {VideoStandard::Pal, 3,
-         QStringLiteral("<menus><video aspect=\"16:9\" widescreen=\"nopanscan\"/><pgc>")},
+         QStringLiteral("<menus><video aspect=\"16:9\" widescreen=\"nopanscan\"/><pgc entry=\"root\">")},
         {VideoStandard::Ntsc, 4, QStringLiteral("<titles><video format=\"ntsc\" aspect=\"2.21:1\"/><pgc>")},
         // An unknown code leaves the aspect out but still closes the tag.
         {VideoStandard::Pal, 7, QStringLiteral("<titles><video format=\"pal\" /><pgc>")},

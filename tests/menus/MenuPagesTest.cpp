@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "lumevora/menus/MenuPages.h"
+#include "lumevora/menus/MenuText.h"
 
 namespace {
 
@@ -93,6 +94,57 @@ TEST_F(MenuPagesTest, PagePicturePastesThumbnailsArrowsAndLines)
     EXPECT_TRUE(near(page2.pixel(30, 300), Prev));
     EXPECT_TRUE(near(page2.pixel(675, 315), Back));
     EXPECT_TRUE(near(page2.pixel(300, 70), Back));
+}
+
+// "Play all" and "Back" stand where every layout leaves room: clear of the
+// thumbnails, the scene pages' captions and the arrows, above the footer line and inside
+// the action-safe area, lettered with an outline that shows on the background.
+TEST_F(MenuPagesTest, TextButtonAndCaptionsFitEveryLayout)
+{
+    style.headerFont.color = Qt::white;
+    for (const VideoStandard standard : {VideoStandard::Ntsc, VideoStandard::Pal}) {
+        for (const int perPage : {4, 6, 8}) {
+            SCOPED_TRACE(QStringLiteral("%1 per page, %2").arg(perPage).arg(int(standard)).toStdString());
+            style.perPage = perPage;
+            for (const QString &label : {MenuText::playAllText(), MenuText::backText()}) {
+                const QRect box = MenuText::textButtonRect(label, style, standard);
+                const QRect button = MenuGeometry::buttonRect(box);
+                EXPECT_GE(box.height(), 20);
+                EXPECT_LE(box.right(), 684);
+                EXPECT_LT(button.bottom() + 1, MenuGeometry::footerLineY(MenuPicture::Page, standard) - 1);
+                for (const QRect &slot : MenuGeometry::slotTable(perPage, perPage, standard)) {
+                    // A slot, and on a scene page ("Back") the caption under it.
+                    const QRect taken = slot.adjusted(0, 0, 0, label == MenuText::backText() ? 30 : 0);
+                    EXPECT_FALSE(button.intersects(taken)) << slot.x() << "," << slot.y();
+                }
+                EXPECT_FALSE(button.intersects(MenuGeometry::buttonRect(MenuGeometry::nextArrow(standard))));
+            }
+            MenuPages::PageContent content;
+            content.thumbnails = thumbnails.mid(0, 2);
+            content.captions = {QStringLiteral("0:00:00"), QStringLiteral("0:05:00")};
+            content.textButton = MenuText::backText();
+            const QImage page = MenuPages::pagePicture(MenuPages::backgroundPicture(style, standard), content,
+                                                       style, standard);
+            const auto shades = [&](const QRect &r) {
+                int light = 0, dark = 0;
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    for (int x = r.left(); x <= r.right(); ++x) {
+                        light += qGray(page.pixel(x, y)) > 200;
+                        dark += qGray(page.pixel(x, y)) < 30;
+                    }
+                return std::pair{light, dark};
+            };
+            const auto [light, dark] =
+                shades(MenuText::textButtonRect(MenuText::backText(), style, standard));
+            EXPECT_GT(light, 20);
+            EXPECT_GT(dark, 20);
+            const QRect first = MenuGeometry::slotTable(1, perPage, standard).first();
+            EXPECT_GT(shades(QRect(first.x(), first.bottom() + 2, first.width(), 26)).first, 20);
+            // The third slot has no caption: only the background under it.
+            const QRect third = MenuGeometry::slotTable(3, perPage, standard).last();
+            EXPECT_EQ(shades(QRect(third.x(), third.bottom() + 2, third.width(), 26)).first, 0);
+        }
+    }
 }
 
 // A portrait phone video's thumbnail is not squeezed into the landscape box:

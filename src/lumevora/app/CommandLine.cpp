@@ -3,6 +3,7 @@
 #include "common/cli/CliParser.h"
 #include "common/platform/TimeText.h"
 #include "lumevora/authoring/DiscPlan.h"
+#include "lumevora/menus/MenuVideo.h"
 
 namespace {
 
@@ -40,6 +41,13 @@ CliParser makeParser()
                      QStringLiteral("conversion quality; best takes two passes, about three times as long; "
                                     "auto is fast, or best when the video rate is lowered to fit the disc "
                                     "(default: the DVD Type window's choice, at first auto)"));
+    parser.addOption(QStringLiteral("--no-play-all"), QString(),
+                     QStringLiteral("leave the \"Play all\" button off the title menu"));
+    parser.addOption(QStringLiteral("--no-scene-menus"), QString(),
+                     QStringLiteral("no scene pages for the titles with chapters"));
+    parser.addOption(QStringLiteral("--menu-music"), QStringLiteral("FILE"),
+                     QStringLiteral("music the menu pages loop (at most %1 seconds of it; default silence)")
+                         .arg(MenuVideo::MaxMusicSeconds));
     return parser;
 }
 
@@ -90,7 +98,8 @@ std::optional<CommandLine> CommandLine::parse(const QStringList &arguments, QStr
             return bad(QStringLiteral("--project belongs to --build."));
         if (cl.videos.isEmpty())
             return bad(QStringLiteral("You have to add at least one video file."));
-        for (const char *buildOnly : {"--disc", "--chapters", "--dry-run"})
+        for (const char *buildOnly :
+             {"--disc", "--chapters", "--dry-run", "--no-play-all", "--no-scene-menus", "--menu-music"})
             if (parser.isSet(QLatin1String(buildOnly)))
                 return bad(QLatin1String(buildOnly) + QStringLiteral(" belongs to --build."));
     } else if (parser.isSet(QStringLiteral("--project"))) {
@@ -140,6 +149,10 @@ std::optional<CommandLine> CommandLine::parse(const QStringList &arguments, QStr
             return bad(QStringLiteral("--quality belongs to --build."));
         cl.quality = *choice;
     }
+    cl.noPlayAll = parser.isSet(QStringLiteral("--no-play-all"));
+    cl.noSceneMenus = parser.isSet(QStringLiteral("--no-scene-menus"));
+    if (parser.isSet(QStringLiteral("--menu-music")))
+        cl.menuMusic = parser.value(QStringLiteral("--menu-music"));
     if (parser.isSet(QStringLiteral("--header")))
         cl.header = parser.value(QStringLiteral("--header"));
     if (parser.isSet(QStringLiteral("--footer")))
@@ -157,6 +170,7 @@ QString CommandLine::usage()
         "  lumevora --build [--project FILE.lvp] [VIDEO ...] [--standard NTSC|PAL] [--aspect 4:3|16:9]\n"
         "                   [--per-page 4|6|8] [--header TEXT] [--footer TEXT] [--background PICTURE]\n"
         "                   [--disc 5|9] [--chapters MINUTES] [--dry-run] [--quality auto|fast|best]\n"
+        "                   [--no-play-all] [--no-scene-menus] [--menu-music FILE]\n"
         "      Converts the videos, makes the menus and authors a DVD folder; prints where it is.\n"
         "      With --dry-run prints how the titles fill the disc and converts nothing.\n"
         "  lumevora --save-project FILE.lvp VIDEO ...\n"

@@ -25,6 +25,9 @@ struct CommandLine
     std::optional<int> chapterMinutes;              ///< 0: one chapter per title
     bool dryRun = false;                            ///< print the disc plan, convert nothing
     std::optional<DiscPlan::QualityChoice> quality; ///< unset: the DVD Type window's choice
+    bool noPlayAll = false;                         ///< leave "Play all" off the menu
+    bool noSceneMenus = false;                      ///< no scene pages for titles with chapters
+    std::optional<QString> menuMusic;               ///< music the menu pages loop
 
     /** Parses the arguments after the program name; nullopt with @p error
      *  set when they make no sense. */

@@ -160,6 +160,11 @@ int planBuild(const CommandLine &cl, BuildPlan &plan, QTextStream &err)
     menus.standard = MenuGeometry::standardFromText(project.standard());
     menus.aspectCode = project.aspectCode();
     menus.maskFolder = AppFolders::dataSubFolder(QStringLiteral("temp"));
+    menus.style.playAll = !cl.noPlayAll && settings.intValueOr(QLatin1String(MenuSettings::PlayAll), 1) != 0;
+    menus.style.sceneMenus =
+        !cl.noSceneMenus && settings.intValueOr(QLatin1String(MenuSettings::SceneMenus), 1) != 0;
+    if (cl.menuMusic)
+        menus.style.music = QFileInfo(*cl.menuMusic).absoluteFilePath();
 
     DvdConversionJob::Options &convert = options.conversion;
     convert.videos = project.videoFiles();
@@ -176,6 +181,7 @@ int planBuild(const CommandLine &cl, BuildPlan &plan, QTextStream &err)
     options.chapterMinutes = cl.chapterMinutes.value_or(
         storedMinutes >= 0 && storedMinutes <= DiscPlan::MaxChapterMinutes ? storedMinutes
                                                                            : DiscPlan::DefaultChapterMinutes);
+    options.conversion.menus = DvdBuild::menuLoad(options);
     // A project file may name a URL or a file that is gone.
     const QString problem = DvdBuild::check(options);
     if (!problem.isEmpty()) {

@@ -1,5 +1,9 @@
 #include "lumevora/authoring/AuthoringRun.h"
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -7,12 +11,14 @@
 
 #include "common/platform/ConsoleRunner.h"
 #include "common/platform/DiskSpace.h"
+#include "lumevora/authoring/VideoFrames.h"
 #include "lumevora/menus/MenuDocuments.h"
 
 AuthoringRun::AuthoringRun(Options options, QObject *parent) : Job(parent), m_options(std::move(options))
 {
     m_log.setListener([this](const QString &line) { reportLog(line); });
-    m_stepTotal = menuStepTotal(int(m_options.menus.thumbnails.size()), m_options.menus.style.perPage);
+    // Two steps per menu page (its video and its buttons) and five for the rest.
+    m_stepTotal = int(MenuBuilder::planOf(m_options.menus).pages.size()) * 2 + 5;
 }
 
 AuthoringRun::~AuthoringRun()
@@ -111,6 +117,41 @@ QStringList AuthoringRun::stageTitles(const QStringList &ready, const QString &f
     return staged;
 }
 
+QList<QStringList> AuthoringRun::makeSceneThumbnails(const MenuBuilder::Input &input, const QString &folder,
+                                                     QString *error)
+{
+    const MenuPlan::Plan plan = MenuBuilder::planOf(input);
+    QList<QStringList> thumbnails(plan.titles);
+    if (plan.sceneMenu.count(0) == plan.sceneMenu.size())
+        return thumbnails;
+    QDir().mkpath(folder);
+    // The thumbnails keep the title's shape on the television, as the title pages' do.
+    const QSize size(320, input.aspectCode == 3 ? 180 : 240);
+    for (int t = 0; t < plan.titles; ++t) {
+        if (plan.sceneMenu.at(t) == 0)
+            continue;
+        VideoFrames frames;
+        const bool open = t < input.ready.size() && frames.open(input.ready.at(t));
+        const QList<qint64> times =
+            MenuBuilder::sceneFrameTimes(plan.chapters.at(t), open ? frames.durationUs() : 0);
+        for (int c = 0; c < times.size(); ++c) {
+            const QString file =
+                QDir(folder).filePath(QStringLiteral("scene%1-%2.bmp").arg(t + 1).arg(c + 1));
+            QFile::remove(file);
+            // A frame that cannot be read leaves its slot showing the background.
+            const QImage frame = open ? frames.frameAt(times.at(c)) : QImage();
+            if (!frame.isNull() &&
+                !frame.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(file, "BMP")) {
+                if (error)
+                    *error = QStringLiteral("Cannot write ") + file;
+                return {};
+            }
+            thumbnails[t] << file;
+        }
+    }
+    return thumbnails;
+}
+
 void AuthoringRun::setMenuProgress(int percent)
 {
     post([this, percent] { emit menuProgress(percent); });
@@ -142,6 +183,9 @@ Job::Outcome AuthoringRun::conclude(bool ok)
     // The tools have read the titles: the links or copies are of no further use.
     if (!m_titleFolder.isEmpty())
         QDir(m_titleFolder).removeRecursively();
+    // So are the chapter pictures, now inside the menu videos.
+    if (!m_options.menus.workFolder.isEmpty())
+        QDir(QDir(m_options.menus.workFolder).filePath(QStringLiteral("scenes"))).removeRecursively();
     // A run that did not succeed leaves no disc structure that could pass for a finished one.
     if (!ok) {
         // The tools' own words for a full disk can be "Error 0 -- Success".
@@ -206,6 +250,15 @@ Job::Outcome AuthoringRun::work()
     if (in.ready.isEmpty())
         return fail(why);
 
+    if (in.style.sceneMenus && MenuBuilder::planOf(in).sceneMenu.count(0) < in.thumbnails.size()) {
+        m_log.append(QStringLiteral("Creating scene thumbnails"));
+        QString sceneWhy;
+        in.sceneThumbnails =
+            makeSceneThumbnails(in, QDir(in.workFolder).filePath(QStringLiteral("scenes")), &sceneWhy);
+        if (!sceneWhy.isEmpty())
+            return fail(sceneWhy);
+    }
+
     Progress progress(*this);
     MenuBuilder menus(in, progress);
     using Step = bool (MenuBuilder::*)();
@@ -221,11 +274,10 @@ Job::Outcome AuthoringRun::work()
 
     advance();
     const QProcessEnvironment env = toolEnvironment(in.standard);
-    for (int n = 1; n <= menus.pages(); ++n) {
-        if (isCancelRequested())
-            return fail(cancelled);
-        m_log.append(QStringLiteral("menu ") + QString::number(n));
-        ConsoleRun mux;
+    const int pages = menus.pages();
+    std::vector<ConsoleRun> muxes(static_cast<size_t>(pages));
+    for (int n = 1; n <= pages; ++n) {
+        ConsoleRun &mux = muxes[size_t(n - 1)];
         mux.program = spumux;
         mux.arguments = {MenuDocuments::subpictureFile(in.workFolder, n)};
         mux.stdinFile = MenuDocuments::menuVideoFile(in.workFolder, n);
@@ -233,8 +285,24 @@ Job::Outcome AuthoringRun::work()
         mux.workingFolder = in.workFolder;
         mux.environment = env;
         mux.cancel = cancelToken();
-        m_log.append(ConsoleRunner::commandLine(mux));
-        const ConsoleResult result = ConsoleRunner::run(mux);
+    }
+    // The pages are independent: two multiplexers run side by side (a disc
+    // with scene pages has many), and their output is logged in page order.
+    std::vector<ConsoleResult> muxed(static_cast<size_t>(pages));
+    std::atomic<int> nextPage{0};
+    const auto multiplex = [&] {
+        for (int i = nextPage++; i < pages && !isCancelRequested(); i = nextPage++)
+            muxed[size_t(i)] = ConsoleRunner::run(muxes[size_t(i)]);
+    };
+    std::thread helper(multiplex);
+    multiplex();
+    helper.join();
+    for (int n = 1; n <= pages; ++n) {
+        if (isCancelRequested())
+            return fail(cancelled);
+        m_log.append(QStringLiteral("menu ") + QString::number(n));
+        m_log.append(ConsoleRunner::commandLine(muxes[size_t(n - 1)]));
+        const ConsoleResult &result = muxed[size_t(n - 1)];
         if (!result.started)
             return fail(result.error);
         if (result.cancelled)

@@ -59,6 +59,14 @@ public:
      * missing or cannot be placed.
      */
     static QStringList stageTitles(const QStringList &ready, const QString &folder, QString *error);
+    /**
+     * @brief The chapter thumbnails of the scene pages @p input's disc gets,
+     * taken from the DVD-ready titles into @p folder ("scene<t>-<c>.bmp"):
+     * one list per title, empty for a title without scene pages. Empty with
+     * @p error set when a picture cannot be written.
+     */
+    static QList<QStringList> makeSceneThumbnails(const MenuBuilder::Input &input, const QString &folder,
+                                                  QString *error);
     /** Removes the disc structure an earlier build left in @p dvdFolder. */
     static bool clearDvdFolder(const QString &dvdFolder);
 

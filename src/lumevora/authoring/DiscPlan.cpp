@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/platform/TimeText.h"
+#include "lumevora/menus/MenuPlan.h"
 
 namespace DiscPlan {
 
@@ -104,12 +105,34 @@ int Plan::videoKbpsOf(int index) const
     return titles[size_t(index)].videoKbps;
 }
 
-Plan make(const std::vector<Title> &titles, Disc disc, QualityChoice quality)
+int menuPages(const std::vector<Title> &titles, const MenuLoad &menus)
+{
+    QStringList chapters;
+    for (const Title &t : titles)
+        chapters << chapterList(t.durationUs, menus.chapterMinutes);
+    return int(MenuPlan::make(int(titles.size()), menus.perPage, chapters, menus.playAll, menus.sceneMenus)
+                   .pages.size());
+}
+
+qint64 menuBytes(int pages, double pageSeconds)
+{
+    // A page lasts whole GOPs: at least one second.
+    return qint64(pages) * qint64(std::max(1.0, pageSeconds + 1.0) * MenuPageKbps * 1000 / 8);
+}
+
+Plan make(const std::vector<Title> &titles, Disc disc, QualityChoice quality,
+          const std::optional<MenuLoad> &menus)
 {
     Plan plan;
     plan.disc = disc;
     plan.capacityBytes = capacity(disc);
+    if (menus) {
+        plan.menuPages = menuPages(titles, *menus);
+        plan.menuBytes = menuBytes(plan.menuPages, menus->pageSeconds);
+    }
     plan.usableBytes = plan.capacityBytes - plan.capacityBytes * ReservePercent / 100;
+    // The titles get what the reserve and the menu pages leave.
+    const qint64 forTitles = plan.usableBytes - plan.menuBytes;
 
     qint64 copiedBytes = 0;
     qint64 copiedUs = 0;
@@ -128,7 +151,7 @@ Plan make(const std::vector<Title> &titles, Disc disc, QualityChoice quality)
 
     // The converted titles share what the DVD-ready ones and the sound leave.
     int rate = DefaultVideoKbps;
-    const qint64 left = plan.usableBytes - copiedBytes - soundBytes;
+    const qint64 left = forTitles - copiedBytes - soundBytes;
     if (convertedMs > 0 && packedBytes(convertedMs, DefaultVideoKbps) > left) {
         const qint64 fitting = left > 0 ? left * 800 / (convertedMs * (100 + MuxOverheadPercent)) : 0;
         rate = int(std::min<qint64>(fitting, DefaultVideoKbps));
@@ -141,6 +164,7 @@ Plan make(const std::vector<Title> &titles, Disc disc, QualityChoice quality)
     plan.videoKbps = rate;
     plan.qualityChoice = quality;
     plan.quality = resolveQuality(quality, plan.lowered);
+    plan.estimatedBytes = plan.menuBytes;
 
     for (const Title &t : titles) {
         PlannedTitle p;
@@ -153,14 +177,14 @@ Plan make(const std::vector<Title> &titles, Disc disc, QualityChoice quality)
     }
 
     const QString total = TimeText::hms(plan.totalUs / 1000000);
-    if (copiedBytes > plan.usableBytes) {
+    if (copiedBytes > forTitles) {
         plan.fits = false;
         plan.refusal = QStringLiteral("The titles last %1 in all and do not fit on a %2: the DVD-ready "
                                       "titles alone take %3 of the %4 left beside the menus.")
-                           .arg(total, discName(disc), gigabytes(copiedBytes), gigabytes(plan.usableBytes));
+                           .arg(total, discName(disc), gigabytes(copiedBytes), gigabytes(forTitles));
     } else if (tooLong) {
         plan.fits = false;
-        const qint64 fits = copiedUs + fittingUs(plan.usableBytes - copiedBytes, LowestVideoKbps);
+        const qint64 fits = copiedUs + fittingUs(forTitles - copiedBytes, LowestVideoKbps);
         plan.refusal = QStringLiteral("The titles last %1 in all and do not fit on a %2: even at the lowest "
                                       "video rate (%3 kb/s) it holds %4 of them.")
                            .arg(total, discName(disc))
@@ -178,7 +202,7 @@ QString gigabytes(qint64 bytes)
 QStringList describe(const Plan &plan)
 {
     QStringList lines;
-    lines << QStringLiteral("Disc: %1, %2 for the titles")
+    lines << QStringLiteral("Disc: %1, %2 for the titles and menus")
                  .arg(discName(plan.disc), gigabytes(plan.usableBytes));
     for (int i = 0; i < int(plan.titles.size()); ++i) {
         const PlannedTitle &p = plan.titles[size_t(i)];
@@ -191,6 +215,8 @@ QStringList describe(const Plan &plan)
                      .arg(TimeText::hms(p.title.durationUs / 1000000), how, gigabytes(p.estimatedBytes),
                           p.title.name);
     }
+    if (plan.menuPages > 0)
+        lines << QStringLiteral("Menus: %1 pages, %2").arg(plan.menuPages).arg(gigabytes(plan.menuBytes));
     lines << QStringLiteral("Total: %1, about %2 of %3")
                  .arg(TimeText::hms(plan.totalUs / 1000000), gigabytes(plan.estimatedBytes),
                       gigabytes(plan.capacityBytes));

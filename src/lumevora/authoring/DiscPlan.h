@@ -69,6 +69,19 @@ QString discName(Disc disc);
 std::optional<Disc> discFromText(const QString &text);
 QString discText(Disc disc);
 
+/** Average rate of a menu page's held picture (an intra picture per GOP) with its sound and packing. */
+constexpr int MenuPageKbps = 2600;
+
+/** The menus a disc gets, as far as their size goes. */
+struct MenuLoad
+{
+    int perPage = 4;
+    bool playAll = true;
+    bool sceneMenus = true;
+    int chapterMinutes = DefaultChapterMinutes;
+    double pageSeconds = 0.6; ///< how long each page's video lasts (one GOP; the music's length with music)
+};
+
 struct Title
 {
     QString name;          ///< how the printed plan names it (the video file)
@@ -100,13 +113,21 @@ struct Plan
     QString refusal; ///< why the disc cannot be made (when it does not fit)
     QualityChoice qualityChoice = QualityChoice::Automatic;
     media::dvd::Quality quality = media::dvd::Quality::Fast; ///< what the conversions use (resolveQuality)
+    int menuPages = 0;                                       ///< title pages and scene pages
+    qint64 menuBytes = 0; ///< what the menu pages take; part of estimatedBytes
 
     /** The video rate title @p index (disc order) is converted at; 0 for a copied title. */
     int videoKbpsOf(int index) const;
 };
 
-/** Plans @p titles (disc order) onto @p disc, converted at @p quality. */
-Plan make(const std::vector<Title> &titles, Disc disc, QualityChoice quality = QualityChoice::Automatic);
+/** Plans @p titles (disc order) onto @p disc, converted at @p quality, beside
+ *  the menu pages of @p menus (none: the titles alone). */
+Plan make(const std::vector<Title> &titles, Disc disc, QualityChoice quality = QualityChoice::Automatic,
+          const std::optional<MenuLoad> &menus = std::nullopt);
+
+/** Menu pages and their bytes for @p titles with @p menus. */
+int menuPages(const std::vector<Title> &titles, const MenuLoad &menus);
+qint64 menuBytes(int pages, double pageSeconds);
 
 /** Bytes a converted title of @p durationUs takes at @p videoKbps with
  *  @p audioKbps of sound, packing included. */

@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "common/media/MediaInput.h"
 #include "common/platform/AppFolders.h"
 #include "common/platform/TimeText.h"
 #include "lumevora/authoring/BuildCheck.h"
+#include "lumevora/menus/MenuVideo.h"
 
 namespace {
 
@@ -46,6 +48,7 @@ bool removeOldDisc(const QString &folder)
 DvdBuild::DvdBuild(Options options, QObject *parent) : Job(parent), m_options(std::move(options))
 {
     m_data = m_options.dataFolder.isEmpty() ? defaultDataFolder() : m_options.dataFolder;
+    m_options.conversion.menus = menuLoad(m_options);
     if (!m_data.endsWith(QLatin1Char('/')))
         m_data += QLatin1Char('/');
     m_sizeTimer.setInterval(500);
@@ -111,11 +114,33 @@ void DvdBuild::recoverDvdFolder(const QString &dataFolder)
     QDir(data.filePath(StagingName)).removeRecursively();
 }
 
+DiscPlan::MenuLoad DvdBuild::menuLoad(const Options &options)
+{
+    DiscPlan::MenuLoad load;
+    load.perPage = options.menus.style.perPage;
+    load.playAll = options.menus.style.playAll;
+    load.sceneMenus = options.menus.style.sceneMenus;
+    load.chapterMinutes = options.chapterMinutes;
+    // Music is counted at the longest loop a page may have.
+    load.pageSeconds =
+        options.menus.style.music.isEmpty() ? MenuVideo::StillSeconds : MenuVideo::MaxMusicSeconds;
+    return load;
+}
+
 QString DvdBuild::check(const Options &options)
 {
     const QString videos = BuildCheck::checkVideos(options.conversion.videos);
     if (!videos.isEmpty())
         return videos;
+    if (!options.menus.style.music.isEmpty()) {
+        const QString music = QDir::toNativeSeparators(options.menus.style.music);
+        if (!QFileInfo(options.menus.style.music).isFile())
+            return QStringLiteral("The menu music %1 does not exist.").arg(music);
+        QString why;
+        const media::InputFormatPtr input = media::openLocalInput(options.menus.style.music, &why);
+        if (!input || av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) < 0)
+            return QStringLiteral("The menu music %1 has no sound that can be read.").arg(music);
+    }
     MenuBuilder::Input menus =
         menuInput(options, options.dataFolder.isEmpty() ? defaultDataFolder() : options.dataFolder);
     menus.ready = options.conversion.videos;

@@ -74,6 +74,8 @@ public:
      * Call with the build lock held.
      */
     static void recoverDvdFolder(const QString &dataFolder);
+    /** The menus @p options make, as the disc plan counts them (conversion.menus). */
+    static DiscPlan::MenuLoad menuLoad(const Options &options);
     /** What keeps @p options from being built, checked without touching
      *  anything (unusable videos, menu input); empty when nothing does. */
     static QString check(const Options &options);

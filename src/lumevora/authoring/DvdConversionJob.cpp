@@ -116,7 +116,7 @@ DiscPlan::Plan DvdConversionJob::planOf(const std::vector<ProbedVideo> &probed, 
         t.audioKbps = soundKbps(p.probe);
         titles.push_back(t);
     }
-    return DiscPlan::make(titles, options.disc, options.quality);
+    return DiscPlan::make(titles, options.disc, options.quality, options.menus);
 }
 
 DvdConversionJob::DvdConversionJob(Options options, QObject *parent)

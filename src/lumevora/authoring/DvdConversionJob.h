@@ -56,6 +56,8 @@ public:
         DiscPlan::Disc disc = DiscPlan::Disc::Dvd5;
         /** Of every conversion; the plan resolves the automatic choice (DiscPlan::resolveQuality). */
         DiscPlan::QualityChoice quality = DiscPlan::QualityChoice::Automatic;
+        /** The menus the plan keeps room for. */
+        DiscPlan::MenuLoad menus;
         /** The videos already probed, one per video in order; empty: the job probes them
          *  itself (on a worker thread). */
         std::vector<ProbedVideo> probed;

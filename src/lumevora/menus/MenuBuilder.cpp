@@ -7,6 +7,7 @@
 #include "lumevora/menus/MenuDocuments.h"
 #include "lumevora/menus/MenuMasks.h"
 #include "lumevora/menus/MenuPages.h"
+#include "lumevora/menus/MenuText.h"
 #include "lumevora/menus/MenuVideo.h"
 
 MenuBuilder::MenuBuilder(Input input, MenuProgress &progress)
@@ -14,6 +15,26 @@ MenuBuilder::MenuBuilder(Input input, MenuProgress &progress)
 {
     if (!MenuGeometry::isValidPerPage(m_input.style.perPage))
         m_input.style.perPage = 4;
+    m_plan = planOf(m_input);
+}
+
+MenuPlan::Plan MenuBuilder::planOf(const Input &input)
+{
+    return MenuPlan::make(int(input.thumbnails.size()), input.style.perPage, input.chapters,
+                          input.style.playAll, input.style.sceneMenus);
+}
+
+QList<qint64> MenuBuilder::sceneFrameTimes(const QList<qint64> &chapterSeconds, qint64 durationUs)
+{
+    QList<qint64> times;
+    for (int c = 0; c < chapterSeconds.size(); ++c) {
+        const qint64 start = chapterSeconds.at(c) * 1000000;
+        qint64 end = c + 1 < chapterSeconds.size() ? chapterSeconds.at(c + 1) * 1000000 : durationUs;
+        if (end <= start)
+            end = start + 2 * qint64(MenuPlan::SceneFrameSeconds) * 1000000;
+        times << start + qMin<qint64>(qint64(MenuPlan::SceneFrameSeconds) * 1000000, (end - start) / 2);
+    }
+    return times;
 }
 
 QString MenuBuilder::checkInput(const Input &input)
@@ -35,34 +56,34 @@ QString MenuBuilder::checkInput(const Input &input)
 
 int MenuBuilder::pages() const
 {
-    return MenuGeometry::pageCount(int(m_input.thumbnails.size()), m_input.style.perPage);
+    return int(m_plan.pages.size());
 }
 
 bool MenuBuilder::writeHighlightMasks()
 {
     m_progress.step();
     m_progress.logLine(QStringLiteral("Creating menu picture highlight"));
-    return MenuMasks::write(m_input.maskFolder, int(m_input.thumbnails.size()), m_input.style.perPage,
-                            m_input.standard, MenuMasks::Kind::Highlight, &m_error);
+    return MenuMasks::write(m_input.maskFolder, m_plan, m_input.style, m_input.standard,
+                            MenuMasks::Kind::Highlight, &m_error);
 }
 
 bool MenuBuilder::writeSelectMasks()
 {
     m_progress.step();
     m_progress.logLine(QStringLiteral("Creating menu picture select"));
-    return MenuMasks::write(m_input.maskFolder, int(m_input.thumbnails.size()), m_input.style.perPage,
-                            m_input.standard, MenuMasks::Kind::Select, &m_error);
+    return MenuMasks::write(m_input.maskFolder, m_plan, m_input.style, m_input.standard,
+                            MenuMasks::Kind::Select, &m_error);
 }
 
 bool MenuBuilder::writeSubpictureDescriptions()
 {
     m_progress.step();
     m_progress.logLine(QStringLiteral("Creating menu data"));
-    const int videos = int(m_input.thumbnails.size());
-    for (int k = 1; k <= pages(); ++k) {
-        const QString text = MenuDocuments::subpictureXml(k, videos, m_input.style.perPage, m_input.standard,
-                                                          m_input.maskFolder);
-        if (!writeText(MenuDocuments::subpictureFile(m_input.workFolder, k), text))
+    for (const MenuPlan::Page &page : m_plan.pages) {
+        const QString text = MenuDocuments::subpictureXml(
+            m_plan, page, m_input.standard, MenuMasks::textButtonRect(page, m_input.style, m_input.standard),
+            m_input.maskFolder);
+        if (!writeText(MenuDocuments::subpictureFile(m_input.workFolder, page.menu), text))
             return false;
     }
     return true;
@@ -86,20 +107,49 @@ bool MenuBuilder::writeDvdDescription()
     dvd.standard = m_input.standard;
     dvd.aspectCode = m_input.aspectCode;
     dvd.audioLanguages = m_input.audioLanguages;
+    dvd.playAll = m_input.style.playAll;
+    dvd.sceneMenus = m_input.style.sceneMenus;
+    dvd.loopMenus = !m_input.style.music.isEmpty();
     return writeText(MenuDocuments::dvdXmlFile(m_input.workFolder), MenuDocuments::dvdXml(dvd));
 }
 
 bool MenuBuilder::writeMenuVideos()
 {
     m_progress.logLine(QStringLiteral("Creating menu picture"));
-    for (int k = 1; k <= pages(); ++k) {
+    std::shared_ptr<const QByteArray> music;
+    if (!m_input.style.music.isEmpty()) {
+        QByteArray samples = MenuVideo::loadMusic(m_input.style.music, &m_error);
+        if (samples.isEmpty())
+            return false;
+        music = std::make_shared<const QByteArray>(std::move(samples));
+    }
+    const bool wide = m_input.aspectCode == 3;
+    // Resampled once: every page has the same background.
+    const QImage background = MenuPages::backgroundPicture(m_input.style, m_input.standard);
+    for (const MenuPlan::Page &page : m_plan.pages) {
+        MenuPages::PageContent content;
+        content.previous = page.hasPrevious();
+        content.next = page.hasNext();
+        if (page.kind == MenuPlan::Kind::Titles) {
+            content.thumbnails = m_input.thumbnails.mid(page.first, page.count);
+            if (page.playAll)
+                content.textButton = MenuText::playAllText();
+        } else {
+            const int t = page.title - 1;
+            if (t < m_input.sceneThumbnails.size())
+                content.thumbnails = m_input.sceneThumbnails.at(t).mid(page.first, page.count);
+            const QList<qint64> &starts = m_plan.chapters.at(t);
+            for (int c = page.first; c < page.first + page.count && c < starts.size(); ++c)
+                content.captions << MenuPlan::startText(starts.at(c));
+            content.textButton = MenuText::backText();
+        }
         MenuVideo::Request request;
-        request.page = MenuPages::pagePicture(k, m_input.thumbnails, m_input.style, m_input.standard,
-                                              m_input.aspectCode == 3);
-        request.output = MenuDocuments::menuVideoFile(m_input.workFolder, k);
+        request.page = MenuPages::pagePicture(background, content, m_input.style, m_input.standard, wide);
+        request.output = MenuDocuments::menuVideoFile(m_input.workFolder, page.menu);
         request.standard = m_input.standard;
         request.aspectCode = m_input.aspectCode;
         request.style = m_input.style;
+        request.music = music;
         m_progress.logLine(QStringLiteral("Creating menu mpeg ") + request.output);
         m_progress.step();
         QFile::remove(request.output);

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "lumevora/menus/MenuGeometry.h"
+#include "lumevora/menus/MenuPlan.h"
 #include "lumevora/menus/MenuStyle.h"
 
 /** @brief Where the menu steps report: the work log and the step counter. */
@@ -42,6 +43,8 @@ public:
         QString workFolder; ///< gets spu<k>.xml, m<k>.mpg, dvd.xml ("/" at the end)
         QString maskFolder; ///< gets the masks ("/" at the end)
         QString dvdFolder;  ///< where dvdauthor writes the disc
+        /** Per title with scene pages: one picture per chapter (see sceneFrameTimes()). */
+        QList<QStringList> sceneThumbnails;
     };
 
     MenuBuilder(Input input, MenuProgress &progress);
@@ -49,7 +52,17 @@ public:
     /** Empty when the input can be built; otherwise the message to show
      *  (no video, a DVD-ready list of another length, too many pages). */
     static QString checkInput(const Input &input);
+    /** The menu pages of @p input's disc. */
+    static MenuPlan::Plan planOf(const Input &input);
+    /**
+     * @brief Where the thumbnails of a title's chapters are taken, in
+     * microseconds: a few seconds after each start, but never past the middle
+     * of its chapter or the title's end (@p durationUs; 0 when unknown).
+     */
+    static QList<qint64> sceneFrameTimes(const QList<qint64> &chapterSeconds, qint64 durationUs);
+    /** Every menu page: title pages, then scene pages. */
     int pages() const;
+    const MenuPlan::Plan &plan() const { return m_plan; }
 
     bool writeHighlightMasks();
     bool writeSelectMasks();
@@ -65,6 +78,7 @@ private:
     bool writeText(const QString &file, const QString &text);
 
     Input m_input;
+    MenuPlan::Plan m_plan;
     MenuProgress &m_progress;
     QString m_error;
 };

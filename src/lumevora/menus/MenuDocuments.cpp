@@ -88,33 +88,105 @@ QString subpictureXml(int page, int videos, int perPage, VideoStandard standard,
     return text;
 }
 
+QString subpictureXml(const MenuPlan::Plan &menus, const MenuPlan::Page &page, VideoStandard standard,
+                      const QRect &textButton, const QString &maskFolder)
+{
+    QString text =
+        QStringLiteral("<subpictures><stream><spu start=\"00:00:00.0\" end=\"00:00:00.0\" highlight=\"") +
+        XmlText::attribute(MenuMasks::fileName(maskFolder, menus, page, MenuMasks::Kind::Highlight)) +
+        QStringLiteral("\" select=\"") +
+        XmlText::attribute(MenuMasks::fileName(maskFolder, menus, page, MenuMasks::Kind::Select)) +
+        QStringLiteral("\" transparent=\"010101\" force=\"yes\" autoorder=\"rows\">");
+    for (const QRect &slot : MenuGeometry::slotTable(page.count, menus.perPage, standard))
+        text += MenuGeometry::buttonLine(slot);
+    if (page.hasPrevious())
+        text += MenuGeometry::buttonLine(MenuGeometry::previousArrow(standard));
+    if (page.hasNext())
+        text += MenuGeometry::buttonLine(MenuGeometry::nextArrow(standard));
+    if (page.hasTextButton() && !textButton.isEmpty())
+        text += MenuGeometry::buttonLine(textButton);
+    text += QStringLiteral("</spu></stream></subpictures>") + CrLf;
+    return text;
+}
+
+MenuPlan::Plan menuPlan(const DvdInput &input)
+{
+    return MenuPlan::make(int(input.ready.size()), input.perPage, input.chapters, input.playAll,
+                          input.sceneMenus);
+}
+
+namespace {
+
+// A button's commands: the registers that lead back here, then the jump.
+QString button(const QString &commands)
+{
+    return QStringLiteral("<button>") + commands + QStringLiteral("</button>");
+}
+
+QString goToMenu(int menu, int highlight)
+{
+    return QStringLiteral("g1 = %1; g2 = %2; jump menu %2;").arg(highlight * 1024).arg(menu);
+}
+
+QString menuPgc(const MenuPlan::Plan &plan, const MenuPlan::Page &page, const DvdInput &input)
+{
+    QString text =
+        page.menu == 1 ? QStringLiteral("<pgc entry=\"root\"><pre>") : QStringLiteral("<pgc><pre>");
+    if (page.menu == 1) {
+        // The first menu is where the player's menu key and every title's end
+        // arrive: it sends the viewer on to the page they came from.
+        for (const MenuPlan::Page &other : plan.pages)
+            if (other.menu != 1)
+                text += QStringLiteral("if (g2 eq %1) jump menu %1; ").arg(other.menu);
+    }
+    text += QStringLiteral("if (g1 gt 0) button = g1;</pre>");
+    text += QStringLiteral("<vob file=\"") + XmlText::attribute(muxedMenuFile(input.workFolder, page.menu)) +
+            (input.loopMenus ? QStringLiteral("\"/>") : QStringLiteral("\" pause=\"inf\"/>"));
+    for (int slot = 0; slot < page.count; ++slot) {
+        const int item = page.first + slot + 1;
+        if (page.kind == MenuPlan::Kind::Scenes) {
+            text += button(QStringLiteral("g0 = 0; g1 = %1; g2 = %2; jump title %3 chapter %4;")
+                               .arg((slot + 1) * 1024)
+                               .arg(page.menu)
+                               .arg(page.title)
+                               .arg(item));
+        } else if (plan.sceneMenu.at(item - 1) > 0) {
+            text += button(goToMenu(plan.sceneMenu.at(item - 1), 1));
+        } else {
+            text += button(QStringLiteral("g0 = 0; g1 = %1; g2 = %2; jump title %3;")
+                               .arg((slot + 1) * 1024)
+                               .arg(page.menu)
+                               .arg(item));
+        }
+    }
+    if (page.hasPrevious())
+        text += button(goToMenu(page.menu - 1, 1));
+    if (page.hasNext())
+        text += button(goToMenu(page.menu + 1, 1));
+    if (page.playAll)
+        text +=
+            button(QStringLiteral("g0 = 1; g1 = %1; g2 = 1; jump title 1;").arg(page.textButton() * 1024));
+    if (page.back)
+        text += button(goToMenu(plan.titleMenuOf(page.title), plan.titleButtonOf(page.title)));
+    // The still is held until a button is chosen; a player that lets it go
+    // anyway (or a page with music) starts the page again instead of stopping.
+    text += QStringLiteral("<post>jump cell 1;</post></pgc>");
+    return text;
+}
+
+} // namespace
+
 QString dvdXml(const DvdInput &input)
 {
     const int videos = int(input.ready.size());
-    const int per = MenuGeometry::isValidPerPage(input.perPage) ? input.perPage : 4;
-    const int pages = MenuGeometry::pageCount(videos, per);
+    const MenuPlan::Plan plan = menuPlan(input);
 
     QString text = QStringLiteral("<dvdauthor dest=\"") + XmlText::attribute(input.destination) +
                    QStringLiteral("\"><vmgm></vmgm><titleset>") + CrLf + QStringLiteral("<menus>");
     if (input.aspectCode == 3)
         text += QStringLiteral("<video ") + aspectPart(input.aspectCode);
-    for (int k = 1; k <= pages; ++k) {
-        text += QStringLiteral("<pgc><vob file=\"") + XmlText::attribute(muxedMenuFile(input.workFolder, k)) +
-                QStringLiteral("\" pause=\"inf\"/>");
-        const int count = MenuGeometry::videosOnPage(k, videos, per);
-        for (int slot = 0; slot < count; ++slot)
-            text += QStringLiteral("<button>jump title ") + QString::number((k - 1) * per + slot + 1) +
-                    QStringLiteral("; </button>");
-        if (k > 1)
-            text += QStringLiteral("<button> jump menu ") + QString::number(k - 1) +
-                    QStringLiteral("; </button>");
-        if (k < pages)
-            text += QStringLiteral("<button> jump menu ") + QString::number(k + 1) +
-                    QStringLiteral("; </button>");
-        // The still is held until a button is chosen; a player that lets it
-        // go anyway starts the page again instead of stopping.
-        text += QStringLiteral("<post>jump cell 1;</post></pgc>");
-    }
+    for (const MenuPlan::Page &page : plan.pages)
+        text += menuPgc(plan, page, input);
     text += QStringLiteral("</menus><titles>");
     text += input.standard == VideoStandard::Ntsc ? QStringLiteral("<video format=\"ntsc\" ")
                                                   : QStringLiteral("<video format=\"pal\" ");
@@ -126,9 +198,11 @@ QString dvdXml(const DvdInput &input)
                                      : QStringLiteral("00:00:00.00");
         text += QStringLiteral("<pgc><vob file=\"") + XmlText::attribute(input.ready.at(t - 1)) +
                 QStringLiteral("\" chapters=\"") + XmlText::attribute(chapters) + QStringLiteral("\" />");
-        text += t < videos ? QStringLiteral("<post>jump title ") + QString::number(t + 1)
-                           : QStringLiteral("<post>call menu");
-        text += QStringLiteral(";</post></pgc>");
+        // "Play all" runs on into the next title; a title chosen alone returns to its menu.
+        text += t < videos
+                    ? QStringLiteral("<post>if (g0 eq 1) jump title %1; call menu entry root;").arg(t + 1)
+                    : QStringLiteral("<post>call menu entry root;");
+        text += QStringLiteral("</post></pgc>");
     }
     text += QStringLiteral("</titles></titleset></dvdauthor>") + CrLf;
     return text;

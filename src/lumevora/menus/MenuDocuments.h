@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "lumevora/menus/MenuGeometry.h"
+#include "lumevora/menus/MenuPlan.h"
 
 /**
  * @brief The texts handed to the outside tools: one subpicture description
@@ -29,6 +30,14 @@ QString dvdXmlFile(const QString &workFolder);
  */
 QString subpictureXml(int page, int videos, int perPage, VideoStandard standard, const QString &maskFolder);
 
+/**
+ * @brief Subpicture description of @p page of @p menus: its masks (named by
+ * MenuMasks), the thumbnails, the previous and next arrows, then the text
+ * button at @p textButton (when the page has one).
+ */
+QString subpictureXml(const MenuPlan::Plan &menus, const MenuPlan::Page &page, VideoStandard standard,
+                      const QRect &textButton, const QString &maskFolder);
+
 struct DvdInput
 {
     QString destination; ///< the DVD folder dvdauthor writes
@@ -39,15 +48,23 @@ struct DvdInput
     QStringList chapters;
     int perPage = 4;
     VideoStandard standard = VideoStandard::Ntsc;
-    int aspectCode = 2; ///< 1 "1:1", 2 "4:3", 3 "16:9", 4 "2.21:1"
+    int aspectCode = 2;     ///< 1 "1:1", 2 "4:3", 3 "16:9", 4 "2.21:1"
+    bool playAll = true;    ///< a "Play all" button on the first page (two titles or more)
+    bool sceneMenus = true; ///< scene pages for titles with two chapters or more
+    bool loopMenus = false; ///< menus with music play in a loop rather than hold their still
     /** Two-letter language of each sound stream of the titles, empty where
      *  unknown; one stream without a language needs no entry. */
     QStringList audioLanguages;
 };
 
-/** The authoring description: one title set, a menu per page that stays on
- *  screen until a button is chosen, the titles in order, each playing on
- *  into the next and the last calling the menu. */
+/** The pages @p input's disc gets. */
+MenuPlan::Plan menuPlan(const DvdInput &input);
+
+/** The authoring description: one title set with the menus of menuPlan()
+ *  (each held on screen until a button is chosen) and the titles in order.
+ *  A title chosen from a menu plays alone and returns to that menu with its
+ *  button highlighted; "Play all" runs every title and then returns to the
+ *  first page. */
 QString dvdXml(const DvdInput &input);
 
 } // namespace MenuDocuments

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include "lumevora/menus/MenuText.h"
+
 namespace MenuMasks {
 
 namespace {
@@ -63,11 +65,11 @@ Plan plan(int mask, int videos, int perPage)
     if (pages <= 1) {
         p.slotCount = last;
     } else if (mask == 1) {
-        p = {full, false, true};
+        p = {full, false, true, {}};
     } else if (mask == 2) {
-        p = pages == 2 ? Plan{last, true, false} : Plan{full, true, true};
+        p = pages == 2 ? Plan{last, true, false, {}} : Plan{full, true, true, {}};
     } else {
-        p = {last, true, false};
+        p = {last, true, false, {}};
     }
     return p;
 }
@@ -103,23 +105,75 @@ QImage draw(const Plan &plan, int perPage, VideoStandard standard, Kind kind)
         buttonOutline(image, MenuGeometry::previousArrow(standard), arrow);
     if (plan.next)
         buttonOutline(image, MenuGeometry::nextArrow(standard), arrow);
+    if (!plan.text.isEmpty())
+        buttonOutline(image, plan.text, arrow);
     return image;
 }
+
+namespace {
+
+bool save(const QImage &mask, const QString &name, QString *error)
+{
+    QFile::remove(name);
+    // Indexed colours keep the file small and exactly three colours.
+    if (!mask.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither).save(name, "PNG")) {
+        if (error)
+            *error = QStringLiteral("Cannot write ") + name;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 bool write(const QString &folder, int videos, int perPage, VideoStandard standard, Kind kind, QString *error)
 {
     const int pages = MenuGeometry::pageCount(videos, perPage);
-    for (int mask : masksFor(pages)) {
-        const QString name = fileName(folder, mask, kind);
-        QFile::remove(name);
-        // Indexed colours keep the file small and exactly three colours.
-        const QImage image = draw(plan(mask, videos, perPage), perPage, standard, kind)
-                                 .convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
-        if (!image.save(name, "PNG")) {
-            if (error)
-                *error = QStringLiteral("Cannot write ") + name;
+    for (int mask : masksFor(pages))
+        if (!save(draw(plan(mask, videos, perPage), perPage, standard, kind), fileName(folder, mask, kind),
+                  error))
             return false;
-        }
+    return true;
+}
+
+QRect textButtonRect(const MenuPlan::Page &page, const MenuStyle &style, VideoStandard standard)
+{
+    if (page.playAll)
+        return MenuText::textButtonRect(MenuText::playAllText(), style, standard);
+    if (page.back)
+        return MenuText::textButtonRect(MenuText::backText(), style, standard);
+    return QRect();
+}
+
+Plan plan(const MenuPlan::Page &page, const MenuStyle &style, VideoStandard standard)
+{
+    Plan p;
+    p.slotCount = page.count;
+    p.previous = page.hasPrevious();
+    p.next = page.hasNext();
+    p.text = textButtonRect(page, style, standard);
+    return p;
+}
+
+QString fileName(const QString &folder, const MenuPlan::Plan &menus, const MenuPlan::Page &page, Kind kind)
+{
+    if (page.kind == MenuPlan::Kind::Titles)
+        return fileName(folder, maskNumber(page.number, menus.titlePages()), kind);
+    return folder + QStringLiteral("scene") + QString::number(page.menu) +
+           (kind == Kind::Highlight ? QStringLiteral("-highlight.png") : QStringLiteral("-select.png"));
+}
+
+bool write(const QString &folder, const MenuPlan::Plan &menus, const MenuStyle &style, VideoStandard standard,
+           Kind kind, QString *error)
+{
+    QStringList written;
+    for (const MenuPlan::Page &page : menus.pages) {
+        const QString name = fileName(folder, menus, page, kind);
+        if (written.contains(name))
+            continue; // a title-page mask shared with an earlier page
+        written << name;
+        if (!save(draw(plan(page, style, standard), menus.perPage, standard, kind), name, error))
+            return false;
     }
     return true;
 }

@@ -6,6 +6,8 @@
 #include <QString>
 
 #include "lumevora/menus/MenuGeometry.h"
+#include "lumevora/menus/MenuPlan.h"
+#include "lumevora/menus/MenuStyle.h"
 
 /**
  * @brief Highlight and select masks of the menu pages.
@@ -30,6 +32,7 @@ struct Plan
     int slotCount = 0;
     bool previous = false;
     bool next = false;
+    QRect text{}; ///< a text button ("Play all", "Back"); empty for none
 };
 
 /** The mask number of page @p page (1-based) of @p pages. */
@@ -54,5 +57,20 @@ QImage draw(const Plan &plan, int perPage, VideoStandard standard, Kind kind);
  */
 bool write(const QString &folder, int videos, int perPage, VideoStandard standard, Kind kind,
            QString *error = nullptr);
+
+/** The text button's rectangle on @p page (empty when it has none). */
+QRect textButtonRect(const MenuPlan::Page &page, const MenuStyle &style, VideoStandard standard);
+/** What the mask of @p page marks. */
+Plan plan(const MenuPlan::Page &page, const MenuStyle &style, VideoStandard standard);
+/** The mask file of @p page: the shared title-page masks, "scene<menu>-..." for a scene page. */
+QString fileName(const QString &folder, const MenuPlan::Plan &menus, const MenuPlan::Page &page, Kind kind);
+
+/**
+ * @brief Writes every mask of @p kind the pages of @p menus need into
+ * @p folder: the title pages share theirs as above, each scene page has its
+ * own. False (with @p error) when a file cannot be written.
+ */
+bool write(const QString &folder, const MenuPlan::Plan &menus, const MenuStyle &style, VideoStandard standard,
+           Kind kind, QString *error = nullptr);
 
 } // namespace MenuMasks

@@ -83,20 +83,47 @@ QImage pagePicture(int page, const QStringList &thumbnails, const MenuStyle &sty
     const int videos = int(thumbnails.size());
     const int per = MenuGeometry::isValidPerPage(style.perPage) ? style.perPage : 4;
     const int pages = MenuGeometry::pageCount(videos, per);
-    const MenuGrid grid = MenuGeometry::grid(standard, per);
-
-    QImage picture = background(style, standard);
+    PageContent content;
     const int first = (page - 1) * per;
-    const int count = MenuGeometry::videosOnPage(page, videos, per);
+    content.thumbnails = thumbnails.mid(first, MenuGeometry::videosOnPage(page, videos, per));
+    content.previous = page > 1;
+    content.next = page < pages;
+    return pagePicture(background(style, standard), content, style, standard, wide);
+}
+
+QImage backgroundPicture(const MenuStyle &style, VideoStandard standard)
+{
+    return background(style, standard);
+}
+
+QImage pagePicture(const QImage &backgroundPicture, const PageContent &content, const MenuStyle &style,
+                   VideoStandard standard, bool wide)
+{
+    const int per = MenuGeometry::isValidPerPage(style.perPage) ? style.perPage : 4;
+    const MenuGrid grid = MenuGeometry::grid(standard, per);
+    QImage picture = backgroundPicture.convertToFormat(QImage::Format_RGB32);
+    const int count = qMin(int(content.thumbnails.size()), per);
     for (int j = 0; j < count; ++j)
-        paste(picture, thumbnail(thumbnails.at(first + j), grid, pixelAspect(standard, wide)),
+        paste(picture, thumbnail(content.thumbnails.at(j), grid, pixelAspect(standard, wide)),
               MenuGeometry::pasteRect(standard, per, j));
-    if (page > 1)
+    if (content.previous)
         paste(picture, ImageFile::load(style.effectivePreviousArrow()),
               MenuGeometry::previousArrow(standard));
-    if (page < pages)
+    if (content.next)
         paste(picture, ImageFile::load(style.effectiveNextArrow()), MenuGeometry::nextArrow(standard));
     MenuGeometry::drawLines(picture, MenuPicture::Page, standard, style.headerLine, style.footerLine);
+    // Captions sit in the gap under their thumbnails, clear of the buttons' outlines.
+    const QList<QRect> slotRects = MenuGeometry::slotTable(count, per, standard);
+    const int captionHeight = qMin(24, grid.vgap - 6);
+    for (int j = 0; j < slotRects.size() && j < content.captions.size(); ++j) {
+        const QRect s = slotRects.at(j);
+        MenuText::drawOutlined(&picture, QRect(s.x(), s.bottom() + 4, s.width(), captionHeight),
+                               content.captions.at(j), style, captionHeight * 3 / 4);
+    }
+    if (!content.textButton.isEmpty()) {
+        const QRect box = MenuText::textButtonRect(content.textButton, style, standard);
+        MenuText::drawOutlined(&picture, box, content.textButton, style, box.height() * 7 / 10);
+    }
     return picture;
 }
 

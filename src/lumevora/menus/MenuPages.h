@@ -25,6 +25,24 @@ namespace MenuPages {
 QImage pagePicture(int page, const QStringList &thumbnails, const MenuStyle &style, VideoStandard standard,
                    bool wide = false);
 
+/** The background resampled to the frame (black when it cannot be read);
+ *  made once and shared by every page of a build. */
+QImage backgroundPicture(const MenuStyle &style, VideoStandard standard);
+
+/** What one page shows beside its background and lines. */
+struct PageContent
+{
+    QStringList thumbnails; ///< in slot order
+    QStringList captions;   ///< under each thumbnail (may be shorter or empty)
+    bool previous = false;
+    bool next = false;
+    QString textButton; ///< "Play all", "Back" or empty
+};
+
+/** A page picture on @p background (frame sized) with @p content. */
+QImage pagePicture(const QImage &background, const PageContent &content, const MenuStyle &style,
+                   VideoStandard standard, bool wide = false);
+
 /**
  * @brief The preview of the first page without arrows or texts: background,
  * the first min(count, perPage) thumbnails at their plain slot rectangles,

@@ -4,6 +4,12 @@
 #include <QString>
 #include <QStringList>
 
+/** Names of the menu choices kept in the settings store ("1" or "0"). */
+namespace MenuSettings {
+constexpr const char *PlayAll = "MenuPlayAll";
+constexpr const char *SceneMenus = "MenuScenes";
+} // namespace MenuSettings
+
 /** @brief A menu text font as the user picks it. */
 struct MenuFont
 {
@@ -37,8 +43,11 @@ struct MenuStyle
     QColor headerShadow = Qt::black;
     QColor footerShadow = Qt::black;
     int arrowIndex = 0;
-    QString previousArrow; ///< picture file; empty: the shipped "menu/arrow1pre.bmp"
-    QString nextArrow;     ///< picture file; empty: the shipped "menu/arrow1nex.bmp"
+    QString previousArrow;  ///< picture file; empty: the shipped "menu/arrow1pre.bmp"
+    QString nextArrow;      ///< picture file; empty: the shipped "menu/arrow1nex.bmp"
+    bool playAll = true;    ///< "Play all" on the first page (two titles or more)
+    bool sceneMenus = true; ///< scene pages for titles with two chapters or more
+    QString music;          ///< music the pages loop; empty: silent menus
     bool dirty = false;
 
     /** The style a fresh program run starts with (shipped background and arrows). */

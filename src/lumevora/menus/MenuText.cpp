@@ -4,6 +4,8 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
 
 #include "common/encoder/Mcl.h"
 
@@ -99,6 +101,73 @@ void draw(QImage *frame, const MenuStyle &style, VideoStandard standard)
     if (!style.footerText.isEmpty())
         drawOne(frame, text.get(), style.footerText, style.footerFont, style.footerShadow,
                 footerPosition(measure(style.footerText, style.footerFont), standard));
+}
+
+QString playAllText()
+{
+    return QStringLiteral("Play all");
+}
+
+QString backText()
+{
+    return QStringLiteral("Back");
+}
+
+namespace {
+
+constexpr int ActionSafeRight = 684; // 5 % inside the frame's right edge
+constexpr int TextButtonMaxHeight = 36;
+constexpr int TextButtonMinHeight = 24;
+constexpr int CaptionBand = 30; // a caption under a thumbnail, with its gap
+
+QFont pixelFont(const MenuStyle &style, int pixelSize)
+{
+    QFont f = screenFont(style.headerFont);
+    f.setUnderline(false);
+    f.setStrikeOut(false);
+    f.setPixelSize(qMax(8, pixelSize));
+    return f;
+}
+
+} // namespace
+
+QRect textButtonRect(const QString &text, const MenuStyle &style, VideoStandard standard)
+{
+    const int per = MenuGeometry::isValidPerPage(style.perPage) ? style.perPage : 4;
+    const QList<QRect> slotRects = MenuGeometry::slotTable(per, per, standard);
+    int slotsBottom = 0;
+    for (const QRect &slot : slotRects)
+        slotsBottom = qMax(slotsBottom, slot.bottom() + 1);
+    const int arrowBottom = MenuGeometry::nextArrow(standard).bottom() + 1;
+    const int bottom = MenuGeometry::footerLineY(MenuPicture::Page, standard) - 3;
+    // Below the captions of the last row where the layout leaves room for
+    // both, else beside them: at the right edge, past the thumbnails.
+    int top = qMax(arrowBottom, slotsBottom + CaptionBand) + 4;
+    if (bottom - top < TextButtonMinHeight)
+        top = qMax(arrowBottom, slotsBottom) + 6;
+    const int height = qMin(TextButtonMaxHeight, bottom - top);
+    const QFontMetrics metrics(pixelFont(style, height * 7 / 10), &screenDevice());
+    const int width = metrics.horizontalAdvance(text) + 16;
+    return QRect(ActionSafeRight - width, top + (bottom - top - height) / 2, width, height);
+}
+
+void drawOutlined(QImage *image, const QRect &box, const QString &text, const MenuStyle &style, int pixelSize)
+{
+    if (!image || text.isEmpty())
+        return;
+    const QFont font = pixelFont(style, pixelSize);
+    const QFontMetrics metrics(font, image);
+    QPainterPath path;
+    const int x = box.x() + (box.width() - metrics.horizontalAdvance(text)) / 2;
+    const int y = box.y() + (box.height() - metrics.height()) / 2 + metrics.ascent();
+    path.addText(x, y, font, text);
+    const QColor fill = style.headerFont.color;
+    const QColor edge = qGray(fill.rgb()) > 128 ? QColor(Qt::black) : QColor(Qt::white);
+    QPainter painter(image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.strokePath(path,
+                       QPen(edge, qMax(2.0, pixelSize / 8.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.fillPath(path, fill);
 }
 
 } // namespace MenuText

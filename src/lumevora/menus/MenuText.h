@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -41,5 +42,24 @@ uint32_t rendererColor(const QColor &color);
  * 2/1/1). Empty texts draw nothing.
  */
 void draw(QImage *frame, const MenuStyle &style, VideoStandard standard);
+
+/** "Play all" and "Back": the text buttons of the menu pages. */
+QString playAllText();
+QString backText();
+
+/**
+ * @brief The rectangle of a page's text button labelled @p text: in the
+ * header's font, right-aligned inside the action-safe area, below the next
+ * arrow and the thumbnails and above the footer line.
+ */
+QRect textButtonRect(const QString &text, const MenuStyle &style, VideoStandard standard);
+
+/**
+ * @brief Draws @p text centred in @p box in the header's font family and
+ * colour at @p pixelSize, with an outline that contrasts with the lettering,
+ * so that it reads on any background.
+ */
+void drawOutlined(QImage *image, const QRect &box, const QString &text, const MenuStyle &style,
+                  int pixelSize);
 
 } // namespace MenuText

@@ -9,6 +9,7 @@
 #include "common/media/MediaCodec.h"
 #include "common/media/MediaError.h"
 #include "common/media/MediaOwners.h"
+#include "common/media/PcmDecoder.h"
 #include "lumevora/menus/MenuText.h"
 
 extern "C" {
@@ -21,7 +22,7 @@ namespace MenuVideo {
 
 namespace {
 
-constexpr int SilenceBitRate = 192000;
+constexpr int SoundBitRate = 192000;
 
 using media::check;
 using media::need;
@@ -53,7 +54,14 @@ public:
         m_rate = disc.rate;
         openOutput(disc);
         const int gop = m_video->gop_size;
-        const int64_t frames = av_rescale_q(StillSeconds, AVRational{1, 1}, av_inv_q(m_rate));
+        // A silent page is one GOP: the menu holds its still. With music the page
+        // lasts as long as the music; the GOPs round it up and the few pictures
+        // past the music's end have silence.
+        const int64_t frames = m_request.music
+                                   ? av_rescale_q(int64_t(m_request.music->size() / 4),
+                                                  AVRational{1, media::dvd::SampleRate}, av_inv_q(m_rate)) +
+                                         1
+                                   : gop;
         const int64_t gops = qMax<int64_t>(1, (frames + gop - 1) / gop);
 
         // One GOP of the still, encoded once.
@@ -90,7 +98,7 @@ public:
                     mcl::patchGopTimecode(copy->data, copy->size, first, m_rate);
                 write(copy.get(), m_video.get(), m_videoStream);
             }
-            writeSilenceUntil(
+            writeSoundUntil(
                 av_rescale_q(first + gop, av_inv_q(m_rate), AVRational{1, media::dvd::SampleRate}));
         }
         check(media::encodeFrame(m_audio.get(), nullptr, packet.get(),
@@ -125,7 +133,7 @@ private:
         m_videoStream->sample_aspect_ratio = v->sample_aspect_ratio;
         check(media::dvd::copyCodedSideData(v, m_videoStream), "out of memory");
 
-        check(media::dvd::addAc3(m_out.get(), SilenceBitRate, m_audio, &m_audioStream),
+        check(media::dvd::addAc3(m_out.get(), SoundBitRate, m_audio, &m_audioStream),
               "cannot open the AC-3 encoder");
 
         check(avio_open(&m_out->pb, path.constData(), AVIO_FLAG_WRITE), "cannot create the menu video");
@@ -151,7 +159,7 @@ private:
         return frame;
     }
 
-    void writeSilenceUntil(int64_t samples)
+    void writeSoundUntil(int64_t samples)
     {
         AVCodecContext *a = m_audio.get();
         while (m_samples < samples) {
@@ -163,6 +171,7 @@ private:
             check(av_frame_get_buffer(frame.get(), 0), "out of memory");
             av_samples_set_silence(frame->extended_data, 0, frame->nb_samples, a->ch_layout.nb_channels,
                                    a->sample_fmt);
+            fillMusic(frame.get());
             frame->pts = m_samples;
             m_samples += frame->nb_samples;
             if (!m_audioPacket)
@@ -171,6 +180,23 @@ private:
                 media::encodeFrame(a, frame.get(), m_audioPacket.get(),
                                    [this](AVPacket *p) { return writeRaw(p, m_audio.get(), m_audioStream); }),
                 "cannot encode the menu sound");
+        }
+    }
+
+    // Copies the music's samples that fall into @p frame (planar float stereo).
+    void fillMusic(AVFrame *frame)
+    {
+        if (!m_request.music || frame->format != AV_SAMPLE_FMT_FLTP || frame->ch_layout.nb_channels != 2)
+            return;
+        const int64_t total = m_request.music->size() / 4;
+        const auto *samples = reinterpret_cast<const int16_t *>(m_request.music->constData());
+        auto *left = reinterpret_cast<float *>(frame->extended_data[0]);
+        auto *right = reinterpret_cast<float *>(frame->extended_data[1]);
+        // Called before the frame is counted: m_samples is its first sample.
+        for (int i = 0; i < frame->nb_samples && m_samples + i < total; ++i) {
+            const int64_t at = m_samples + i;
+            left[i] = samples[2 * at] / 32768.0f;
+            right[i] = samples[2 * at + 1] / 32768.0f;
         }
     }
 
@@ -198,6 +224,39 @@ private:
 };
 
 } // namespace
+
+QByteArray loadMusic(const QString &file, QString *error)
+{
+    QByteArray pcm = media::PcmDecoder::decodeAll(file, media::dvd::SampleRate);
+    const qsizetype frames =
+        qMin<qsizetype>(pcm.size() / 4, qsizetype(MaxMusicSeconds) * media::dvd::SampleRate);
+    pcm.truncate(frames * 4);
+    if (frames == 0) {
+        if (error)
+            *error = QStringLiteral("The menu music %1 cannot be read.").arg(file);
+        return QByteArray();
+    }
+    auto *samples = reinterpret_cast<int16_t *>(pcm.data());
+    const qsizetype in = qMin<qsizetype>(frames / 2, qsizetype(FadeInMs) * media::dvd::SampleRate / 1000);
+    const qsizetype out = qMin<qsizetype>(frames / 2, qsizetype(FadeOutMs) * media::dvd::SampleRate / 1000);
+    for (qsizetype i = 0; i < frames; ++i) {
+        double gain = 1.0;
+        if (i < in)
+            gain = double(i) / in;
+        if (frames - 1 - i < out)
+            gain = qMin(gain, double(frames - 1 - i) / out);
+        if (gain < 1.0) {
+            samples[2 * i] = int16_t(samples[2 * i] * gain);
+            samples[2 * i + 1] = int16_t(samples[2 * i + 1] * gain);
+        }
+    }
+    return pcm;
+}
+
+double pageSeconds(const std::shared_ptr<const QByteArray> &music)
+{
+    return music ? double(music->size() / 4) / media::dvd::SampleRate : StillSeconds;
+}
 
 bool encode(const Request &request, QString *error)
 {

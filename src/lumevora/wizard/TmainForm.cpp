@@ -48,6 +48,19 @@
 
 namespace {
 
+/** The menus the disc plan keeps room for: the same as the build's. */
+DiscPlan::MenuLoad menuLoadOf(const MenuStyle &style, int chapterMinutes)
+{
+    DvdBuild::Options options;
+    options.menus.style = style;
+    options.chapterMinutes = chapterMinutes;
+    return DvdBuild::menuLoad(options);
+}
+
+} // namespace
+
+namespace {
+
 const QString ProjectFilter = QStringLiteral("Lumevora Project(*.lvp)");
 const QString VideoFilter = QStringLiteral(
     "All supported video formats (*.avi *.mpeg *.mpg *.dat *.asf *.wmv *.mov *.qt *.flv *.mp4 *.3gp *.rm "
@@ -183,6 +196,8 @@ void TmainForm::startup()
     readSettings();
     m_style = MenuStyle::initial();
     m_style.perPage = 4;
+    m_style.playAll = m_settings->intValueOr(QLatin1String(MenuSettings::PlayAll), 1) != 0;
+    m_style.sceneMenus = m_settings->intValueOr(QLatin1String(MenuSettings::SceneMenus), 1) != 0;
 
     m_startupError = StartupChecks::createFolders(m_dataFolder);
     if (!m_startupError.isEmpty()) {
@@ -279,7 +294,8 @@ void TmainForm::updateGauge()
     m_project.recomputeTotal();
     const DiscPlan::Plan plan = DiscPlan::make(
         CapacityGauge::titles(m_project, [this](const QString &video) { return isDvdReady(video); }),
-        m_discSize == 9 ? DiscPlan::Disc::Dvd9 : DiscPlan::Disc::Dvd5, DvdConversionJob::storedQuality());
+        m_discSize == 9 ? DiscPlan::Disc::Dvd9 : DiscPlan::Disc::Dvd5, DvdConversionJob::storedQuality(),
+        menuLoadOf(m_style, m_chapterMinutes));
     const CapacityGauge g = CapacityGauge::forPlan(plan);
     ui->ProgressBar1->setValue(g.bar);
     ui->Panel4->setText(g.text);
@@ -622,6 +638,10 @@ void TmainForm::btnLayoutClick()
     if (runDialog(dialog) != QDialog::Accepted)
         return;
     m_style = dialog.style();
+    m_settings->setValue(QLatin1String(MenuSettings::PlayAll), m_style.playAll ? 1 : 0);
+    m_settings->setValue(QLatin1String(MenuSettings::SceneMenus), m_style.sceneMenus ? 1 : 0);
+    m_settings->sync();
+    updateGauge();
     regeneratePreview();
 }
 
@@ -792,7 +812,8 @@ void TmainForm::btnBuildClick()
     m_project.recomputeTotal();
     const DiscPlan::Plan plan = DiscPlan::make(
         CapacityGauge::titles(m_project, [this](const QString &video) { return isDvdReady(video); }),
-        m_discSize == 9 ? DiscPlan::Disc::Dvd9 : DiscPlan::Disc::Dvd5, DvdConversionJob::storedQuality());
+        m_discSize == 9 ? DiscPlan::Disc::Dvd9 : DiscPlan::Disc::Dvd5, DvdConversionJob::storedQuality(),
+        menuLoadOf(m_style, m_chapterMinutes));
     if (!plan.fits) {
         dialogs().message(plan.refusal);
         return;

@@ -6,7 +6,7 @@
 #include <QImage>
 
 #include "lumevora/authoring/ui/SliderScale.h"
-#include "lumevora/authoring/ui/VideoFrames.h"
+#include "lumevora/authoring/VideoFrames.h"
 
 namespace Ui {
 class TfrmOption;

@@ -15,6 +15,14 @@ TbackgroundForm::TbackgroundForm(const MenuStyle &style, QWidget *parent)
         if (!files.isEmpty())
             ui->Edit1->setText(files.first());
     });
+    ui->musicEdit->setText(style.music);
+    connect(ui->btnMusic, &QPushButton::clicked, this, [this] {
+        const QStringList files = dialogs().openFiles(
+            QString(), QStringLiteral("Music (*.mp3 *.wav *.ogg *.flac *.m4a *.aac *.wma *.ac3 *.mp2)"),
+            false);
+        if (!files.isEmpty())
+            ui->musicEdit->setText(files.first());
+    });
     connect(ui->btnOk, &QPushButton::clicked, this, &TbackgroundForm::okClick);
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -25,5 +33,6 @@ void TbackgroundForm::okClick()
 {
     m_style.dirty = true;
     m_style.background = ui->Edit1->text();
+    m_style.music = ui->musicEdit->text().trimmed();
     accept();
 }

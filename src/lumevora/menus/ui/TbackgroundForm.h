@@ -10,7 +10,7 @@ namespace Ui {
 class TbackgroundForm;
 }
 
-/** @brief "Background Setting": the menu's background picture. */
+/** @brief "Background Setting": the menu's background picture and its music. */
 class TbackgroundForm : public QDialog
 {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "lumevora/authoring/ui/VideoFrames.h"
+#include "lumevora/authoring/VideoFrames.h"
 
 #include <QFileInfo>
 
@@ -94,7 +94,9 @@ QImage VideoFrames::frameAt(qint64 timeUs)
 
     media::PacketPtr packet(av_packet_alloc());
     media::FramePtr frame(av_frame_alloc());
-    QImage last;
+    // Only the picture shown is converted; the ones decoded on the way to it are not.
+    media::FramePtr last(av_frame_alloc());
+    bool haveLast = false;
     bool draining = false;
     for (;;) {
         if (!draining) {
@@ -113,12 +115,13 @@ QImage VideoFrames::frameAt(qint64 timeUs)
             if (rc == AVERROR(EAGAIN) && !draining)
                 break;
             if (rc < 0)
-                return last; // the end: the last frame decoded
+                return haveLast ? toImage(last.get()) : QImage(); // the end: the last frame decoded
             const qint64 ts = frame->best_effort_timestamp;
-            last = toImage(frame.get());
-            av_frame_unref(frame.get());
+            av_frame_unref(last.get());
+            av_frame_move_ref(last.get(), frame.get());
+            haveLast = true;
             if (ts == AV_NOPTS_VALUE || ts >= targetTs)
-                return last;
+                return toImage(last.get());
         }
     }
 }
