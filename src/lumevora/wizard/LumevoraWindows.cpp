@@ -125,7 +125,8 @@ int runWindows(int &argc, char **argv, const QStringList &arguments, const QStri
         int status = 1;
         QTimer::singleShot(0, &window, [&] {
             status = smoke(window, folder, videos);
-            window.close();
+            // Nobody is there to answer about saving the walk's project.
+            QApplication::exit(0);
         });
         QApplication::exec();
         return status;
