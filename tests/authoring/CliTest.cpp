@@ -113,6 +113,36 @@ TEST(CommandLine, ParsesBothModes)
     EXPECT_FALSE(cl->quality);
 }
 
+// Files alone open the window: a lone project is opened, videos are added.
+TEST(CommandLine, FilesAloneOpenTheWindow)
+{
+    const struct
+    {
+        QStringList arguments;
+        QString project;
+        QStringList videos;
+    } cases[] = {
+        {{QStringLiteral("p.lvp")}, QStringLiteral("p.lvp"), {}},
+        {{QStringLiteral("Disc.LVP")}, QStringLiteral("Disc.LVP"), {}},
+        {{QStringLiteral("show.mpg")}, QString(), {QStringLiteral("show.mpg")}},
+        {{QStringLiteral("show.mpg"), QStringLiteral("phone clip.mp4")},
+         QString(),
+         {QStringLiteral("show.mpg"), QStringLiteral("phone clip.mp4")}},
+    };
+    for (const auto &c : cases) {
+        QString error;
+        const auto cl = CommandLine::parse(c.arguments, &error);
+        ASSERT_TRUE(cl) << error.toStdString();
+        EXPECT_EQ(cl->mode, CommandLine::Mode::Window);
+        EXPECT_EQ(cl->project, c.project);
+        EXPECT_EQ(cl->videos, c.videos);
+    }
+    // A project among videos is a mistake, not a video.
+    QString error;
+    EXPECT_FALSE(CommandLine::parse({QStringLiteral("show.mpg"), QStringLiteral("p.lvp")}, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
 TEST(CommandLine, RefusesWhatMakesNoSense)
 {
     const QList<QStringList> cases = {

@@ -76,12 +76,15 @@ TEST(BurnTexts, VerifyStatusesChooseTheirMessage)
     EXPECT_EQ(verifyStartText(12), QStringLiteral("Auto-Verify... 12 new files."));
 }
 
-TEST(BurnTexts, FreeSpaceMessageJoinsTwoSentencesWithBothSizes)
+TEST(BurnTexts, FreeSpaceMessageGivesBothSizesAsPeopleReadThem)
 {
-    EXPECT_EQ(
-        freeSpaceMessage(1048576.0, 3512320.0),
-        QStringLiteral("Free Space on the loaded disc is 1 MB!This data image requires 3.349609375 MB of "
-                       "Free Space!"));
+    EXPECT_EQ(freeSpaceMessage(1048576.0, 3512320.0),
+              QStringLiteral("The disc in the drive has 1.0 MB free. This DVD needs 3.5 MB."));
+    EXPECT_EQ(freeSpaceMessage(4.7e9, 5.1e9),
+              QStringLiteral("The disc in the drive has 4.7 GB free. This DVD needs 5.1 GB."));
+    EXPECT_EQ(verifiedText(12, 11), QStringLiteral("Auto-Verify: 11 of 12 MATCHED"));
+    EXPECT_EQ(volumeIdNote(QStringLiteral("Holiday 2026")), QStringLiteral("The volume ID of DVD"));
+    EXPECT_EQ(volumeIdNote(QStringLiteral("Holiday: 2026")), QStringLiteral("Written as \"HOLIDAY_ 2026\""));
     EXPECT_EQ(speedText(8), QStringLiteral("8x"));
     EXPECT_EQ(speedText(2.4), QStringLiteral("2.4x"));
 }

@@ -18,6 +18,7 @@
 #include "QStringPrinter.h"
 #include "common/platform/DialogService.h"
 #include "common/platform/SettingsStore.h"
+#include "common/platform/TimeText.h"
 #include "lumevora/burner/Tnumediaform.h"
 
 using namespace DiscFixture;
@@ -127,7 +128,11 @@ TEST_F(BurnerWindowTest, OpensWithTheDvdFolderAndTheImageFileWriter)
     EXPECT_EQ(control<QComboBox>(*form, "cboVolumeType")->itemText(0),
               QStringLiteral("ISO9660/UDF (DVDVideo) Bridge"));
     EXPECT_EQ(form->statusPanel(1)->text(),
-              QStringLiteral("Data Image Size: ") + QString::number(form->engine().imageSize()));
+              QStringLiteral("Data Image Size: ") + SizeText::bytes(form->engine().imageSize()));
+    EXPECT_TRUE(form->statusPanel(1)->text().endsWith(QLatin1String(" MB")));
+    // A disc that standalone players can read: finalized unless asked otherwise.
+    EXPECT_TRUE(control<QCheckBox>(*form, "chkFinalizeDisc")->isChecked());
+    EXPECT_EQ(control<QLabel>(*form, "Label4")->text(), QStringLiteral("The volume ID of DVD"));
     EXPECT_EQ(form->statusPanel(2)->text(),
               QStringLiteral("Files: ") + QString::number(form->engine().fileCount()));
     EXPECT_EQ(form->statusPanel(3)->text(), QStringLiteral("Folders: 2"));
@@ -182,9 +187,8 @@ TEST_F(BurnerWindowTest, TooSmallMediumGivesBothSizesAndWritesNothing)
     control<QPushButton>(*form, "Button1")->click();
     ASSERT_FALSE(dialogs->messages().isEmpty());
     EXPECT_EQ(dialogs->messages().last(),
-              QStringLiteral("Free Space on the loaded disc is 1 MB!This data image requires ") +
-                  QString::number(form->engine().imageSize() / 1024.0 / 1024.0, 'g', 15) +
-                  QStringLiteral(" MB of Free Space!"));
+              QStringLiteral("The disc in the drive has 1.0 MB free. This DVD needs ") +
+                  SizeText::bytes(form->engine().imageSize()) + QStringLiteral("."));
     EXPECT_FALSE(form->isWriting());
     EXPECT_FALSE(QFile::exists(image));
 }
@@ -196,6 +200,8 @@ TEST_F(BurnerWindowTest, WriteWithAutoVerifyThenIdleAgain)
     dialogs->pathAnswers.push_back(image);
     control<QCheckBox>(*form, "chkAutoVerify")->setChecked(true);
     control<QLineEdit>(*form, "txtVolIdentifier")->setText(QStringLiteral("Tom & Jerry"));
+    // Said in the window before the write, not only in a message after.
+    EXPECT_EQ(control<QLabel>(*form, "Label4")->text(), QStringLiteral("Written as \"TOM _ JERRY\""));
     control<QPushButton>(*form, "Button1")->click();
     ASSERT_TRUE(form->isWriting()) << dialogs->messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(control<QPushButton>(*form, "Button1")->isEnabled());
@@ -216,7 +222,8 @@ TEST_F(BurnerWindowTest, WriteWithAutoVerifyThenIdleAgain)
                      QStringLiteral("Write and Verify Complete!")}));
     EXPECT_EQ(verifyPanel, QStringLiteral("Auto-Verify...Complete (%1 of %1 MATCHED)").arg(files));
     EXPECT_EQ(form->statusPanel(1)->text(), QStringLiteral("Write Completed!"));
-    EXPECT_EQ(form->statusPanel(2)->text(), QStringLiteral("Auto-Verify... %1 new files.").arg(files));
+    // The end status keeps what the check found.
+    EXPECT_EQ(form->statusPanel(2)->text(), QStringLiteral("Auto-Verify: %1 of %1 MATCHED").arg(files));
     EXPECT_EQ(control<QProgressBar>(*form, "prgTotalProgress")->value(), 100);
     EXPECT_TRUE(QFile::exists(image));
     EXPECT_TRUE(control<QPushButton>(*form, "Button1")->isEnabled());

@@ -19,7 +19,7 @@ stage() {
   local f
   for f in bin/pictavio bin/lumevora \
       share/orvanta/nosound.mp3 share/orvanta/background.bmp share/orvanta/menu/arrow1pre.bmp \
-      share/orvanta/help/index.html \
+      share/orvanta/help/index.html share/orvanta/help/lumevora.html \
       share/applications/com.zembrik.Pictavio.desktop share/applications/com.zembrik.Lumevora.desktop \
       share/metainfo/com.zembrik.Pictavio.metainfo.xml share/metainfo/com.zembrik.Lumevora.metainfo.xml \
       share/mime/packages/orvanta.xml share/man/man1/pictavio.1 share/man/man1/lumevora.1 \

@@ -42,17 +42,23 @@ TEST(CapacityGaugeTest, BarValueTextAndColourFollowThePlan)
     };
     const DiscPlan::Disc five = DiscPlan::Disc::Dvd5;
     const Case cases[] = {
-        {"nothing", {}, five, 0, "0G", false, false},
-        {"DVD-ready 0.6 GB", {gaugeTitle(600, 600000000)}, five, 12, "0.6G", false, false},
-        {"DVD-ready 4.5 GB", {gaugeTitle(6000, 4500000000)}, five, 95, "4.5G", false, false},
+        {"nothing", {}, five, 0, "0 GB of 4.7 GB", false, false},
+        {"DVD-ready 0.6 GB", {gaugeTitle(600, 600000000)}, five, 12, "0.6 GB of 4.7 GB", false, false},
+        {"DVD-ready 4.5 GB", {gaugeTitle(6000, 4500000000)}, five, 95, "4.5 GB of 4.7 GB", false, false},
         // 4.6998 GB is cut to 4.69 and is more than the disc keeps for titles.
-        {"DVD-ready 4.6998 GB", {gaugeTitle(6000, 4699800000)}, five, 99, "4.69G", true, false},
+        {"DVD-ready 4.6998 GB", {gaugeTitle(6000, 4699800000)}, five, 99, "4.69 GB of 4.7 GB", true, false},
         // 1000 s at 6000 + 448 kb/s with 2 % packing: 822 120 000 bytes.
-        {"16 minutes converted", {gaugeTitle(1000)}, five, 17, "0.82G", false, false},
-        {"3 hours converted", {gaugeTitle(3 * 3600)}, five, 96, "4.55G", false, true},
+        {"16 minutes converted", {gaugeTitle(1000)}, five, 17, "0.82 GB of 4.7 GB", false, false},
+        {"3 hours converted", {gaugeTitle(3 * 3600)}, five, 96, "4.55 GB of 4.7 GB", false, true},
         // The same running time on the larger disc keeps the usual rate.
-        {"2 hours on a DVD-9", {gaugeTitle(2 * 3600)}, DiscPlan::Disc::Dvd9, 69, "5.91G", false, false},
-        {"20 hours", {gaugeTitle(20 * 3600)}, five, 100, "22.47G", true, false},
+        {"2 hours on a DVD-9",
+         {gaugeTitle(2 * 3600)},
+         DiscPlan::Disc::Dvd9,
+         69,
+         "5.91 GB of 8.5 GB",
+         false,
+         false},
+        {"20 hours", {gaugeTitle(20 * 3600)}, five, 100, "22.47 GB of 4.7 GB", true, false},
     };
     for (const Case &c : cases) {
         const CapacityGauge g = CapacityGauge::forPlan(DiscPlan::make(c.titles, c.disc));
@@ -112,18 +118,52 @@ TEST(DvdTypeRulesTest, CountriesDecideTheStandard)
     QStringList choices = DvdTypeRules::countryChoices();
     EXPECT_EQ(choices.first(), QStringLiteral("---"));
     EXPECT_EQ(choices.removeDuplicates(), 0);
-    // The television standard of each country, as its players expect it.
+    // The television standard of each country, as its players expect it:
+    // SECAM countries play PAL discs, Brazil (PAL-M, 60 Hz) NTSC ones.
     const std::pair<const char *, const char *> known[] = {
-        {"United States", "NTSC"}, {"Canada", "NTSC"},      {"Japan", "NTSC"},    {"South Korea", "NTSC"},
-        {"Mexico", "NTSC"},        {"Philippines", "NTSC"}, {"Taiwan", "NTSC"},   {"Peru", "NTSC"},
-        {"China", "PAL"},          {"North Korea", "PAL"},  {"Norway", "PAL"},    {"Poland", "PAL"},
-        {"New Zealand", "PAL"},    {"South Africa", "PAL"}, {"Singapore", "PAL"}, {"Portugal", "PAL"},
+        {"United States", "NTSC"},
+        {"Canada", "NTSC"},
+        {"Japan", "NTSC"},
+        {"South Korea", "NTSC"},
+        {"Mexico", "NTSC"},
+        {"Philippines", "NTSC"},
+        {"Taiwan", "NTSC"},
+        {"Peru", "NTSC"},
+        {"Brazil", "NTSC"},
+        {"Myanmar", "NTSC"},
+        {"China", "PAL"},
+        {"North Korea", "PAL"},
+        {"Norway", "PAL"},
+        {"Poland", "PAL"},
+        {"New Zealand", "PAL"},
+        {"South Africa", "PAL"},
+        {"Singapore", "PAL"},
+        {"Portugal", "PAL"},
+        {"Germany", "PAL"},
+        {"France", "PAL"},
+        {"Italy", "PAL"},
+        {"Australia", "PAL"},
+        {"India", "PAL"},
+        {"Argentina", "PAL"},
+        {"Russian Federation", "PAL"},
+        {"Namibia", "PAL"},
+        {"Serbia", "PAL"},
+        {"Eswatini", "PAL"},
+        {"Netherlands", "PAL"},
+        {"United Kingdom", "PAL"},
     };
     for (const auto &[country, standard] : known) {
         EXPECT_TRUE(choices.contains(QLatin1String(country))) << country;
         EXPECT_EQ(DvdTypeRules::standardForCountry(QLatin1String(country)), QLatin1String(standard))
             << country;
     }
+    // Names of countries that are no more, or by other names now, are not offered.
+    for (const char *gone : {"Yugoslavia", "Burma", "S.W. Africa", "Swaziland", "Netherlands Antilles"})
+        EXPECT_FALSE(choices.contains(QLatin1String(gone))) << gone;
+    EXPECT_GT(choices.size(), 200);
+    for (const DvdTypeRules::CountryStandard &c : DvdTypeRules::countries())
+        EXPECT_TRUE(c.standard == QLatin1String("NTSC") || c.standard == QLatin1String("PAL"))
+            << c.country.toStdString();
     EXPECT_EQ(DvdTypeRules::standardForCountry(QStringLiteral("---")), QStringLiteral("NTSC"));
     // Whole names only: a prefix of an NTSC country is not one.
     EXPECT_EQ(DvdTypeRules::standardForCountry(QStringLiteral("Saint")), QStringLiteral("PAL"));

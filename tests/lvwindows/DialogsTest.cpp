@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 
@@ -18,6 +19,7 @@
 #include "lumevora/menus/ui/TbackgroundForm.h"
 #include "lumevora/menus/ui/TfontForm.h"
 #include "lumevora/menus/ui/TlayoutForm.h"
+#include "lumevora/wizard/DvdTypeRules.h"
 #include "lumevora/wizard/TdvdtypeForm.h"
 #include "lumevora/wizard/TmainForm.h"
 #include "lumevora/wizard/TnewprojectForm.h"
@@ -40,18 +42,29 @@ TEST_F(DialogsTest, DvdTypeCountriesPickTheStandard)
     EXPECT_EQ(dialog.standard(), QStringLiteral("PAL"));
     EXPECT_EQ(dialog.aspectText(), QStringLiteral("16:9"));
     auto *countries = child<QComboBox>(dialog, "ComboCountry");
-    EXPECT_EQ(countries->count(), 87);
+    EXPECT_EQ(countries->count(), int(DvdTypeRules::countries().size()) + 1);
     EXPECT_EQ(countries->itemText(0), QStringLiteral("---"));
 
     EXPECT_TRUE(dialog.chooseCountry(QStringLiteral("Japan")));
     EXPECT_EQ(dialog.standard(), QStringLiteral("NTSC"));
     EXPECT_TRUE(dialog.chooseCountry(QStringLiteral("Spain")));
     EXPECT_EQ(dialog.standard(), QStringLiteral("PAL"));
+    EXPECT_TRUE(dialog.chooseCountry(QStringLiteral("Brazil")));
+    EXPECT_EQ(dialog.standard(), QStringLiteral("NTSC"));
+    EXPECT_TRUE(dialog.chooseCountry(QStringLiteral("France")));
+    EXPECT_EQ(dialog.standard(), QStringLiteral("PAL"));
     EXPECT_TRUE(dialog.chooseCountry(QStringLiteral("---")));
     EXPECT_EQ(dialog.standard(), QStringLiteral("NTSC"));
     // A country the box does not offer cannot be chosen.
     EXPECT_FALSE(dialog.chooseCountry(QStringLiteral("Atlantis")));
     EXPECT_FALSE(countries->isEditable());
+
+    // The chapter interval reads as words.
+    auto *chapters = child<QSpinBox>(dialog, "SpinChapters");
+    dialog.setChapterMinutes(1);
+    EXPECT_EQ(chapters->text(), QStringLiteral("1 minute"));
+    dialog.setChapterMinutes(5);
+    EXPECT_EQ(chapters->text(), QStringLiteral("5 minutes"));
 
     // A typed aspect that is neither entry: code 1.
     child<QComboBox>(dialog, "ComboAspect")->setCurrentText(QStringLiteral("2.35:1"));
@@ -147,6 +160,9 @@ TEST_F(DialogsTest, ArrowDialogListsTheShippedPairsAndChoosesOne)
     auto *list = child<QListWidget>(dialog, "ListArrows");
     EXPECT_EQ(list->count(), choices.size());
     EXPECT_EQ(list->currentRow(), 0);
+    // Named for people, not by their files.
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("Arrows 2"));
+    EXPECT_FALSE(list->item(0)->text().contains(QLatin1Char('.')));
     // The sample shows the chosen pair at the arrow spots.
     const QImage sample = dialog.sample(1);
     const QImage next(choices[1]);

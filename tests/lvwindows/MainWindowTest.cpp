@@ -2,9 +2,11 @@
 // missing files, output path, project files.
 #include <QComboBox>
 #include <QSpinBox>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -88,9 +91,11 @@ TEST_F(MainWindowTest, StartsOnStepOneWithItsButtonsAndPanels)
     EXPECT_FALSE(child<QToolButton>("btnPlay")->isEnabled());
     EXPECT_FALSE(child<QToolButton>("btnThumbnail")->isEnabled());
     EXPECT_EQ(child<QLabel>("StatusPanel1")->text(), QStringLiteral("DVD Type: NTSC"));
-    EXPECT_EQ(child<QLabel>("StatusPanel2")->text(), QStringLiteral("Aspect Rate: 4:3"));
-    EXPECT_EQ(child<QLabel>("Panel4")->text(), QStringLiteral("0G"));
-    EXPECT_EQ(child<QLineEdit>("Edit1")->text(), m_window->dvdFolder());
+    EXPECT_EQ(child<QLabel>("StatusPanel2")->text(), QStringLiteral("Aspect Ratio: 4:3"));
+    EXPECT_EQ(child<QLabel>("Panel4")->text(), QStringLiteral("0 GB of 4.7 GB"));
+    // Step 3 shows the DVD folder as information, not as a field to edit.
+    EXPECT_EQ(child<QLabel>("Edit1")->text(), QDir::toNativeSeparators(m_window->dvdFolder()));
+    EXPECT_EQ(child<QLineEdit>("Edit1"), nullptr);
     EXPECT_TRUE(m_window->dvdFolder().endsWith(QStringLiteral("/Tollavan/lumevora/dvd")));
     // The settings exist with their defaults once the window has started.
     SettingsStore settings;
@@ -194,13 +199,102 @@ TEST_F(MainWindowTest, ADiscTooLongIsShownRedAndItsBuildRefusedBeforeTheOldDiscG
     EXPECT_TRUE(QFile::exists(oldDisc));
 }
 
-TEST_F(MainWindowTest, ClickingAPageIsRefusedAndThePageStays)
+// The step tabs walk as the wizard buttons do, with each step's checks:
+// nothing past Step 1 without videos, Step 4 only after a build.
+TEST_F(MainWindowTest, StepTabsMoveAsFarAsTheWizardAllows)
 {
     auto *pages = child<QTabWidget>("PageControl1");
     pages->setCurrentIndex(2); // what a click on the tab does
     EXPECT_EQ(pages->currentIndex(), 0);
     EXPECT_EQ(m_window->page(), 0);
-    EXPECT_EQ(messages(), QStringList{QStringLiteral("Please click button \"<<Previous\" or \"Next>>\" .")});
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("You have to add at least one video file.")});
+
+    add({makeClip(QStringLiteral("a.avi"), 1)});
+    pages->setCurrentIndex(3);
+    EXPECT_EQ(m_window->page(), 2) << "no build yet";
+    EXPECT_EQ(pages->currentIndex(), 2);
+    EXPECT_TRUE(shown("btnBuild"));
+    EXPECT_FALSE(shown("btnNext"));
+    pages->setCurrentIndex(0);
+    EXPECT_EQ(m_window->page(), 0);
+    EXPECT_TRUE(shown("btnNew"));
+    EXPECT_FALSE(shown("btnPrevious"));
+
+    // After a build every step can be reached, Step 4 with its burn button.
+    pages->setCurrentIndex(2);
+    auto *burn = child<QPushButton>("btnRunBurner");
+    EXPECT_FALSE(burn->isEnabled());
+    button("btnBuild")->click();
+    EXPECT_EQ(m_window->page(), 3);
+    EXPECT_TRUE(burn->isEnabled());
+    EXPECT_FALSE(burn->isHidden());
+    int burners = 0;
+    m_window->openBurner = [&burners] { ++burners; };
+    burn->click();
+    EXPECT_EQ(burners, 1);
+    pages->setCurrentIndex(1);
+    EXPECT_EQ(m_window->page(), 1);
+    pages->setCurrentIndex(3);
+    EXPECT_EQ(m_window->page(), 3);
+    EXPECT_TRUE(shown("btnFinish"));
+    EXPECT_EQ(messages().size(), 1) << messages().join(QLatin1Char('|')).toStdString();
+}
+
+// Close, New and Open ask before unsaved changes are lost: Cancel keeps
+// them, No drops them, Yes saves first.
+TEST_F(MainWindowTest, UnsavedChangesAreAskedAboutBeforeTheyAreLost)
+{
+    auto questions = [this] {
+        int n = 0;
+        for (const auto &c : m_dialogs->calls)
+            n += c.kind == QLatin1String("saveChanges");
+        return n;
+    };
+    // Nothing to lose yet: no question.
+    EXPECT_TRUE(m_window->close());
+    EXPECT_EQ(questions(), 0);
+    m_window->show();
+
+    const QString a = makeClip(QStringLiteral("a.avi"), 1);
+    add({a});
+    EXPECT_TRUE(m_window->isModified());
+    m_dialogs->answers = {DialogService::Answer::Cancel};
+    EXPECT_FALSE(m_window->close());
+    EXPECT_EQ(questions(), 1);
+    EXPECT_EQ(m_dialogs->calls.back().text, QStringLiteral("Save changes to this DVD project?"));
+    EXPECT_TRUE(m_window->isVisible());
+
+    m_dialogs->answers = {DialogService::Answer::Cancel};
+    button("btnOpen")->click();
+    EXPECT_EQ(questions(), 2);
+    EXPECT_EQ(m_dialogs->calls.back().kind, QStringLiteral("saveChanges")) << "no file dialog";
+    m_answer = [](QDialog &) { return int(QDialog::Accepted); };
+    m_dialogs->answers = {DialogService::Answer::Cancel};
+    button("btnNew")->click();
+    EXPECT_EQ(m_window->project().count(), 1);
+
+    // Yes saves, under the name the user gives.
+    const QString file = m_dir.filePath(QStringLiteral("family.lvp"));
+    m_dialogs->answers = {DialogService::Answer::Yes};
+    m_dialogs->pathAnswers.push_back(file);
+    button("btnNew")->click();
+    EXPECT_TRUE(QFileInfo(file).isFile());
+    EXPECT_EQ(m_window->project().count(), 0);
+    EXPECT_FALSE(m_window->isModified());
+
+    // Opened and changed: the question names the file; No drops the change.
+    ASSERT_TRUE(m_window->openProjectFile(file));
+    EXPECT_FALSE(m_window->isModified());
+    add({a});
+    EXPECT_TRUE(m_window->isModified());
+    m_dialogs->answers = {DialogService::Answer::No};
+    EXPECT_TRUE(m_window->close());
+    EXPECT_EQ(m_dialogs->calls.back().text, QStringLiteral("Save changes to family.lvp?"));
+
+    // The same shortcuts as Pictavio's.
+    EXPECT_EQ(button("btnNew")->shortcut(), QKeySequence(QKeySequence::New));
+    EXPECT_EQ(button("btnOpen")->shortcut(), QKeySequence(QKeySequence::Open));
+    EXPECT_EQ(button("btnSave")->shortcut(), QKeySequence(QKeySequence::Save));
 }
 
 TEST_F(MainWindowTest, MoveUpAndDownCarryThumbnailAndCaptions)
@@ -212,7 +306,11 @@ TEST_F(MainWindowTest, MoveUpAndDownCarryThumbnailAndCaptions)
     ASSERT_EQ(videos(), (QStringList{a, b, c}));
     const QStringList before = captions();
     const DvdVideoEntry third = m_window->project().entry(2);
-    EXPECT_EQ(before[2], c + QStringLiteral("\n") + third.sizeText + QStringLiteral("\n00:00:03"));
+    // The name, the running time and the size people read; the folder is in the tool tip.
+    EXPECT_TRUE(before[2].startsWith(QStringLiteral("c.avi\n00:00:03\n"))) << before[2].toStdString();
+    EXPECT_TRUE(before[2].endsWith(QLatin1String(" MB"))) << before[2].toStdString();
+    EXPECT_FALSE(before[2].contains(m_dir.path()));
+    EXPECT_EQ(child<QListWidget>("ImageEnMView2")->item(2)->toolTip(), c);
 
     auto *view = child<QListWidget>("ImageEnMView2");
     view->setCurrentRow(2);
@@ -292,19 +390,6 @@ TEST_F(MainWindowTest, AllVideosMissingStaysOnStepOne)
     EXPECT_EQ(m_window->project().count(), 0);
     EXPECT_EQ(m_window->page(), 0);
     EXPECT_EQ(messages(), QStringList{QStringLiteral("You have to add at least one video file.")});
-}
-
-TEST_F(MainWindowTest, OutputPathCannotBeChanged)
-{
-    auto *edit = child<QLineEdit>("Edit1");
-    const QString path = edit->text();
-    QTest::keyClick(edit, Qt::Key_X);
-    EXPECT_EQ(edit->text(), path);
-    edit->setText(QStringLiteral("/tmp/elsewhere"));
-    EXPECT_EQ(edit->text(), path);
-    EXPECT_EQ(messages(),
-              (QStringList{QStringLiteral("For system safety, you can not change the DVD output path."),
-                           QStringLiteral("For system safety, you can not change the DVD output path.")}));
 }
 
 TEST_F(MainWindowTest, BurnImmediatelyNeedsTheBurnerRunOnce)
@@ -389,7 +474,7 @@ TEST_F(MainWindowTest, DvdTypeDialogSetsStandardAspectAndSettings)
     // The gauge measures against the larger disc.
     EXPECT_EQ(child<QLabel>("labelScale5")->text(), QStringLiteral("8.5G"));
     EXPECT_EQ(child<QLabel>("StatusPanel1")->text(), QStringLiteral("DVD Type: PAL"));
-    EXPECT_EQ(child<QLabel>("StatusPanel2")->text(), QStringLiteral("Aspect Rate: 16:9"));
+    EXPECT_EQ(child<QLabel>("StatusPanel2")->text(), QStringLiteral("Aspect Ratio: 16:9"));
     SettingsStore settings;
     EXPECT_EQ(settings.value(QStringLiteral("VideoOutputMode"), QString()), QStringLiteral("PAL"));
     EXPECT_EQ(settings.value(QStringLiteral("AspectRate"), QString()), QStringLiteral("3"));
@@ -465,6 +550,20 @@ TEST_F(MainWindowTest, DvdTypeDialogKeepsTheStoredQuality)
                   QString::fromLatin1(c.kept))
             << what;
     }
+}
+
+// Help opens the HTML help that ships with the program.
+TEST_F(MainWindowTest, HelpOpensTheShippedPage)
+{
+    // Whatever the desktop would open a file with: here a browser that keeps it.
+    QTextBrowser browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "setSource");
+    button("btnHelp")->click();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(browser.source().toLocalFile().endsWith(QLatin1String("/help/lumevora.html")))
+        << browser.source().toString().toStdString();
+    EXPECT_TRUE(browser.toPlainText().contains(QStringLiteral("Step 4: Burn DVD")));
 }
 
 TEST_F(MainWindowTest, PlayRefusesAVideoThatIsGone)

@@ -62,6 +62,7 @@ TEST_F(WorkWindowTest, BuildEndsCompletedWithADiscLsdvdReads)
     QStringList log;
     QList<QStringList> rows;
     QString buttonText;
+    QStringList stepTexts;
     int maxConversion = 0;
     m_window->runDialog = [&](QDialog &dialog) {
         auto *work = qobject_cast<TworkForm *>(&dialog);
@@ -83,8 +84,14 @@ TEST_F(WorkWindowTest, BuildEndsCompletedWithADiscLsdvdReads)
             }
         });
         work->show();
+        // The tools' output is there for who asks; the steps are in plain words.
+        EXPECT_TRUE(work->findChild<QWidget *>(QStringLiteral("logArea"))->isHidden());
         EXPECT_TRUE(waitUntil([&] { return work->session()->hasEnded(); }, 300000));
         QTest::qWait(50);
+        auto *steps = work->findChild<QListWidget *>(QStringLiteral("stepList"));
+        for (int i = 0; i < steps->count(); ++i)
+            stepTexts << steps->item(i)->text();
+        EXPECT_TRUE(work->findChild<QWidget *>(QStringLiteral("logArea"))->isHidden());
         log = work->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))
                   ->toPlainText()
                   .split(QLatin1Char('\n'));
@@ -92,7 +99,7 @@ TEST_F(WorkWindowTest, BuildEndsCompletedWithADiscLsdvdReads)
         buttonText = done->text();
         EXPECT_TRUE(done->isEnabled());
         EXPECT_TRUE(work->findChild<QPushButton *>(QStringLiteral("Button2"))->isHidden());
-        done->click();
+        work->findChild<QPushButton *>(QStringLiteral("btnBurner"))->click();
         return dialog.result();
     };
     bool burnerAsked = false;
@@ -117,7 +124,10 @@ TEST_F(WorkWindowTest, BuildEndsCompletedWithADiscLsdvdReads)
         EXPECT_GT(found, at) << step.toStdString();
         at = qMax(at, found);
     }
-    EXPECT_EQ(buttonText, QStringLiteral("&Run Video DVD Burner"));
+    EXPECT_EQ(buttonText, QStringLiteral("&Close"));
+    EXPECT_EQ(stepTexts, (QStringList{QStringLiteral("\u2714  Converting the videos: 3 of 3 done"),
+                                      QStringLiteral("\u2714  Making the menu"),
+                                      QStringLiteral("\u2714  Writing the DVD folder")}));
     // Every conversion row had its seven columns filled while it ran.
     ASSERT_EQ(rows.size(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -310,6 +320,48 @@ TEST_F(WorkWindowTest, AnswerNoKeepsTheBuildRunning)
     };
     m_window->findChild<QPushButton *>(QStringLiteral("btnBuild"))->click();
     EXPECT_EQ(outcome, Job::Outcome::Succeeded);
+    EXPECT_TRUE(QFileInfo::exists(videoTs() + QStringLiteral("/VIDEO_TS.IFO")));
+}
+
+// "Yes" to the cancel question, given after the work has ended, cancels
+// nothing and says so; the window then closes as after any end.
+TEST_F(WorkWindowTest, CancelAnsweredAfterTheEndSaysItHadEnded)
+{
+    addAndGoToStepThree({makeClip(QStringLiteral("a.avi"), 1)});
+    // The person takes their time: the build ends while the question is open.
+    struct SlowAnswer : RecordingDialogService
+    {
+        DvdBuild *session = nullptr;
+        Answer question(const QString &text, const QString &title) override
+        {
+            const Answer answer = RecordingDialogService::question(text, title);
+            waitUntil([this] { return session->hasEnded(); }, 300000);
+            return answer;
+        }
+    };
+    auto slow = std::make_shared<SlowAnswer>();
+    setDialogService(slow);
+    Job::Outcome outcome = Job::Outcome::NotRun;
+    m_window->runDialog = [&](QDialog &dialog) {
+        auto *work = qobject_cast<TworkForm *>(&dialog);
+        if (!work)
+            return int(QDialog::Rejected);
+        slow->session = work->session();
+        work->show();
+        EXPECT_TRUE(waitUntil([&] { return work->session()->isRunning(); }));
+        slow->answers.push_back(DialogService::Answer::Yes);
+        work->findChild<QPushButton *>(QStringLiteral("Button2"))->click();
+        outcome = work->session()->outcome();
+        EXPECT_TRUE(work->isVisible());
+        EXPECT_EQ(work->findChild<QPushButton *>(QStringLiteral("Button1"))->text(),
+                  QStringLiteral("&Close"));
+        work->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+        return dialog.result();
+    };
+    m_window->findChild<QPushButton *>(QStringLiteral("btnBuild"))->click();
+    EXPECT_EQ(outcome, Job::Outcome::Succeeded);
+    EXPECT_EQ(slow->messages(),
+              QStringList{QStringLiteral("The work had already ended; nothing was cancelled.")});
     EXPECT_TRUE(QFileInfo::exists(videoTs() + QStringLiteral("/VIDEO_TS.IFO")));
 }
 

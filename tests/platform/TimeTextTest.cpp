@@ -115,3 +115,19 @@ TEST(DecimalText, DoublesUseTheDotAndRoundTrip)
         EXPECT_EQ(*back, v);
     }
 }
+
+// Sizes people read: megabytes below a gigabyte, decimal units as discs are sold.
+TEST(SizeText, MegabytesBelowAGigabyteGigabytesAbove)
+{
+    const struct
+    {
+        qint64 bytes;
+        const char *text;
+    } cases[] = {
+        {0, "0.0 MB"},          {-5, "0.0 MB"},         {400000, "0.4 MB"},       {13577216, "14 MB"},
+        {850000000, "850 MB"},  {999000000, "999 MB"},  {1000000000, "1.0 GB"},   {1240000000, "1.2 GB"},
+        {4700000000, "4.7 GB"}, {8500000000, "8.5 GB"}, {120000000000, "120 GB"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SizeText::bytes(c.bytes).toStdString(), c.text) << c.bytes;
+}

@@ -28,6 +28,7 @@
 #include "pictavio/pictures/ui/TlistviewForm.h"
 #include "pictavio/pictures/ui/ThumbnailView.h"
 #include "pictavio/project/ProjectWriter.h"
+#include "pictavio/render/ui/Toption_form.h"
 #include "pictavio/render/ui/TprocessForm.h"
 #include "pictavio/pictures/CaptionRecord.h"
 #include "pictavio/pictures/ui/TtexteditForm.h"
@@ -463,6 +464,75 @@ TEST_F(MainWindowTest, ConvertNeedsMusicAndAnAcceptedDialog)
     EXPECT_FALSE(m_window->converting());
     EXPECT_TRUE(action("actNew")->isEnabled());
     EXPECT_FALSE(action("actStop")->isEnabled());
+}
+
+// Authoring hands the show to Lumevora as one MPEG file on its command line,
+// rendered first (asking where, as Convert does) when it changed since the
+// last finished conversion.
+TEST_F(MainWindowTest, AuthoringRendersAChangedShowAndStartsLumevoraWithIt)
+{
+    addThroughDialog(makePictures(2));
+    show().audio = {AudioTrack::probe(TForm1::noSoundPath())};
+    show().modified = false;
+    ConversionSettings &settings = m_window->conversionSettings();
+    settings.kind = settings.discKind = 6; // PAL VCD: the smallest frames
+    settings.outputFile = m_dir.filePath(QStringLiteral("holiday.mpg"));
+    int asked = 0;
+    bool acceptConversion = true;
+    m_answerDialog = [&](QDialog &dialog) {
+        if (!qobject_cast<Toption_form *>(&dialog))
+            return int(QDialog::Rejected);
+        ++asked;
+        if (!acceptConversion)
+            return int(QDialog::Rejected);
+        dialog.accept();
+        return dialog.result();
+    };
+    QStringList programs;
+    QList<QStringList> arguments;
+    m_window->startProgram = [&](const QString &program, const QStringList &given) {
+        programs << program;
+        arguments << given;
+    };
+
+    action("tbAuthoring")->trigger();
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(arguments.size(), 1);
+    EXPECT_EQ(arguments[0], QStringList{settings.outputFile});
+    EXPECT_TRUE(programs[0].endsWith(QLatin1String("/lumevora"))) << programs[0].toStdString();
+    EXPECT_GT(QFileInfo(settings.outputFile).size(), 0);
+
+    // Unchanged since: handed over again without another conversion.
+    action("actDvdAuthoring")->trigger();
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(arguments.size(), 2);
+    EXPECT_EQ(arguments[1], arguments[0]);
+
+    // Changed: converted again first; a cancelled conversion starts nothing.
+    show().pictures.setTransition(0, QStringLiteral("2"));
+    acceptConversion = false;
+    action("tbAuthoring")->trigger();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(arguments.size(), 2);
+    acceptConversion = true;
+    action("tbAuthoring")->trigger();
+    EXPECT_EQ(asked, 3);
+    ASSERT_EQ(arguments.size(), 3);
+    EXPECT_EQ(arguments[2], QStringList{settings.outputFile});
+
+    // A file that is gone is rendered again.
+    ASSERT_TRUE(QFile::remove(settings.outputFile));
+    action("tbAuthoring")->trigger();
+    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(arguments.size(), 4);
+
+    // With no pictures Lumevora opens empty.
+    show().modified = false;
+    action("actNew")->trigger();
+    action("tbAuthoring")->trigger();
+    EXPECT_EQ(asked, 4);
+    ASSERT_EQ(arguments.size(), 5);
+    EXPECT_TRUE(arguments[4].isEmpty());
 }
 
 TEST_F(MainWindowTest, DockedWindowsRefuseToClose)

@@ -1,9 +1,11 @@
 #include "common/platform/TimeText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 
+#include <QLocale>
 #include <QStringList>
 
 namespace {
@@ -148,3 +150,19 @@ QString fromDouble(double value)
 }
 
 } // namespace DecimalText
+
+namespace SizeText {
+
+QString bytes(qint64 bytes)
+{
+    const double value = double(std::max<qint64>(0, bytes));
+    const QLocale locale;
+    if (value < 1e9) {
+        const double mb = value / 1e6;
+        return locale.toString(mb, 'f', mb < 9.95 ? 1 : 0) + QStringLiteral(" MB");
+    }
+    const double gb = value / 1e9;
+    return locale.toString(gb, 'f', gb < 99.95 ? 1 : 0) + QStringLiteral(" GB");
+}
+
+} // namespace SizeText

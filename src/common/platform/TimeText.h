@@ -21,3 +21,10 @@ std::optional<double> toDouble(const QString &text);
 /** C-locale text of a number, shortest exact form. */
 QString fromDouble(double value);
 } // namespace DecimalText
+
+namespace SizeText {
+/** A file or disc size as people read it: megabytes below a gigabyte,
+ *  gigabytes above (decimal units, as discs are sold): "850 MB", "4.7 GB";
+ *  one decimal below 10 MB and below 100 GB. */
+QString bytes(qint64 bytes);
+} // namespace SizeText

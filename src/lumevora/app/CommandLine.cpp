@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include <algorithm>
+
 #include "common/cli/CliParser.h"
 #include "common/platform/TimeText.h"
 #include "lumevora/authoring/DiscPlan.h"
@@ -11,7 +13,8 @@ CliParser makeParser()
 {
     CliParser parser(
         QStringLiteral("lumevora"), CommandLine::usage(),
-        QStringLiteral("Without a mode option the main window opens (with FILE.lvp when given).\n"));
+        QStringLiteral("Without a mode option the main window opens (with FILE.lvp, or with the VIDEO "
+                       "files added, when given).\n"));
     parser.addOption(QStringLiteral("--build"), QString(),
                      QStringLiteral("convert the videos, make the menus and author a DVD folder"));
     parser.addOption(QStringLiteral("--save-project"), QStringLiteral("FILE.lvp"),
@@ -78,11 +81,21 @@ std::optional<CommandLine> CommandLine::parse(const QStringList &arguments, QStr
     if (build && save)
         return bad(QStringLiteral("--build and --save-project cannot be given together."));
     if (!build && !save) {
-        // A lone project file opens the window; anything else is a mistake.
+        // Files alone open the window: one project, or videos to add.
         const QStringList rest = parser.positional();
-        if (parser.given().isEmpty() && rest.size() == 1 && !rest.first().startsWith(QLatin1Char('-'))) {
+        const bool files = std::none_of(rest.cbegin(), rest.cend(),
+                                        [](const QString &f) { return f.startsWith(QLatin1Char('-')); });
+        if (parser.given().isEmpty() && !rest.isEmpty() && files) {
             cl.mode = Mode::Window;
-            cl.project = rest.first();
+            const auto isProject = [](const QString &f) {
+                return f.endsWith(QLatin1String(".lvp"), Qt::CaseInsensitive);
+            };
+            if (rest.size() == 1 && isProject(rest.first()))
+                cl.project = rest.first();
+            else if (std::any_of(rest.cbegin(), rest.cend(), isProject))
+                return bad(QStringLiteral("Open one project on its own, or give videos to add."));
+            else
+                cl.videos = rest;
             return cl;
         }
         return bad(parser.given().isEmpty() ? QStringLiteral("Unknown command: ") + arguments.first()
@@ -165,8 +178,8 @@ std::optional<CommandLine> CommandLine::parse(const QStringList &arguments, QStr
 QString CommandLine::usage()
 {
     return QStringLiteral(
-        "  lumevora [FILE.lvp]\n"
-        "      Opens the main window.\n"
+        "  lumevora [FILE.lvp | VIDEO ...]\n"
+        "      Opens the main window, with the project or with the videos added.\n"
         "  lumevora --build [--project FILE.lvp] [VIDEO ...] [--standard NTSC|PAL] [--aspect 4:3|16:9]\n"
         "                   [--per-page 4|6|8] [--header TEXT] [--footer TEXT] [--background PICTURE]\n"
         "                   [--disc 5|9] [--chapters MINUTES] [--dry-run] [--quality auto|fast|best]\n"

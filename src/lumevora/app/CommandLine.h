@@ -13,8 +13,8 @@ struct CommandLine
     enum class Mode { Usage, Version, Window, Build, SaveProject };
 
     Mode mode = Mode::Usage;
-    QString project; ///< --project FILE.lvp (build), the archive to write (save) or to open (window)
-    QStringList videos;
+    QString project;    ///< --project FILE.lvp (build), the archive to write (save) or to open (window)
+    QStringList videos; ///< to convert (build), to save (save) or to add (window)
     std::optional<QString> standard; ///< "NTSC" or "PAL"
     std::optional<QString> aspect;   ///< "4:3" or "16:9"
     std::optional<int> perPage;      ///< 4, 6 or 8

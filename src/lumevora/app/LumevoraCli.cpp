@@ -213,7 +213,11 @@ int dryRun(const CommandLine &cl, QTextStream &out, QTextStream &err)
     if (disc->fits)
         out << DiscPlan::describeQuality(*disc) << Qt::endl;
     if (plan.build.chapterMinutes > 0)
-        out << "Chapters: every " << plan.build.chapterMinutes << " minutes" << Qt::endl;
+        out << "Chapters: every "
+            << (plan.build.chapterMinutes == 1
+                    ? QStringLiteral("minute")
+                    : QString::number(plan.build.chapterMinutes) + QStringLiteral(" minutes"))
+            << Qt::endl;
     else
         out << "Chapters: none" << Qt::endl;
     if (!disc->fits) {

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <optional>
 
 #include <unistd.h>
 
@@ -10,6 +11,7 @@ extern "C" {
 #include <QGuiApplication>
 #include <QTextStream>
 
+#include "CommandLine.h"
 #include "LumevoraCli.h"
 #include "lumevora/player/ui/PlayerEntry.h"
 
@@ -35,8 +37,12 @@ int main(int argc, char *argv[])
         return LumevoraPlayer::runPlayerCommand(QApplication::arguments().mid(2));
     }
     // No mode option: the desktop program.
-    if (LumevoraWindows::wanted(given))
+    if (given.isEmpty() || LumevoraWindows::isSmoke(given))
         return LumevoraWindows::runWindows(argc, argv, given);
+    // Files alone: the window with a project, or with videos added.
+    if (const std::optional<CommandLine> cl = CommandLine::parse(given, nullptr);
+        cl && cl->mode == CommandLine::Mode::Window)
+        return LumevoraWindows::runWindows(argc, argv, {}, cl->project, cl->videos);
     // The command-line modes draw menus without a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "common/platform/TimeText.h"
+
 namespace Burn {
 
 const QString NoDevicesText = QStringLiteral(
@@ -110,6 +112,24 @@ QString verifyCompleteText(int fileCount, int matchedFiles)
            QStringLiteral(" of ") + QString::number(fileCount) + QStringLiteral(" MATCHED)");
 }
 
+QString verifiedText(int fileCount, int matchedFiles)
+{
+    return QStringLiteral("Auto-Verify: ") + QString::number(matchedFiles) + QStringLiteral(" of ") +
+           QString::number(fileCount) + QStringLiteral(" MATCHED");
+}
+
+QString imageSizeText(qint64 bytes)
+{
+    return QStringLiteral("Data Image Size: ") + SizeText::bytes(bytes);
+}
+
+QString volumeIdNote(const QString &given)
+{
+    bool changed = false;
+    const QString used = isoVolumeId(given, &changed);
+    return changed ? QStringLiteral("Written as \"%1\"").arg(used) : QStringLiteral("The volume ID of DVD");
+}
+
 QString verifyStartText(int fileCount)
 {
     return QStringLiteral("Auto-Verify... ") + QString::number(fileCount) + QStringLiteral(" new files.");
@@ -117,9 +137,8 @@ QString verifyStartText(int fileCount)
 
 QString freeSpaceMessage(double freeBytes, double neededBytes)
 {
-    return QStringLiteral("Free Space on the loaded disc is ") + numberText(freeBytes / 1024 / 1024) +
-           QStringLiteral(" MB!") + QStringLiteral("This data image requires ") +
-           numberText(neededBytes / 1024 / 1024) + QStringLiteral(" MB of Free Space!");
+    return QStringLiteral("The disc in the drive has %1 free. This DVD needs %2.")
+        .arg(SizeText::bytes(qint64(freeBytes)), SizeText::bytes(qint64(neededBytes)));
 }
 
 QString speedText(double factor)

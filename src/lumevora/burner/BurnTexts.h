@@ -77,6 +77,13 @@ QString writeErrorText(const WriteError &error);
 QString verifyErrorText(int status, const QString &discPath, const QString &sourcePath);
 QString verifyCompleteText(int fileCount, int matchedFiles);
 QString verifyStartText(int fileCount);
+/** What the check found, kept beside the end status: "Auto-Verify: 6 of 6 MATCHED". */
+QString verifiedText(int fileCount, int matchedFiles);
+/** "Data Image Size: 4.2 GB". */
+QString imageSizeText(qint64 bytes);
+/** Beside the volume ID box: how @p given is written when the disc takes
+ *  it changed, else the box's usual note. */
+QString volumeIdNote(const QString &given);
 QString freeSpaceMessage(double freeBytes, double neededBytes);
 /** A speed factor as listed: "4x", "2.4x". */
 QString speedText(double factor);

@@ -29,6 +29,11 @@ Tnumediaform::Tnumediaform(QWidget *parent, const BurnEngine::Options &options)
     m_dvdFolder = BurnCommand::dvdFolder();
 
     connect(m_ui->cboDevices, &QComboBox::activated, this, [this] { cboDevicesChange(); });
+    // A volume ID the disc cannot hold as typed says how it is written.
+    connect(m_ui->txtVolIdentifier, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_ui->Label4->setText(Burn::volumeIdNote(text));
+        m_ui->Label4->setToolTip(m_ui->Label4->text());
+    });
     connect(m_ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(m_ui->Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(m_engine.get(), &BurnEngine::writeStatus, this, &Tnumediaform::onWriteStatus);
@@ -132,8 +137,7 @@ void Tnumediaform::engineInitialized(bool ok)
 
 void Tnumediaform::refreshStatusPanels()
 {
-    statusPanel(1)->setText(QStringLiteral("Data Image Size: ") +
-                            Burn::numberText(double(m_engine->imageSize())));
+    statusPanel(1)->setText(Burn::imageSizeText(m_engine->imageSize()));
     statusPanel(2)->setText(QStringLiteral("Files: ") + QString::number(m_engine->fileCount()));
     statusPanel(3)->setText(QStringLiteral("Folders: ") + QString::number(m_engine->folderCount()));
 }
@@ -244,6 +248,7 @@ void Tnumediaform::Button1Click()
         m_ui->chkDiscAtOnce->isChecked() ? Burn::WriteModeDiscAtOnce : Burn::WriteModeTrackAtOnce;
     settings.speedFactor = m_ui->cboWriteSpeed->currentData().toDouble();
 
+    m_verifiedFiles = -1;
     if (m_engine->write(index)) {
         m_buildLock = std::move(buildLock);
         setWriting(true);
@@ -288,6 +293,9 @@ void Tnumediaform::onWriteStatus(int status, int imageProgress)
         return;
     case Burn::Completed:
         statusPanel(1)->setText(text);
+        // The end status keeps what the check found.
+        if (m_verifiedFiles >= 0)
+            statusPanel(2)->setText(Burn::verifiedText(m_verifiedFiles, m_matchedFiles));
         dialogs().message(m_engine->settings().autoVerify && !m_engine->settings().testWrite
                               ? Burn::WriteVerifyCompleteText
                               : Burn::WriteCompleteText);
@@ -330,5 +338,7 @@ void Tnumediaform::onFileVerify(const QString &discPath, const QString &sourcePa
 
 void Tnumediaform::onFileVerifyComplete(int fileCount, int matchedFiles)
 {
+    m_verifiedFiles = fileCount;
+    m_matchedFiles = matchedFiles;
     statusPanel(1)->setText(Burn::verifyCompleteText(fileCount, matchedFiles));
 }

@@ -76,4 +76,6 @@ private:
     QString m_dvdFolder;
     bool m_opened = false;
     bool m_initialized = false;
+    int m_verifiedFiles = -1; ///< files the last write's check compared; -1 without a check
+    int m_matchedFiles = 0;
 };

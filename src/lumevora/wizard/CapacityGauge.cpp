@@ -20,7 +20,8 @@ CapacityGauge CapacityGauge::forPlan(const DiscPlan::Plan &plan)
     g.text = QString::number(units / 10000);
     if (!decimals.isEmpty())
         g.text += QLatin1Char('.') + decimals;
-    g.text += QLatin1Char('G');
+    g.text += QStringLiteral(" GB of ") +
+              (plan.disc == DiscPlan::Disc::Dvd9 ? QStringLiteral("8.5 GB") : QStringLiteral("4.7 GB"));
     g.over = !plan.fits;
     g.lowered = plan.fits && plan.lowered;
     if (g.over)

@@ -17,7 +17,7 @@ class DvdProject;
 struct CapacityGauge
 {
     int bar = 0;          ///< progress bar position 0..100
-    QString text;         ///< "4.69G": the estimate cut (not rounded) to two decimals
+    QString text;         ///< "4.69 GB of 4.7 GB": the estimate cut (not rounded) to two decimals
     bool over = false;    ///< the titles do not fit: the value panel turns red
     bool lowered = false; ///< they fit at a lower video rate: the panel turns orange
     QString note;         ///< the plan in a sentence, for the gauge's tool tip

@@ -91,17 +91,13 @@ int smoke(TmainForm &window, const QString &folder, const QStringList &videos)
 
 } // namespace
 
-bool wanted(const QStringList &arguments)
+bool isSmoke(const QStringList &arguments)
 {
-    if (arguments.value(0) == SmokeOption)
-        return true;
-    for (const QString &a : arguments)
-        if (a.startsWith(QLatin1Char('-')))
-            return false;
-    return arguments.size() <= 1;
+    return arguments.value(0) == SmokeOption;
 }
 
-int runWindows(int &argc, char **argv, const QStringList &arguments)
+int runWindows(int &argc, char **argv, const QStringList &arguments, const QString &project,
+               const QStringList &videos)
 {
     QApplication app(argc, argv);
     NumberLocale::useCNumbers();
@@ -113,7 +109,7 @@ int runWindows(int &argc, char **argv, const QStringList &arguments)
         QMessageBox::critical(nullptr, QStringLiteral("Lumevora"), problem);
         return 1;
     }
-    const bool unattended = arguments.value(0) == SmokeOption;
+    const bool unattended = isSmoke(arguments);
     if (unattended)
         setDialogService(std::make_shared<ConsoleDialogService>());
     else
@@ -129,13 +125,20 @@ int runWindows(int &argc, char **argv, const QStringList &arguments)
         int status = 1;
         QTimer::singleShot(0, &window, [&] {
             status = smoke(window, folder, videos);
-            window.close();
+            // Nobody is there to answer about saving the walk's project.
+            QApplication::exit(0);
         });
         QApplication::exec();
         return status;
     }
-    if (!arguments.isEmpty())
-        QTimer::singleShot(0, &window, [&window, file = arguments.first()] { window.openProjectFile(file); });
+    if (!project.isEmpty())
+        QTimer::singleShot(0, &window, [&window, project] { window.openProjectFile(project); });
+    if (!videos.isEmpty()) {
+        QStringList files;
+        for (const QString &v : videos)
+            files << QFileInfo(v).absoluteFilePath();
+        QTimer::singleShot(0, &window, [&window, files] { window.addVideoFiles(files); });
+    }
     return QApplication::exec();
 }
 

@@ -25,6 +25,12 @@ TdvdtypeForm::TdvdtypeForm(const QString &standard, int aspectCode, DiscPlan::Qu
     for (int i = 0; i < int(std::size(QualityEntries)); ++i)
         if (QualityEntries[i] == quality)
             ui->ComboQuality->setCurrentIndex(i);
+    // "1 minute", "5 minutes".
+    const auto unit = [this](int minutes) {
+        ui->SpinChapters->setSuffix(minutes == 1 ? QStringLiteral(" minute") : QStringLiteral(" minutes"));
+    };
+    unit(ui->SpinChapters->value());
+    connect(ui->SpinChapters, &QSpinBox::valueChanged, this, unit);
     setFixedSize(sizeHint());
     connect(ui->ComboCountry, &QComboBox::textActivated, this, [this](const QString &country) {
         ui->ComboMode->setCurrentText(DvdTypeRules::standardForCountry(country));

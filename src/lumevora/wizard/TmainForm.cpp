@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
@@ -24,6 +25,7 @@
 #include "common/platform/ConsoleRunner.h"
 #include "common/platform/DialogService.h"
 #include "common/platform/SettingsStore.h"
+#include "common/platform/TimeText.h"
 #include "lumevora/authoring/DiscPlan.h"
 #include "lumevora/authoring/DvdProbe.h"
 #include "lumevora/authoring/DvdBuild.h"
@@ -66,9 +68,16 @@ const QString VideoFilter = QStringLiteral(
     "All supported video formats (*.avi *.mpeg *.mpg *.dat *.asf *.wmv *.mov *.qt *.flv *.mp4 *.3gp *.rm "
     "*.swf *.rmvb)");
 
+/** What a person looks for in the list: the name, how long it runs and how
+ *  much of the disc it takes; the folder is in the tool tip. */
 QString itemText(const DvdVideoEntry &e)
 {
-    return e.videoFile + QLatin1Char('\n') + e.sizeText + QLatin1Char('\n') + e.durationText;
+    QString kilobytes = e.sizeText; // "<bytes div 1024>k"
+    if (kilobytes.endsWith(QLatin1Char('k')))
+        kilobytes.chop(1);
+    const qint64 bytes = DecimalText::toInt64(kilobytes).value_or(0) * 1024;
+    return QFileInfo(e.videoFile).fileName() + QLatin1Char('\n') + e.durationText + QLatin1Char('\n') +
+           SizeText::bytes(bytes);
 }
 
 /** The hourglass for as long as it lives. */
@@ -164,18 +173,20 @@ TmainForm::TmainForm(QWidget *parent)
     connect(ui->RadioBurn, &QRadioButton::clicked, this, &TmainForm::RadioBurnClick);
     connect(ui->RadioWait, &QRadioButton::clicked, this,
             [this] { ui->panelVolume->setVisible(ui->RadioBurn->isChecked()); });
-    connect(ui->Edit1, &QLineEdit::textChanged, this, &TmainForm::Edit1Change);
     connect(ui->PageControl1, &QTabWidget::currentChanged, this, &TmainForm::PageControl1Changing);
     connect(ui->btnRunBurner, &QPushButton::clicked, this, [this] { openBurner(); });
 
-    // The page control's tabs look like buttons and all four fit.
+    // The step tabs turn the pages as far as the wizard allows; all four fit.
     ui->PageControl1->tabBar()->setUsesScrollButtons(false);
-    ui->PageControl1->setStyleSheet(QStringLiteral(
-        "QTabBar::tab { padding: 4px 7px; margin: 2px; border: 1px solid gray; border-radius: 3px; }"
-        "QTabBar::tab:selected { background: palette(highlight); color: palette(highlighted-text); }"));
+    ui->PageControl1->tabBar()->setExpanding(true);
     ui->RadioBurn->hide();
     ui->panelVolume->hide();
-    ui->btnRunBurner->hide();
+    // The project commands keep Pictavio's shortcuts.
+    ui->btnNew->setShortcut(QKeySequence::New);
+    ui->btnOpen->setShortcut(QKeySequence::Open);
+    ui->btnSave->setShortcut(QKeySequence::Save);
+    auto *quit = new QShortcut(QKeySequence::Quit, this);
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
     setFixedSize(642, 457 + ui->StatusBar1->sizeHint().height());
 
     startup();
@@ -206,9 +217,7 @@ void TmainForm::startup()
         return;
     }
     m_dvdFolder = m_dataFolder + QStringLiteral("/lumevora/dvd");
-    m_restoringPath = true;
-    ui->Edit1->setText(m_dvdFolder);
-    m_restoringPath = false;
+    ui->Edit1->setText(QDir::toNativeSeparators(m_dvdFolder));
     m_destination.clear();
     m_built = false;
     m_conversionNeeded = false;
@@ -273,6 +282,10 @@ void TmainForm::showEvent(QShowEvent *event)
 
 void TmainForm::closeEvent(QCloseEvent *event)
 {
+    if (!maybeSave()) {
+        event->ignore();
+        return;
+    }
     if (m_adder)
         m_adder->cancel();
     QMainWindow::closeEvent(event);
@@ -286,7 +299,13 @@ void TmainForm::Refresh()
     ui->btnThumbnail->setEnabled(any);
     m_launchAction->setEnabled(m_built);
     m_panels[0]->setText(QStringLiteral("DVD Type: ") + m_project.standard());
-    m_panels[1]->setText(QStringLiteral("Aspect Rate: ") + m_project.aspectText());
+    m_panels[1]->setText(QStringLiteral("Aspect Ratio: ") + m_project.aspectText());
+    // Step 4 opens the burner with the disc that Build made.
+    ui->btnRunBurner->setEnabled(m_built);
+    ui->labelBurn->setText(m_built ? QStringLiteral("The DVD is built in %1.\n\nBurn it to a blank DVD, or "
+                                                    "save it as an ISO image file to burn later.")
+                                         .arg(QDir::toNativeSeparators(m_dvdFolder))
+                                   : QStringLiteral("Build the DVD in Step 3 first."));
 }
 
 void TmainForm::updateGauge()
@@ -370,6 +389,7 @@ void TmainForm::selectRow(int row)
 
 void TmainForm::listChanged()
 {
+    m_modified = true;
     m_style.dirty = true;
     updateGauge();
     Refresh();
@@ -444,6 +464,7 @@ void TmainForm::btnMoveClick(int direction)
     QListWidgetItem *item = ui->ImageEnMView2->takeItem(a);
     ui->ImageEnMView2->insertItem(b, item);
     selectRow(b);
+    m_modified = true;
     m_style.dirty = true;
     Refresh();
 }
@@ -487,6 +508,7 @@ void TmainForm::btnThumbnailClick()
     if (result == QDialog::Accepted) {
         if (QListWidgetItem *item = ui->ImageEnMView2->item(index))
             item->setIcon(thumbnailIcon(thumbnail, true));
+        m_modified = true;
         m_style.dirty = true;
     }
 }
@@ -495,6 +517,8 @@ void TmainForm::btnThumbnailClick()
 
 void TmainForm::btnNewClick()
 {
+    if (!maybeSave())
+        return;
     TnewprojectForm dialog(m_project.standard(), m_project.aspectCode(), this);
     if (runDialog(dialog) != QDialog::Accepted)
         return;
@@ -505,6 +529,8 @@ void TmainForm::btnNewClick()
     m_project.clear();
     ui->ImageEnMView2->clear();
     m_style.dirty = true;
+    m_modified = false;
+    m_projectFile.clear();
     Refresh();
     updateGauge();
 }
@@ -523,10 +549,12 @@ bool TmainForm::openProjectFile(const QString &file)
         return false;
     }
     m_project = opened;
+    m_projectFile = QFileInfo(file).absoluteFilePath();
     styleFromProject();
     rebuildList();
     selectRow(m_project.count() - 1);
     m_style.dirty = true;
+    m_modified = false;
     updateGauge();
     Refresh();
     return true;
@@ -534,6 +562,8 @@ bool TmainForm::openProjectFile(const QString &file)
 
 void TmainForm::btnOpenClick()
 {
+    if (!maybeSave())
+        return;
     const QStringList files = dialogs().openFiles(QString(), ProjectFilter, false);
     if (!files.isEmpty())
         openProjectFile(files.first());
@@ -541,24 +571,54 @@ void TmainForm::btnOpenClick()
 
 void TmainForm::btnSaveClick()
 {
+    saveProjectFile();
+}
+
+bool TmainForm::saveProjectFile()
+{
     if (m_project.isEmpty()) {
         dialogs().message(WizardRules::emptyListMessage());
-        return;
+        return false;
     }
-    QString file = dialogs().saveFile(QString(), ProjectFilter, QString());
+    QString file = dialogs().saveFile(QString(), ProjectFilter, m_projectFile);
     if (file.isEmpty())
-        return;
+        return false;
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".lvp");
     projectFromStyle();
     if (file.startsWith(QLatin1String("a:"), Qt::CaseInsensitive))
         dialogs().message(QStringLiteral("Drive A indicates a floppy drive - please a new empty disk"));
     QString message;
+    bool saved = false;
     {
         BusyCursor busy;
-        m_project.save(QFileInfo(file).absoluteFilePath(), &message);
+        saved = m_project.save(QFileInfo(file).absoluteFilePath(), &message);
     }
     dialogs().message(message);
+    if (saved) {
+        m_modified = false;
+        m_projectFile = QFileInfo(file).absoluteFilePath();
+    }
+    return saved;
+}
+
+bool TmainForm::maybeSave()
+{
+    // An empty list has nothing worth keeping (and cannot be saved).
+    if (!m_modified || m_project.isEmpty())
+        return true;
+    const QString name =
+        m_projectFile.isEmpty() ? QStringLiteral("this DVD project") : QFileInfo(m_projectFile).fileName();
+    switch (dialogs().saveChanges(QStringLiteral("Save changes to %1?").arg(name))) {
+    case DialogService::Answer::Yes:
+    case DialogService::Answer::Ok:
+        return saveProjectFile();
+    case DialogService::Answer::No:
+        return true;
+    case DialogService::Answer::Cancel:
+        break;
+    }
+    return false;
 }
 
 void TmainForm::btnDvdTypeClick()
@@ -582,11 +642,10 @@ void TmainForm::btnDvdTypeClick()
 
 void TmainForm::btnHelpClick()
 {
+    // The HTML help ships with the program; the desktop's browser shows it.
     const QString help = AppFolders::resourcePath(QStringLiteral("help/lumevora.html"));
-    if (QFileInfo::exists(help))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(help));
-    else
-        dialogs().message(QStringLiteral("The help file is not installed."));
+    if (!QFileInfo::exists(help) || !QDesktopServices::openUrl(QUrl::fromLocalFile(help)))
+        dialogs().message(QStringLiteral("The help could not be opened: ") + QDir::toNativeSeparators(help));
 }
 
 void TmainForm::btnAboutClick()
@@ -652,6 +711,7 @@ void TmainForm::btnBackgroundClick()
         return;
     m_style = dialog.style();
     projectFromStyle();
+    m_modified = true;
     regeneratePreview();
 }
 
@@ -662,6 +722,7 @@ void TmainForm::btnTextClick()
         return;
     m_style = dialog.style();
     projectFromStyle();
+    m_modified = true;
     regeneratePreview();
 }
 
@@ -706,11 +767,25 @@ void TmainForm::PageControl1Changing(int index)
 {
     if (m_pageChange || index == m_page)
         return;
-    // Only the wizard buttons turn the pages.
-    m_pageChange = true;
-    ui->PageControl1->setCurrentIndex(m_page);
-    m_pageChange = false;
-    dialogs().message(WizardRules::pageClickRefusal());
+    // A step's tab walks there as the wizard buttons would, as far as they
+    // allow (each step's checks included); Step 4 only after a build.
+    const int target = index;
+    setPage(m_page);
+    while (m_page < target) {
+        const int before = m_page;
+        if (m_page == 2) {
+            if (!m_built)
+                break;
+            setPage(WizardRules::nextPage(m_page));
+            applyButtons(WizardRules::afterNext(before, m_buttons));
+        } else {
+            btnNextClick();
+        }
+        if (m_page == before)
+            break;
+    }
+    while (m_page > target)
+        btnPreviousClick();
 }
 
 bool TmainForm::removeMissingFiles()
@@ -771,16 +846,6 @@ void TmainForm::btnFinishClick()
     applyButtons(WizardRules::afterFinish(m_buttons));
 }
 
-void TmainForm::Edit1Change()
-{
-    if (m_restoringPath || ui->Edit1->text() == m_dvdFolder)
-        return;
-    m_restoringPath = true;
-    ui->Edit1->setText(m_dvdFolder);
-    m_restoringPath = false;
-    dialogs().message(QStringLiteral("For system safety, you can not change the DVD output path."));
-}
-
 void TmainForm::RadioBurnClick()
 {
     if (m_burnerUsed == QLatin1String("N")) {
@@ -794,7 +859,7 @@ void TmainForm::RadioBurnClick()
 
 void TmainForm::btnBuildClick()
 {
-    if (ui->Edit1->text().trimmed().isEmpty()) {
+    if (m_dvdFolder.trimmed().isEmpty()) {
         dialogs().message(QStringLiteral("You should choose the output directory."));
         return;
     }
@@ -844,7 +909,7 @@ void TmainForm::btnBuildClick()
         }
     }
     m_conversionNeeded = true;
-    m_destination = ui->Edit1->text();
+    m_destination = m_dvdFolder;
 
     bool burner = false;
     {
@@ -859,6 +924,7 @@ void TmainForm::btnBuildClick()
     const int left = m_page;
     setPage(WizardRules::nextPage(m_page));
     applyButtons(WizardRules::afterNext(left, m_buttons));
+    Refresh();
     if (burner)
         m_burnerTimer->start();
 }

@@ -54,6 +54,8 @@ public:
     /** data folder + "lumevora/dvd". */
     QString dvdFolder() const { return m_dvdFolder; }
     bool built() const { return m_built; }
+    /** True while the project has changes that are not saved. */
+    bool isModified() const { return m_modified; }
     /** Errors of the start-up steps (empty when all went well). */
     QString startupError() const { return m_startupError; }
 
@@ -63,6 +65,10 @@ public:
     void addVideoFiles(const QStringList &files);
     /** True while chosen videos are still being probed. */
     bool isAdding() const;
+    /** Asks "Save changes to NAME?" while the project has unsaved changes:
+     *  true when the work may go (saved or discarded), false on Cancel or a
+     *  save that did not happen. */
+    bool maybeSave();
     /** Rebuilds the menu preview when the style or list changed. */
     void regeneratePreview();
     /** Writes "VideoOutputMode", "AspectRate" and "RunnedDVDBurner". */
@@ -101,10 +107,11 @@ private:
     void btnFinishClick();
     void btnBuildClick();
     void RadioBurnClick();
-    void Edit1Change();
     void PageControl1Changing(int index);
 
     void startup();
+    /** The Save dialog and the write; true when the project was saved. */
+    bool saveProjectFile();
     void readSettings();
     void setPage(int page);
     void applyButtons(const WizardButtons &buttons);
@@ -139,7 +146,8 @@ private:
     bool m_built = false;
     bool m_conversionNeeded = false;
     bool m_firstShow = true;
-    bool m_restoringPath = false;
+    bool m_modified = false;
+    QString m_projectFile; ///< the file last opened or saved
     QLabel *m_panels[4] = {};
     QProgressBar *m_addBar = nullptr;
     QAction *m_buildAction = nullptr;

@@ -2,11 +2,6 @@
 
 namespace WizardRules {
 
-QString pageClickRefusal()
-{
-    return QStringLiteral("Please click button \"<<Previous\" or \"Next>>\" .");
-}
-
 QString emptyListMessage()
 {
     return QStringLiteral("You have to add at least one video file.");

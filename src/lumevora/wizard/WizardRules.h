@@ -27,8 +27,6 @@ namespace WizardRules {
 
 constexpr int PageCount = 4;
 
-/** The refusal shown when a page's own button is clicked. */
-QString pageClickRefusal();
 /** "You have to add at least one video file." */
 QString emptyListMessage();
 

@@ -48,6 +48,10 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
 {
     ui->setupUi(this);
     runDialog = [](QDialog &dialog) { return dialog.exec(); };
+    startProgram = [](const QString &program, const QStringList &arguments) {
+        // The other program's failure to start is its own to report.
+        QProcess::startDetached(program, arguments);
+    };
 
     // The docked windows share the picture panel of the Image tab.
     m_list = new TlistviewForm(m_show, ui->Panel1);
@@ -613,8 +617,13 @@ void TForm1::editCaption(int index)
 
 void TForm1::convert()
 {
+    convertShow();
+}
+
+bool TForm1::convertShow()
+{
     if (m_job)
-        return;
+        return false;
     if (m_show.modified) {
         const QString file = dialogs().saveFile(QStringLiteral("Save your photo slide show project"),
                                                 projectFilter(), m_show.fileName);
@@ -631,16 +640,16 @@ void TForm1::convert()
     if (m_show.audio.isEmpty()) {
         dialogs().message(ConversionJob::noAudioText());
         ui->PageControl1->setCurrentIndex(AudioTab);
-        return;
+        return false;
     }
     Toption_form dialog(m_conversion, this);
     dialog.outputCheck = [this](const ConversionSettings &settings) {
         return ConversionJob::checkShow(m_show, settings);
     };
     if (exec(dialog) != QDialog::Accepted)
-        return;
+        return false;
     m_conversion = dialog.settings();
-    runConversion(m_conversion);
+    return runConversion(m_conversion).outcome == ConversionJob::Outcome::Completed;
 }
 
 ConversionJob::Result TForm1::runConversion(const ConversionSettings &settings)
@@ -673,6 +682,11 @@ ConversionJob::Result TForm1::runConversion(const ConversionSettings &settings)
         result.message = job.errorText();
     }
     m_job = nullptr;
+    // One file holds the whole show only without separate streams.
+    if (result.outcome == ConversionJob::Outcome::Completed && !settings.separateStreams) {
+        m_renderedFile = settings.outputFile;
+        m_renderedShow = ProjectWriter::bytes(m_show);
+    }
     m_process->stopClock();
     m_process->hide();
     m_statusProgress->setVisible(false);
@@ -740,11 +754,32 @@ void TForm1::firstFrame()
         ui->SpeedButton1->setIcon(QIcon(glyph));
 }
 
+QString TForm1::renderedShow() const
+{
+    if (m_renderedFile.isEmpty() || !QFileInfo(m_renderedFile).isFile() ||
+        ProjectWriter::bytes(m_show) != m_renderedShow)
+        return QString();
+    return m_renderedFile;
+}
+
 void TForm1::authoring()
 {
-    // Lumevora starts on its own; its failure to start is not ours to report.
-    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/lumevora");
-    QProcess::startDetached(program, {});
+    if (m_job)
+        return;
+    QStringList arguments;
+    if (!m_show.pictures.isEmpty()) {
+        if (renderedShow().isEmpty()) {
+            if (!convertShow())
+                return;
+            if (renderedShow().isEmpty()) {
+                dialogs().message(QStringLiteral("Lumevora takes the show as one MPEG file: convert it "
+                                                 "without \".mpv & .mp2\" files to hand it over."));
+                return;
+            }
+        }
+        arguments << QFileInfo(renderedShow()).absoluteFilePath();
+    }
+    startProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/lumevora"), arguments);
 }
 
 void TForm1::helpContent()

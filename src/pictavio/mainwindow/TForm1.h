@@ -64,6 +64,8 @@ public:
     /** Shows a modal dialog and returns its result; tests replace it to
      *  answer the dialogs themselves. */
     std::function<int(QDialog &)> runDialog;
+    /** Starts another program without waiting for it; tests replace it. */
+    std::function<void(const QString &program, const QStringList &arguments)> startProgram;
 
     // ---- commands ------------------------------------------------------
     void newProject();
@@ -95,7 +97,12 @@ public:
     void cancelConversion();
     void preview();
     void firstFrame();
+    /** Hands the show to Lumevora: renders it first when it changed since
+     *  the last finished conversion, then starts Lumevora with the MPEG. */
     void authoring();
+    /** The file of the last finished conversion while the show is unchanged
+     *  since; empty otherwise. */
+    QString renderedShow() const;
     void helpContent();
     void about();
     /** Applies a language file (the program folder's "English.ini" by default). */
@@ -124,6 +131,8 @@ private:
     void setPictureCommandsEnabled(bool on);
     void setConversionRunning(bool on);
     void updateTitle();
+    /** Convert's dialog and run; true when a conversion finished. */
+    bool convertShow();
     /** The Save dialog and the write; true when the project was saved. */
     bool saveProjectFile();
     void largePictureCheckFor(int count);
@@ -147,6 +156,8 @@ private:
     AudioPlayer *m_player = nullptr;
     SlideshowJob *m_job = nullptr;
     bool m_closeAfterConversion = false;
+    QString m_renderedFile;    ///< output of the last finished conversion
+    QByteArray m_renderedShow; ///< the show as it was rendered into m_renderedFile
     QTimer m_colorDepthTimer;
     bool m_colorDepthChecked = false;
 };

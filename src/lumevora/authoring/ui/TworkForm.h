@@ -11,8 +11,9 @@ class TworkForm;
 }
 
 /**
- * @brief "Processing..": the conversion table, the three bars and the work
- * log of one build. Thin over DvdBuild, which starts once the window is
+ * @brief "Processing..": the steps of one build in plain words, the three
+ * bars, and the conversion table and work log in a details pane that starts
+ * closed. Thin over DvdBuild, which starts once the window is
  * shown and runs off the GUI thread.
  */
 class TworkForm : public QDialog
@@ -24,7 +25,7 @@ public:
 
     DvdBuild *session() const { return m_session.get(); }
     /** True when the window closed asking for the burner (success and
-     *  "&Run Video DVD Burner", or burn-immediately). */
+     *  "&Burn DVD...", or burn-immediately). */
     bool burnerRequested() const { return m_burner; }
     /** Closes on success straight into the burner ("Burn DVD immediately"). */
     void setBurnImmediately(bool on) { m_burnImmediately = on; }
@@ -42,6 +43,9 @@ private:
     void phaseChanged(DvdBuild::Phase phase);
     void sessionFinished(Job::Outcome outcome, const QString &error);
     bool askCancel();
+    /** The plain list of steps: what is done, what runs, what waits. */
+    void showSteps();
+    void showDetails(bool on);
 
     std::unique_ptr<Ui::TworkForm> ui;
     std::unique_ptr<DvdBuild> m_session;
@@ -49,4 +53,9 @@ private:
     bool m_burner = false;
     bool m_burnImmediately = false;
     bool m_closeWhenEnded = false;
+    DvdBuild::Phase m_phase = DvdBuild::Phase::Idle;
+    int m_menuPercent = 0;
+    int m_authoringPercent = 0;
+    bool m_ended = false;
+    bool m_succeeded = false;
 };

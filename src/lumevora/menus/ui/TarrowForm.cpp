@@ -12,9 +12,13 @@ TarrowForm::TarrowForm(const MenuStyle &style, const QString &folder, QWidget *p
       m_choices(MenuStyle::arrowChoices(folder))
 {
     ui->setupUi(this);
+    // The pairs are told apart by their pictures: a plain name for each, the
+    // file in the tool tip.
     for (const QString &file : std::as_const(m_choices)) {
-        auto *item = new QListWidgetItem(QIcon(QPixmap::fromImage(QImageReader(file).read())),
-                                         QFileInfo(file).fileName(), ui->ListArrows);
+        auto *item =
+            new QListWidgetItem(QIcon(QPixmap::fromImage(QImageReader(file).read())),
+                                QStringLiteral("Arrows %1").arg(ui->ListArrows->count() + 1), ui->ListArrows);
+        item->setToolTip(QFileInfo(file).fileName());
         item->setData(Qt::UserRole, file);
     }
     connect(ui->ListArrows, &QListWidget::currentRowChanged, this, &TarrowForm::showPair);
