@@ -1,10 +1,6 @@
 #include "pictavio/render/ui/TForm4.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QThread>
-#include <QTimer>
 
 #include "pictavio/project/Slideshow.h"
 #include "pictavio/render/CaptionOverlay.h"
@@ -24,6 +20,8 @@ TForm4::TForm4(const Slideshow &show, bool stopWhenPicturesEnd, QWidget *parent)
     ui->ImageEnView1->setColor(Qt::black);
     ui->ImageEnView1->installEventFilter(this);
     connect(ui->Button1, &QPushButton::clicked, this, &TForm4::requestClose);
+    m_tick.setInterval(20);
+    connect(&m_tick, &QTimer::timeout, this, &TForm4::tick);
 }
 
 TForm4::~TForm4()
@@ -56,46 +54,79 @@ void TForm4::runShow()
     m_closing = false;
     m_running = true;
     m_track = 0;
+    m_picture = -1;
     startTrack();
+    nextPicture();
+}
+
+void TForm4::nextPicture()
+{
     const PictureList &pictures = m_show.pictures;
-    for (int i = 0; i < pictures.count() && !m_closing; ++i) {
-        m_picture = i;
-        const int transition = std::max(0, pictures.transitionSeconds(i).value_or(0));
-        const int interval = std::max(0, pictures.intervalSeconds(i).value_or(0));
-        // A picture that moves: its transition brings in the point its
-        // motion has reached by then, and the motion goes on from there.
-        const QSize size = ui->ImageEnView1->size().expandedTo(QSize(16, 16));
-        const PanZoom motion = PanZoom::parse(pictures.motions().value(i));
-        const FrameRenderer::Moving moving =
-            motion.moves()
-                ? FrameRenderer::loadMoving(pictures.files().at(i), motion, i, size.width(), size.height(), 2)
-                : FrameRenderer::Moving();
-        const QString caption = pictures.captions().value(i);
-        const qint64 wait = qint64(transition + interval) * 1000;
-        const auto movingFrame = [&](qint64 ms) {
+    // The last picture stays the current one after the show.
+    if (m_closing || m_picture + 1 >= pictures.count()) {
+        finishShow();
+        return;
+    }
+    ++m_picture;
+    const int i = m_picture;
+    const int transition = std::max(0, pictures.transitionSeconds(i).value_or(0));
+    const int interval = std::max(0, pictures.intervalSeconds(i).value_or(0));
+    // A picture that moves: its transition brings in the point its
+    // motion has reached by then, and the motion goes on from there.
+    const QSize size = ui->ImageEnView1->size().expandedTo(QSize(16, 16));
+    const PanZoom motion = PanZoom::parse(pictures.motions().value(i));
+    const FrameRenderer::Moving moving =
+        motion.moves()
+            ? FrameRenderer::loadMoving(pictures.files().at(i), motion, i, size.width(), size.height(), 2)
+            : FrameRenderer::Moving();
+    const QString caption = pictures.captions().value(i);
+    m_transitionMs = qint64(transition) * 1000;
+    m_waitMs = qint64(transition + interval) * 1000;
+    m_movingFrame = nullptr;
+    if (!moving.source.isNull()) {
+        m_movingFrame = [moving, caption, size, wait = m_waitMs](qint64 ms) {
             QImage frame = FrameRenderer::drawMoving(moving, wait > 0 ? double(ms) / wait : 1.0, size.width(),
                                                      size.height());
             if (!caption.isEmpty())
                 CaptionOverlay::draw(&frame, caption, size.height() / 576.0);
             return frame;
         };
-        if (moving.source.isNull())
-            PreviewTransition::run(ui->ImageEnView1, pictures.files().at(i),
-                                   pictures.effectNumber(i).value_or(0), transition * 1000, caption);
-        else
-            PreviewTransition::run(ui->ImageEnView1, movingFrame(qint64(transition) * 1000),
-                                   pictures.effectNumber(i).value_or(0), transition * 1000);
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < wait && !m_closing) {
-            if (!moving.source.isNull() && !ui->ImageEnView1->busy() &&
-                clock.elapsed() >= qint64(transition) * 1000)
-                ui->ImageEnView1->showFrame(movingFrame(clock.elapsed()));
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(2);
-        }
     }
+    if (!m_movingFrame)
+        PreviewTransition::run(ui->ImageEnView1, pictures.files().at(i), pictures.effectNumber(i).value_or(0),
+                               int(m_transitionMs), caption);
+    else
+        PreviewTransition::run(ui->ImageEnView1, m_movingFrame(m_transitionMs),
+                               pictures.effectNumber(i).value_or(0), int(m_transitionMs));
+    m_clock.start();
+    m_tick.start();
+}
+
+// The show's clock: moves a moving picture on and turns to the next picture
+// when this one's time is up, while the window goes on handling events.
+void TForm4::tick()
+{
+    if (m_closing) {
+        m_tick.stop();
+        finishShow();
+        return;
+    }
+    const qint64 elapsed = m_clock.elapsed();
+    if (elapsed >= m_waitMs) {
+        m_tick.stop();
+        nextPicture();
+        return;
+    }
+    if (m_movingFrame && !ui->ImageEnView1->busy() && elapsed >= m_transitionMs)
+        ui->ImageEnView1->showFrame(m_movingFrame(elapsed));
+}
+
+void TForm4::finishShow()
+{
+    if (!m_running)
+        return;
     m_running = false;
+    m_movingFrame = nullptr;
     if (!m_closing && m_stopWhenPicturesEnd && stopTrack)
         stopTrack();
     ui->ImageEnView1->stop();

@@ -4,6 +4,9 @@
 #include <memory>
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTimer>
 
 class Slideshow;
 class TTransitionShow;
@@ -52,6 +55,9 @@ protected:
 
 private:
     void runShow();
+    void nextPicture();
+    void tick();
+    void finishShow();
     void startTrack();
 
     std::unique_ptr<Ui::TForm4> ui;
@@ -63,4 +69,10 @@ private:
     bool m_musicDone = false;
     int m_track = 0;
     int m_picture = -1;
+    QTimer m_tick;
+    QElapsedTimer m_clock;
+    qint64 m_transitionMs = 0;
+    qint64 m_waitMs = 0;
+    /** The frame of the current moving picture at a time into it; empty for a still. */
+    std::function<QImage(qint64 ms)> m_movingFrame;
 };
