@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 #include <QTreeWidgetItemIterator>
 #include <QAction>
 #include <QDialog>
@@ -65,6 +66,22 @@ protected:
     }
     Slideshow &show() const { return m_window->slideshow(); }
     TlistviewForm *list() const { return m_window->listForm(); }
+
+    /** Starts a conversion and waits (with events running) for its result. */
+    ConversionJob::Result convertAndWait(const ConversionSettings &settings)
+    {
+        std::optional<ConversionJob::Result> result;
+        m_window->startConversion(settings, [&result](const ConversionJob::Result &r) { result = r; });
+        // The window answers while the show is made: start returns at once.
+        EXPECT_TRUE(m_window->converting());
+        EXPECT_TRUE(QTest::qWaitFor([&result] { return result.has_value(); }, 300000));
+        return result.value_or(ConversionJob::Result());
+    }
+    /** Waits until a conversion a command started has ended. */
+    void waitForConversion()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !m_window->converting(); }, 300000));
+    }
 
     /** Adds @p files through the Add command of the Image tab. */
     void addThroughDialog(const QStringList &files)
@@ -496,6 +513,7 @@ TEST_F(MainWindowTest, AuthoringRendersAChangedShowAndStartsLumevoraWithIt)
     };
 
     action("tbAuthoring")->trigger();
+    waitForConversion();
     EXPECT_EQ(asked, 1);
     ASSERT_EQ(arguments.size(), 1);
     EXPECT_EQ(arguments[0], QStringList{settings.outputFile});
@@ -516,6 +534,7 @@ TEST_F(MainWindowTest, AuthoringRendersAChangedShowAndStartsLumevoraWithIt)
     EXPECT_EQ(arguments.size(), 2);
     acceptConversion = true;
     action("tbAuthoring")->trigger();
+    waitForConversion();
     EXPECT_EQ(asked, 3);
     ASSERT_EQ(arguments.size(), 3);
     EXPECT_EQ(arguments[2], QStringList{settings.outputFile});
@@ -523,6 +542,7 @@ TEST_F(MainWindowTest, AuthoringRendersAChangedShowAndStartsLumevoraWithIt)
     // A file that is gone is rendered again.
     ASSERT_TRUE(QFile::remove(settings.outputFile));
     action("tbAuthoring")->trigger();
+    waitForConversion();
     EXPECT_EQ(asked, 4);
     EXPECT_EQ(arguments.size(), 4);
 
@@ -565,7 +585,7 @@ TEST_F(MainWindowTest, ConversionReportsFailureAndStopsBetweenFrames)
     // An output the encoder cannot write is reported, not claimed as done.
     settings.outputFile = m_dir.filePath(QStringLiteral("no/such/folder/show.mpg"));
     m_dialogs->calls.clear();
-    ConversionJob::Result result = m_window->runConversion(settings);
+    ConversionJob::Result result = convertAndWait(settings);
     EXPECT_EQ(result.outcome, ConversionJob::Outcome::Failed);
     ASSERT_EQ(m_dialogs->messages().size(), 1);
     EXPECT_NE(m_dialogs->messages().first(), ConversionJob::completedText());
@@ -589,7 +609,7 @@ TEST_F(MainWindowTest, ConversionReportsFailureAndStopsBetweenFrames)
         action("actStop")->trigger();
     });
     poll.start();
-    result = m_window->runConversion(settings);
+    result = convertAndWait(settings);
     EXPECT_TRUE(stopWasEnabled);
     EXPECT_EQ(result.outcome, ConversionJob::Outcome::Stopped);
     EXPECT_LT(result.framesDelivered, result.totalFrames);
@@ -618,7 +638,7 @@ TEST_F(MainWindowTest, ConversionReportsFailureAndStopsBetweenFrames)
         cancel->click();
     });
     poll.start();
-    result = m_window->runConversion(settings);
+    result = convertAndWait(settings);
     EXPECT_EQ(result.outcome, ConversionJob::Outcome::Cancelled);
     EXPECT_EQ(m_dialogs->messages(), QStringList{ConversionJob::stoppedText()});
     QFile kept(settings.outputFile);

@@ -57,10 +57,14 @@ int run(const Options &options)
                 window.runDialog = [](QDialog &) { return int(QDialog::Rejected); };
                 ConversionSettings settings = window.conversionSettings();
                 settings.outputFile = options.smokeOutput;
-                const ConversionJob::Result result = window.runConversion(settings);
-                const QFileInfo out(options.smokeOutput);
-                if (result.outcome == ConversionJob::Outcome::Failed || !out.exists() || out.size() == 0)
-                    status = 1;
+                window.startConversion(settings, [&window, &options,
+                                                  &status](const ConversionJob::Result &result) {
+                    const QFileInfo out(options.smokeOutput);
+                    if (result.outcome == ConversionJob::Outcome::Failed || !out.exists() || out.size() == 0)
+                        status = 1;
+                    QTimer::singleShot(0, &window, &QWidget::close);
+                });
+                return;
             }
             window.close();
         });

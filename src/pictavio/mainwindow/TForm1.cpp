@@ -150,6 +150,14 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
 
 TForm1::~TForm1()
 {
+    // The worker reads the show, a member: it must end before the members go.
+    if (m_job) {
+        SlideshowJob *job = m_job;
+        m_job = nullptr;
+        job->cancel();
+        delete job;
+        QApplication::restoreOverrideCursor();
+    }
     m_player->stop();
 }
 
@@ -617,13 +625,17 @@ void TForm1::editCaption(int index)
 
 void TForm1::convert()
 {
-    convertShow();
+    convertShow({});
 }
 
-bool TForm1::convertShow()
+void TForm1::convertShow(std::function<void(bool completed)> then)
 {
+    const auto notRun = [&then] {
+        if (then)
+            then(false);
+    };
     if (m_job)
-        return false;
+        return notRun();
     if (m_show.modified) {
         const QString file = dialogs().saveFile(QStringLiteral("Save your photo slide show project"),
                                                 projectFilter(), m_show.fileName);
@@ -640,20 +652,26 @@ bool TForm1::convertShow()
     if (m_show.audio.isEmpty()) {
         dialogs().message(ConversionJob::noAudioText());
         ui->PageControl1->setCurrentIndex(AudioTab);
-        return false;
+        return notRun();
     }
     Toption_form dialog(m_conversion, this);
     dialog.outputCheck = [this](const ConversionSettings &settings) {
         return ConversionJob::checkShow(m_show, settings);
     };
     if (exec(dialog) != QDialog::Accepted)
-        return false;
+        return notRun();
     m_conversion = dialog.settings();
-    return runConversion(m_conversion).outcome == ConversionJob::Outcome::Completed;
+    startConversion(m_conversion, [then = std::move(then)](const ConversionJob::Result &result) {
+        if (then)
+            then(result.outcome == ConversionJob::Outcome::Completed);
+    });
 }
 
-ConversionJob::Result TForm1::runConversion(const ConversionSettings &settings)
+void TForm1::startConversion(const ConversionSettings &settings,
+                             std::function<void(const ConversionJob::Result &)> then)
 {
+    if (m_job)
+        return;
     const OutputKind kind = settings.outputKind();
     m_process->prepare(kind.width, kind.height);
     m_statusProgress->setValue(0);
@@ -661,27 +679,37 @@ ConversionJob::Result TForm1::runConversion(const ConversionSettings &settings)
     m_statusText->setText(QStringLiteral("Converting.."));
     setConversionRunning(true);
 
-    // The frames are made and encoded on the job's thread; this loop keeps
-    // the windows live until it ends.
-    SlideshowJob job(m_show, settings);
-    connect(&job, &Job::progress, this, [this](int percent) {
+    // The frames are made and encoded on the job's thread; the window goes on
+    // handling events and takes up the result when the job says it ended.
+    auto *job = new SlideshowJob(m_show, settings, this);
+    connect(job, &Job::progress, this, [this](int percent) {
         m_statusProgress->setValue(percent);
         m_process->setProgress(percent);
     });
-    connect(&job, &SlideshowJob::status, this, [this](const QString &text) { m_statusText->setText(text); });
-    connect(&job, &SlideshowJob::frameReady, this,
+    connect(job, &SlideshowJob::status, this, [this](const QString &text) { m_statusText->setText(text); });
+    connect(job, &SlideshowJob::frameReady, this,
             [this](const QImage &frame, bool cancelEnabled) { m_process->showFrame(frame, cancelEnabled); });
-    m_job = &job;
+    connect(job, &Job::finished, this, [this, job, settings, then = std::move(then)] {
+        const ConversionJob::Result result = endConversion(job, settings);
+        if (then)
+            then(result);
+    });
+    m_job = job;
     m_process->startClock();
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    job.run();
+    job->start();
+}
+
+ConversionJob::Result TForm1::endConversion(SlideshowJob *job, const ConversionSettings &settings)
+{
     QApplication::restoreOverrideCursor();
-    ConversionJob::Result result = job.result();
-    if (job.outcome() == Job::Outcome::Failed && result.outcome != ConversionJob::Outcome::Failed) {
+    ConversionJob::Result result = job->result();
+    if (job->outcome() == Job::Outcome::Failed && result.outcome != ConversionJob::Outcome::Failed) {
         result.outcome = ConversionJob::Outcome::Failed;
-        result.message = job.errorText();
+        result.message = job->errorText();
     }
     m_job = nullptr;
+    job->deleteLater();
     // One file holds the whole show only without separate streams.
     if (result.outcome == ConversionJob::Outcome::Completed && !settings.separateStreams) {
         m_renderedFile = settings.outputFile;
@@ -766,16 +794,24 @@ void TForm1::authoring()
 {
     if (m_job)
         return;
+    if (!m_show.pictures.isEmpty() && renderedShow().isEmpty()) {
+        convertShow([this](bool completed) {
+            if (completed)
+                handOverShow();
+        });
+        return;
+    }
+    handOverShow();
+}
+
+void TForm1::handOverShow()
+{
     QStringList arguments;
     if (!m_show.pictures.isEmpty()) {
         if (renderedShow().isEmpty()) {
-            if (!convertShow())
-                return;
-            if (renderedShow().isEmpty()) {
-                dialogs().message(QStringLiteral("Lumevora takes the show as one MPEG file: convert it "
-                                                 "without \".mpv & .mp2\" files to hand it over."));
-                return;
-            }
+            dialogs().message(QStringLiteral("Lumevora takes the show as one MPEG file: convert it "
+                                             "without \".mpv & .mp2\" files to hand it over."));
+            return;
         }
         arguments << QFileInfo(renderedShow()).absoluteFilePath();
     }

@@ -89,8 +89,10 @@ public:
     void playSelectedTrack();
     void stopTrack();
     void convert();
-    /** Runs one conversion with @p settings (the dialog already accepted). */
-    ConversionJob::Result runConversion(const ConversionSettings &settings);
+    /** Starts one conversion with @p settings (the dialog already accepted);
+     *  @p then gets the result when it has ended and the window has said so. */
+    void startConversion(const ConversionSettings &settings,
+                         std::function<void(const ConversionJob::Result &)> then = {});
     void stopConversion();
     /** The progress window's Cancel: the run ends as stopped, its partial
      *  output goes and an earlier file of that name stays. */
@@ -132,7 +134,10 @@ private:
     void setConversionRunning(bool on);
     void updateTitle();
     /** Convert's dialog and run; true when a conversion finished. */
-    bool convertShow();
+    /** Convert's dialog and run; @p then learns whether a file was completed. */
+    void convertShow(std::function<void(bool completed)> then);
+    ConversionJob::Result endConversion(SlideshowJob *job, const ConversionSettings &settings);
+    void handOverShow();
     /** The Save dialog and the write; true when the project was saved. */
     bool saveProjectFile();
     void largePictureCheckFor(int count);
