@@ -43,6 +43,9 @@ TEST(CapacityGaugeTest, BarValueTextAndColourFollowThePlan)
     const DiscPlan::Disc five = DiscPlan::Disc::Dvd5;
     const Case cases[] = {
         {"nothing", {}, five, 0, "0 GB of 4.7 GB", false, false},
+        // Short clips are megabytes, not "0.00 GB".
+        {"DVD-ready 6 MB", {gaugeTitle(10, 6000000)}, five, 0, "6.0 MB of 4.7 GB", false, false},
+        {"DVD-ready 10.07 MB", {gaugeTitle(10, 10070000)}, five, 0, "0.01 GB of 4.7 GB", false, false},
         {"DVD-ready 0.6 GB", {gaugeTitle(600, 600000000)}, five, 12, "0.6 GB of 4.7 GB", false, false},
         {"DVD-ready 4.5 GB", {gaugeTitle(6000, 4500000000)}, five, 95, "4.5 GB of 4.7 GB", false, false},
         // 4.6998 GB is cut to 4.69 and is more than the disc keeps for titles.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/platform/TimeText.h"
 #include "lumevora/project/DvdProject.h"
 
 CapacityGauge CapacityGauge::forPlan(const DiscPlan::Plan &plan)
@@ -17,10 +18,17 @@ CapacityGauge CapacityGauge::forPlan(const DiscPlan::Plan &plan)
         decimals.chop(1);
     if (decimals.size() > 2)
         decimals.truncate(2);
+    while (decimals.endsWith(QLatin1Char('0')))
+        decimals.chop(1);
     g.text = QString::number(units / 10000);
     if (!decimals.isEmpty())
         g.text += QLatin1Char('.') + decimals;
-    g.text += QStringLiteral(" GB of ") +
+    // Less than a hundredth of a gigabyte would read "0 GB": say it in megabytes.
+    if (bytes > 0 && units < 100)
+        g.text = SizeText::bytes(bytes);
+    else
+        g.text += QStringLiteral(" GB");
+    g.text += QStringLiteral(" of ") +
               (plan.disc == DiscPlan::Disc::Dvd9 ? QStringLiteral("8.5 GB") : QStringLiteral("4.7 GB"));
     g.over = !plan.fits;
     g.lowered = plan.fits && plan.lowered;
