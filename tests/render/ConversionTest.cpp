@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 
 #include "QtPrinters.h"
@@ -1166,6 +1168,51 @@ TEST_F(Conversion, SongsBlendIntoEachOtherAndTheEndFadesOut)
             EXPECT_LT(level(1000, 2.8, 3.2), 100) << name;
             EXPECT_GT(level(1000, 5.6, 5.9), 1500) << name; // no fade
         }
+    }
+}
+
+// A FIFO named as a picture or as music waits for a writer for ever when
+// opened: the picture is left out like a missing one, the music is refused.
+TEST_F(Conversion, FifoPictureOrMusicIsNeverOpened)
+{
+    const QString fifoPicture = dir.filePath(QStringLiteral("pipe.jpg"));
+    const QString fifoMusic = dir.filePath(QStringLiteral("pipe.mp3"));
+    for (const QString &fifo : {fifoPicture, fifoMusic})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString project = dir.filePath(QStringLiteral("piped.psp"));
+    ASSERT_EQ(ProjectWriter::write(twoPictures(), project), QString());
+    QFile file(project);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const struct
+    {
+        QString replaced;
+        QString by;
+        int exitCode;
+        const char *said;
+    } cases[] = {
+        {pictureA, fifoPicture, 0, "left out"},
+        {music, fifoMusic, 1, "is not a regular file"},
+    };
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    for (const auto &c : cases) {
+        const QString piped = dir.filePath(QStringLiteral("case.psp"));
+        QFile out(piped);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(QByteArray(bytes).replace(c.replaced.toUtf8(), c.by.toUtf8()));
+        out.close();
+        const QString output = dir.filePath(QStringLiteral("piped.mpg"));
+        const CommandLineRun run =
+            runPictavio({QStringLiteral("--convert"), piped, QStringLiteral("--output"), output,
+                         QStringLiteral("--kind"), QStringLiteral("6")},
+                        runtime.path());
+        ASSERT_TRUE(run.finished) << c.by.toStdString();
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        const QString said = run.out + run.err;
+        EXPECT_TRUE(said.contains(QLatin1String(c.said))) << said.toStdString();
+        QFile::remove(output);
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include <libheif/heif.h>
 
+#include "common/platform/RegularFile.h"
+
 namespace {
 struct ContextFree
 {
@@ -75,6 +77,8 @@ bool readSize(QIODevice &device, int *width, int *height, bool *alpha)
 
 QImage decode(const QString &fileName)
 {
+    if (RegularFile::isSpecial(fileName))
+        return QImage();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly) || file.size() > MaxFileBytes)
         return QImage();

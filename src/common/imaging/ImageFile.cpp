@@ -9,6 +9,7 @@
 
 #include "common/imaging/HeifReader.h"
 #include "common/imaging/PcxReader.h"
+#include "common/platform/RegularFile.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ namespace ImageFile {
 
 QImage load(const QString &fileName)
 {
+    if (RegularFile::isSpecial(fileName))
+        return QImage();
     // Content decides, not the name: Qt has no PCX or HEIF reader of its own.
     const QByteArray head = headOf(fileName);
     if (HeifReader::looksLikeHeif(head))

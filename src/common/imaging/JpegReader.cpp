@@ -8,6 +8,8 @@
 
 #include <jpeglib.h>
 
+#include "common/platform/RegularFile.h"
+
 namespace {
 
 struct ErrorManager
@@ -131,6 +133,8 @@ int orientation(const uchar *data, qint64 size)
 
 int orientation(const QString &fileName)
 {
+    if (RegularFile::isSpecial(fileName))
+        return 1;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return 1;
@@ -185,6 +189,8 @@ bool drawScaled(const QString &fileName, int denominator, QImage &target, const 
                 ResampleFilter filter)
 {
     if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8)
+        return false;
+    if (RegularFile::isSpecial(fileName))
         return false;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)

@@ -6,6 +6,7 @@
 
 #include "common/imaging/HeifReader.h"
 #include "common/imaging/PcxReader.h"
+#include "common/platform/RegularFile.h"
 
 namespace {
 
@@ -267,6 +268,9 @@ namespace PictureFile {
 
 PictureInfo readInfo(const QString &fileName)
 {
+    // A FIFO would wait for a writer for ever.
+    if (RegularFile::isSpecial(fileName))
+        return {};
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return {};

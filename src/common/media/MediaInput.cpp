@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include "common/media/MediaError.h"
+#include "common/platform/RegularFile.h"
 
 extern "C" {
 #include <libavutil/dict.h>
@@ -43,6 +44,10 @@ InputFormatPtr openLocalInput(const QString &fileName, QString *error, int *code
         setFailure(error, code, AVERROR(EINVAL),
                    QStringLiteral("%1 is not a local file: only files on this computer can be opened")
                        .arg(fileName));
+        return {};
+    }
+    if (RegularFile::isSpecial(fileName)) {
+        setFailure(error, code, AVERROR(EINVAL), RegularFile::specialText(fileName));
         return {};
     }
     AVDictionary *options = nullptr;

@@ -108,7 +108,8 @@ bool DiscReadLock::tryLock()
     BuildLock build(m_folder);
     QLockFile probe(build.lockFile());
     probe.setStaleLockTime(0);
-    if (m_fd >= 0 && probe.tryLock(0)) {
+    // Another writer holds the probe only for a moment; a build holds it throughout.
+    if (m_fd >= 0 && probe.tryLock(500)) {
         probe.unlock();
         return true;
     }

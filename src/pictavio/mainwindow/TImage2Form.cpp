@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 
 #include "common/platform/DialogService.h"
+#include "common/platform/RegularFile.h"
 #include "pictavio/pictures/ui/TlistviewForm.h"
 #include "pictavio/project/Slideshow.h"
 #include "pictavio/project/SlideshowEdits.h"
@@ -127,7 +128,10 @@ std::pair<QRect, QSize> TImage2Form::pictureOnDisplay() const
     const int current = m_list->currentPicture();
     if (current < 0 || current >= m_show.pictures.count())
         return {};
-    QImageReader reader(m_show.pictures.files().at(current));
+    const QString file = m_show.pictures.files().at(current);
+    if (RegularFile::isSpecial(file))
+        return {};
+    QImageReader reader(file);
     QSize size = reader.size();
     if (reader.transformation() & QImageIOHandler::TransformationRotate90)
         size.transpose();

@@ -11,6 +11,7 @@
 #include "common/imaging/ImageFile.h"
 #include "common/imaging/JpegReader.h"
 #include "common/imaging/Resampler.h"
+#include "common/platform/RegularFile.h"
 #include "pictavio/pictures/PictureList.h"
 #include "pictavio/transitions/TransitionEngine.h"
 
@@ -294,6 +295,9 @@ QImage FrameRenderer::compose(const QImage &picture, int W, int H, int filter, P
 
 QImage FrameRenderer::loadComposed(const QString &fileName, int W, int H, int filter, PixelAspect pixel)
 {
+    // A FIFO or a device is no picture (reading it would wait for ever).
+    if (RegularFile::isSpecial(fileName))
+        return QImage();
     QImageReader reader(fileName);
     const bool scales = filter >= 1 && filter <= 9;
     if (scales && reader.format() == "jpeg") {
@@ -351,6 +355,8 @@ FrameRenderer::Moving FrameRenderer::loadMoving(const QString &fileName, const P
     if (W <= 0 || H <= 0 || pixel.num <= 0 || pixel.den <= 0)
         return moving;
     const double frameAspect = double(W) * pixel.num / (double(H) * pixel.den);
+    if (RegularFile::isSpecial(fileName))
+        return moving;
 
     QImageReader reader(fileName);
     const bool jpeg = reader.format() == "jpeg";

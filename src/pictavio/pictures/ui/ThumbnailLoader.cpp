@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "common/imaging/ImageFile.h"
+#include "common/platform/RegularFile.h"
 
 ThumbnailLoader::ThumbnailLoader(QSize size, QObject *parent) : QObject(parent), m_size(size)
 {
@@ -20,6 +21,9 @@ ThumbnailLoader::~ThumbnailLoader()
 
 QImage ThumbnailLoader::load(const QString &file, QSize size)
 {
+    // A FIFO would hold a loader thread (and the window's end) for ever.
+    if (RegularFile::isSpecial(file))
+        return QImage();
     QImageReader reader(file);
     reader.setAutoTransform(true);
     const QSize full = reader.size();
