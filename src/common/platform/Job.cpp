@@ -56,6 +56,16 @@ void Job::endWork()
     if (m_running)
         cancel();
     m_worker->wait();
+    workerJoined();
+}
+
+void Job::workerJoined()
+{
+    // The worker's last act is finish()'s exchange; reading the flag after
+    // the wait makes everything the worker did (and every thread it joined)
+    // visible here before the job's state is reused or freed. QThread::wait
+    // alone does not say so to the thread checker.
+    (void)m_finishQueued.load(std::memory_order_acquire);
 }
 
 QString Job::outcomeText(Outcome outcome)
@@ -185,10 +195,13 @@ void Job::deliverFinish(Outcome outcome, const QString &errorText)
 {
     if (hasEnded())
         return;
-    m_finishQueued = true;
+    // A read-modify-write: it reads the worker's flag, so it keeps the chain
+    // that workerJoined() reads from.
+    (void)m_finishQueued.exchange(true);
     if (m_worker) {
         // The worker has returned from work(); let its thread end before anyone reuses the job's state.
         m_worker->wait();
+        workerJoined();
     }
     if (outcome == Outcome::NotRun)
         outcome = Outcome::Failed;

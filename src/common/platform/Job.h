@@ -113,6 +113,7 @@ protected:
     void finish(Outcome outcome, const QString &errorText = QString());
 
 private:
+    void workerJoined();
     void deliverFinish(Outcome outcome, const QString &errorText);
     void deliverProgress(int percent, const QString &text);
 

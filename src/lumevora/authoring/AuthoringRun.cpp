@@ -1,7 +1,5 @@
 #include "lumevora/authoring/AuthoringRun.h"
 
-#include <atomic>
-#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
@@ -286,17 +284,11 @@ Job::Outcome AuthoringRun::work()
         mux.environment = env;
         mux.cancel = cancelToken();
     }
-    // The pages are independent: two multiplexers run side by side (a disc
-    // with scene pages has many), and their output is logged in page order.
+    // One page after another on this thread: the process runner is not run
+    // from threads of our own making.
     std::vector<ConsoleResult> muxed(static_cast<size_t>(pages));
-    std::atomic<int> nextPage{0};
-    const auto multiplex = [&] {
-        for (int i = nextPage++; i < pages && !isCancelRequested(); i = nextPage++)
-            muxed[size_t(i)] = ConsoleRunner::run(muxes[size_t(i)]);
-    };
-    std::thread helper(multiplex);
-    multiplex();
-    helper.join();
+    for (int i = 0; i < pages && !isCancelRequested(); ++i)
+        muxed[size_t(i)] = ConsoleRunner::run(muxes[size_t(i)]);
     for (int n = 1; n <= pages; ++n) {
         if (isCancelRequested())
             return fail(cancelled);
