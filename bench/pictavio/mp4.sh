@@ -26,21 +26,4 @@ FFMPEG=(ffmpeg -v error -nostdin "${SHOW_INPUTS[@]}" -i "$WORK/music.mp3" -filte
         -map "[$SHOW_LAST]" -map 12:a -t 36 -c:v libx264 -preset "$PRESET" -crf "$CRF" -r 25
         -c:a aac -b:a 192k -ar 48000 -ac 2 -movflags +faststart -y "$WORK/ffmpeg.mp4")
 
-ours_wall=""; ours_cpu=""; ours_rss=""; ffmpeg_wall=""; ffmpeg_cpu=""; ffmpeg_rss=""
-for ((r = 1; r <= RUNS; r++)); do
-    read -r wall cpu rss <<<"$(measure "${OURS[@]}")"
-    ours_wall+="$wall "; ours_cpu+="$cpu "; ours_rss+="$rss "
-    echo "run $r pictavio: ${wall}s wall, ${cpu}s CPU, peak ${rss} KiB"
-    read -r wall cpu rss <<<"$(measure "${FFMPEG[@]}")"
-    ffmpeg_wall+="$wall "; ffmpeg_cpu+="$cpu "; ffmpeg_rss+="$rss "
-    echo "run $r ffmpeg:   ${wall}s wall, ${cpu}s CPU, peak ${rss} KiB"
-done
-
-ow=$(echo "$ours_wall" | median); fw=$(echo "$ffmpeg_wall" | median)
-oc=$(echo "$ours_cpu" | median); fc=$(echo "$ffmpeg_cpu" | median)
-orss=$(echo "$ours_rss" | median); frss=$(echo "$ffmpeg_rss" | median)
-facts() { ffprobe -v error -show_entries format=duration,size -of csv=p=0 "$1"; }
-echo "outputs (seconds, bytes): pictavio $(facts "$WORK/ours.mp4"), ffmpeg $(facts "$WORK/ffmpeg.mp4")"
-echo "median wall: pictavio ${ow}s, ffmpeg ${fw}s, ratio $(echo "scale=3; $ow / $fw" | bc)"
-echo "median CPU: pictavio ${oc}s, ffmpeg ${fc}s, ratio $(echo "scale=3; $oc / $fc" | bc)"
-echo "median peak memory: pictavio $((orss / 1024)) MiB, ffmpeg $((frss / 1024)) MiB"
+side_by_side "$WORK/ours.mp4" "$WORK/ffmpeg.mp4"

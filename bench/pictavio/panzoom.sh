@@ -58,21 +58,4 @@ else
     ext=mpg
 fi
 
-ours_wall=""; ours_cpu=""; ours_rss=""; ffmpeg_wall=""; ffmpeg_cpu=""; ffmpeg_rss=""
-for ((r = 1; r <= RUNS; r++)); do
-    read -r wall cpu rss <<<"$(measure "${OURS[@]}")"
-    ours_wall+="$wall "; ours_cpu+="$cpu "; ours_rss+="$rss "
-    echo "run $r pictavio: ${wall}s wall, ${cpu}s CPU, peak ${rss} KiB"
-    read -r wall cpu rss <<<"$(measure "${FFMPEG[@]}")"
-    ffmpeg_wall+="$wall "; ffmpeg_cpu+="$cpu "; ffmpeg_rss+="$rss "
-    echo "run $r ffmpeg:   ${wall}s wall, ${cpu}s CPU, peak ${rss} KiB"
-done
-
-ow=$(echo "$ours_wall" | median); fw=$(echo "$ffmpeg_wall" | median)
-oc=$(echo "$ours_cpu" | median); fc=$(echo "$ffmpeg_cpu" | median)
-orss=$(echo "$ours_rss" | median); frss=$(echo "$ffmpeg_rss" | median)
-facts() { ffprobe -v error -show_entries format=duration,size -of csv=p=0 "$1"; }
-echo "outputs (seconds, bytes): pictavio $(facts "$WORK/ours.$ext"), ffmpeg $(facts "$WORK/ffmpeg.$ext")"
-echo "median wall: pictavio ${ow}s, ffmpeg ${fw}s, ratio $(echo "scale=3; $ow / $fw" | bc)"
-echo "median CPU:  pictavio ${oc}s, ffmpeg ${fc}s, ratio $(echo "scale=3; $oc / $fc" | bc)"
-echo "median peak memory: pictavio $((${orss%.*} / 1024)) MiB, ffmpeg $((${frss%.*} / 1024)) MiB"
+side_by_side "$WORK/ours.$ext" "$WORK/ffmpeg.$ext"

@@ -73,3 +73,28 @@ measure() {
 }
 
 median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Runs OURS and FFMPEG (arrays) RUNS times in turn and prints each run and the
+# medians of wall time, CPU time and peak memory, with our share of each.
+# $1 and $2: the outputs the two commands write (durations and sizes shown).
+side_by_side() {
+    local ours_out=$1 ffmpeg_out=$2 r wall cpu rss
+    local ours_wall="" ours_cpu="" ours_rss="" ffmpeg_wall="" ffmpeg_cpu="" ffmpeg_rss=""
+    for ((r = 1; r <= RUNS; r++)); do
+        read -r wall cpu rss <<<"$(measure "${OURS[@]}")"
+        ours_wall+="$wall "; ours_cpu+="$cpu "; ours_rss+="$rss "
+        echo "run $r pictavio: ${wall}s wall, ${cpu}s CPU, peak ${rss} KiB"
+        read -r wall cpu rss <<<"$(measure "${FFMPEG[@]}")"
+        ffmpeg_wall+="$wall "; ffmpeg_cpu+="$cpu "; ffmpeg_rss+="$rss "
+        echo "run $r ffmpeg:   ${wall}s wall, ${cpu}s CPU, peak ${rss} KiB"
+    done
+    local ow fw oc fc orss frss
+    ow=$(echo "$ours_wall" | median); fw=$(echo "$ffmpeg_wall" | median)
+    oc=$(echo "$ours_cpu" | median); fc=$(echo "$ffmpeg_cpu" | median)
+    orss=$(echo "$ours_rss" | median); frss=$(echo "$ffmpeg_rss" | median)
+    facts() { ffprobe -v error -show_entries format=duration,size -of csv=p=0 "$1"; }
+    echo "outputs (seconds, bytes): pictavio $(facts "$ours_out"), ffmpeg $(facts "$ffmpeg_out")"
+    echo "median wall: pictavio ${ow}s, ffmpeg ${fw}s, ratio $(echo "scale=3; $ow / $fw" | bc)"
+    echo "median CPU:  pictavio ${oc}s, ffmpeg ${fc}s, ratio $(echo "scale=3; $oc / $fc" | bc)"
+    echo "median peak memory: pictavio $((${orss%.*} / 1024)) MiB, ffmpeg $((${frss%.*} / 1024)) MiB"
+}
