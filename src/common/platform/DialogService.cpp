@@ -66,6 +66,20 @@ DialogService &dialogs()
     return *current();
 }
 
+bool saveChangesFirst(const QString &name, const std::function<bool()> &save)
+{
+    switch (dialogs().saveChanges(QStringLiteral("Save changes to %1?").arg(name))) {
+    case DialogService::Answer::Yes:
+    case DialogService::Answer::Ok:
+        return save();
+    case DialogService::Answer::No:
+        return true;
+    case DialogService::Answer::Cancel:
+        break;
+    }
+    return false;
+}
+
 void setDialogService(std::shared_ptr<DialogService> service)
 {
     current() = service ? std::move(service) : std::make_shared<UnsetDialogService>();

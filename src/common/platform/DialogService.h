@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,10 @@ public:
  *  calls it: it returns texts and takes question callbacks instead. */
 DialogService &dialogs();
 void setDialogService(std::shared_ptr<DialogService> service);
+
+/** "Save changes to NAME?" before changes are lost: true when the caller may
+ *  go on (saved through @p save, or not wanted), false on Cancel or a failed save. */
+bool saveChangesFirst(const QString &name, const std::function<bool()> &save);
 
 /**
  * @brief Test double: records every call and answers from queues

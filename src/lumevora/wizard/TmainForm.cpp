@@ -609,16 +609,7 @@ bool TmainForm::maybeSave()
         return true;
     const QString name =
         m_projectFile.isEmpty() ? QStringLiteral("this DVD project") : QFileInfo(m_projectFile).fileName();
-    switch (dialogs().saveChanges(QStringLiteral("Save changes to %1?").arg(name))) {
-    case DialogService::Answer::Yes:
-    case DialogService::Answer::Ok:
-        return saveProjectFile();
-    case DialogService::Answer::No:
-        return true;
-    case DialogService::Answer::Cancel:
-        break;
-    }
-    return false;
+    return saveChangesFirst(name, [this] { return saveProjectFile(); });
 }
 
 void TmainForm::btnDvdTypeClick()

@@ -474,16 +474,7 @@ bool TForm1::maybeSave()
     if (!m_show.modified)
         return true;
     const QString name = QFileInfo(m_show.fileName).fileName();
-    switch (dialogs().saveChanges(QStringLiteral("Save changes to %1?").arg(name))) {
-    case DialogService::Answer::Yes:
-    case DialogService::Answer::Ok:
-        return saveProjectFile();
-    case DialogService::Answer::No:
-        return true;
-    case DialogService::Answer::Cancel:
-        break;
-    }
-    return false;
+    return saveChangesFirst(name, [this] { return saveProjectFile(); });
 }
 
 // ---- pictures and music ---------------------------------------------------
