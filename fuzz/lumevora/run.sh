@@ -20,7 +20,7 @@ mkdir -p "$out"
 qt_flags=$(pkg-config --cflags Qt6Core Qt6Gui)
 qt_libs=$(pkg-config --libs Qt6Core Qt6Gui)
 av_flags=$(pkg-config --cflags libavcodec libavformat libavutil libswscale libswresample)
-av_libs=$(pkg-config --libs libavcodec libavformat libavutil libswscale libswresample)
+av_libs="$(pkg-config --libs libavcodec libavformat libavutil libswscale libswresample) $(pkg-config --libs libheif)"
 cxx=(clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address -I"$src" -DORVANTA_INSTALL_PREFIX=\"/usr/local\" $qt_flags $av_flags)
 
 build() {
@@ -32,10 +32,10 @@ build() {
 }
 
 platform=("$src/common/platform/DialogService.cpp" "$src/common/platform/AppFolders.cpp" "$src/common/platform/TimeText.cpp"
-          "$src/common/platform/DiskSpace.cpp")
+          "$src/common/platform/DiskSpace.cpp" "$src/common/platform/RegularFile.cpp")
 media=("$src/common/media/MediaError.cpp" "$src/common/media/MediaInput.cpp" "$src/common/media/MediaCodec.cpp"
        "$src/common/media/MediaImage.cpp")
-imaging=("$src/common/imaging/PictureInfo.cpp" "$src/common/imaging/PcxReader.cpp")
+imaging=("$src/common/imaging/PictureInfo.cpp" "$src/common/imaging/PcxReader.cpp" "$src/common/imaging/HeifReader.cpp")
 
 for t in "${targets[@]}"; do
   case $t in

@@ -2,11 +2,14 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 
 #include "common/media/MediaInput.h"
+#include "common/platform/RegularFile.h"
 #include "lumevora/project/DvdProject.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -33,6 +36,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
             hostile.append({QStringLiteral("/t/3.bmp"), QString::fromLatin1(video), QStringLiteral("1k"),
                             QStringLiteral("00:00:01")});
         seed("tem-hostile.dat", hostile);
+        // Names that are no regular files: opening them would wait or read for ever.
+        const QByteArray fifo = QDir::tempPath().toLocal8Bit() + "/lv-temdat-fuzz.fifo";
+        ::mkfifo(fifo.constData(), 0600);
+        DvdProject special;
+        for (const QString &video : {QString::fromLocal8Bit(fifo), QStringLiteral("/dev/zero"),
+                                     QStringLiteral("/proc/kmsg"), QStringLiteral("/tmp")})
+            special.append({QString::fromLocal8Bit(fifo), video, QStringLiteral("1k"), QStringLiteral("00:00:01")});
+        seed("tem-special.dat", special);
     }
     return 0;
 }
@@ -56,12 +67,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto again = DvdProject::parseTemDat(p.temDatBytes());
     if (!again || again->entries.size() != file->entries.size())
         abort();
-    // A video named with a protocol is never opened: refused before FFmpeg sees it.
+    // A video named with a protocol, or that is a FIFO, device or folder, is
+    // never opened: refused before FFmpeg sees it.
     for (const DvdVideoEntry &e : file->entries) {
-        if (e.videoFile.size() > 4096 || !media::isProtocolName(e.videoFile))
+        if (e.videoFile.size() > 4096)
+            continue;
+        const bool protocol = media::isProtocolName(e.videoFile);
+        if (!protocol && !RegularFile::isSpecial(e.videoFile))
             continue;
         QString error;
-        if (media::openLocalInput(e.videoFile, &error) || !error.contains(QLatin1String("not a local file")))
+        if (media::openLocalInput(e.videoFile, &error))
+            abort();
+        if (protocol && !error.contains(QLatin1String("not a local file")))
             abort();
     }
     return 0;

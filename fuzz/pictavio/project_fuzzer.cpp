@@ -1,4 +1,5 @@
 // libFuzzer target: ProjectReader on arbitrary file bytes.
+#include <clocale>
 #include <cstddef>
 #include <cstdint>
 
@@ -17,11 +18,41 @@ int MclGetFileInfo(const QString &, int, MclFileInfo *info, int, int)
     return 0;
 }
 
+namespace {
+
+// What a project says must not depend on the desktop's decimal comma.
+bool sameReading(const QByteArray &bytes, const Slideshow &show, bool ok)
+{
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        return true; // no such locale here: nothing to compare
+    Slideshow again;
+    const bool okAgain = ProjectReader::parse(bytes, again).ok;
+    std::setlocale(LC_NUMERIC, "C");
+    if (okAgain != ok)
+        return false;
+    if (!ok)
+        return true;
+    const PictureList &a = show.pictures;
+    const PictureList &b = again.pictures;
+    if (!(a == b))
+        return false;
+    for (int i = 0; i < a.count(); ++i) {
+        if (a.intervalSeconds(i) != b.intervalSeconds(i) || a.transitionSeconds(i) != b.transitionSeconds(i) ||
+            a.effectNumber(i) != b.effectNumber(i) || a.label(i) != b.label(i))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Slideshow show;
-    const ProjectReader::Result result =
-        ProjectReader::parse(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)), show);
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const ProjectReader::Result result = ProjectReader::parse(bytes, show);
+    if (!sameReading(bytes, show, result.ok))
+        __builtin_trap();
     if (result.ok) {
         const PictureList &p = show.pictures;
         // Every per-picture list must stay aligned with the pictures.

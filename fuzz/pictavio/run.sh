@@ -19,7 +19,7 @@ out=${FUZZ_OUT:-/tmp/pictavio-fuzz}
 mkdir -p "$out"
 
 qt_flags=$(pkg-config --cflags Qt6Core Qt6Gui)
-qt_libs=$(pkg-config --libs Qt6Core Qt6Gui)
+qt_libs="$(pkg-config --libs Qt6Core Qt6Gui) $(pkg-config --libs libheif)"
 cxx=(clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address -I"$src" -DORVANTA_INSTALL_PREFIX='"/usr/local"' $qt_flags)
 
 build() {
@@ -31,15 +31,19 @@ build() {
 }
 
 pictures=("$src/pictavio/pictures/CaptionRecord.cpp" "$src/pictavio/pictures/PictureList.cpp")
-common=("$src/common/platform/TimeText.cpp" "$src/common/imaging/PictureInfo.cpp" "$src/common/imaging/PcxReader.cpp")
+common=("$src/common/platform/TimeText.cpp" "$src/common/imaging/PictureInfo.cpp" "$src/common/imaging/PcxReader.cpp"
+        "$src/common/imaging/HeifReader.cpp" "$src/common/platform/RegularFile.cpp")
 
 seed() {
   local corpus=$1 t=$2
-  [ -n "$(ls -A "$corpus")" ] && return 0
+  # Seeds are rewritten each run; what the fuzzer found stays beside them.
   case $t in
     project)
       printf '2|/tmp/first.png\r\n/tmp/a.png\r\n118|2*3!\r\n/tmp/b.jpg\r\n7\r\n1\r\n/tmp/m.mp3\r\n0|0|18|12632256|0|0|1|1|4194368|1|Hi|0|0|Arial||\r\n\r\n' > "$corpus/seed1"
-      printf '3\n/x\n|*!\n' > "$corpus/seed2" ;;
+      printf '3\n/x\n|*!\n' > "$corpus/seed2"
+      # Decimal commas, refused times and pictures or music that are FIFOs.
+      printf '2|/tmp/first.png\r\n/tmp/a.png\r\n2,5|2*3!0.1,0.1,0.9,0.9\r\n/tmp/fifo\r\nNaN\r\n1\r\n/tmp/fifo.mp3\r\n' > "$corpus/seed3"
+      printf '1|\r\n/dev/stdin\r\n-5|1,5*2\r\n0\r\n' > "$corpus/seed4" ;;
     caption)
       printf '0|0|18|12632256|0|0|1|1|4194368|1||0|0|Arial||' > "$corpus/seed1"
       printf '0|0|18|255|||1|1|0|0|Hi|0|0|Arial||' > "$corpus/seed2" ;;

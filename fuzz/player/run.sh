@@ -18,7 +18,7 @@ out=${FUZZ_OUT:-/tmp/player-fuzz}
 mkdir -p "$out/moc"
 
 qt_flags=$(pkg-config --cflags Qt6Core)
-qt_libs=$(pkg-config --libs Qt6Core)
+qt_libs="$(pkg-config --libs Qt6Core) $(pkg-config --libs libavformat libavcodec libavutil)"
 moc=$(qmake6 -query QT_HOST_LIBEXECS 2>/dev/null)/moc
 [ -x "$moc" ] || moc=/usr/lib/qt6/libexec/moc
 cxx=(clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address -I"$src" -I"$out/moc"
@@ -26,7 +26,9 @@ cxx=(clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address -I"$src" -I"$out/
 
 player=$src/lumevora/player
 platform=("$src/common/platform/AppFolders.cpp" "$src/common/platform/TimeText.cpp"
-          "$src/common/platform/ConsoleRunner.cpp" "$src/common/platform/Job.cpp")
+          "$src/common/platform/ConsoleRunner.cpp" "$src/common/platform/Job.cpp"
+          "$src/common/platform/NumberLocale.cpp" "$src/common/platform/RegularFile.cpp" "$player/DvdNav.cpp"
+          "$src/common/media/MediaInput.cpp" "$src/common/media/MediaError.cpp")
 
 # The player's QObject classes need their meta-object code.
 mocs=()
