@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "QStringPrinter.h"
 
 #include "lumevora/authoring/DiscPlan.h"
@@ -168,10 +170,15 @@ TEST(DiscPlanTest, MenuPagesAreCountedBeforeTheTitles)
     EXPECT_GT(plan.menuBytes, 11 * 500000);
     EXPECT_LE(plan.estimatedBytes, plan.usableBytes);
     EXPECT_LT(plan.videoKbps, bare.videoKbps);
-    EXPECT_TRUE(DiscPlan::describe(plan).contains(QStringLiteral("Menus: 11 pages, 0.01 GB")));
+    const QRegularExpression menusLine(QStringLiteral("^Menus: (\\d+) pages?, \\d+(\\.\\d)? MB$"));
+    EXPECT_EQ(DiscPlan::describe(plan).filter(menusLine), QStringList{QStringLiteral("Menus: 11 pages, 5.7 MB")});
 
     menus.sceneMenus = false;
-    EXPECT_EQ(DiscPlan::make(titles, DiscPlan::Disc::Dvd5, {}, menus).menuPages, 1);
+    const DiscPlan::Plan onePage = DiscPlan::make(titles, DiscPlan::Disc::Dvd5, {}, menus);
+    EXPECT_EQ(onePage.menuPages, 1);
+    const QStringList onePageLines = DiscPlan::describe(onePage).filter(menusLine);
+    ASSERT_EQ(onePageLines.size(), 1);
+    EXPECT_TRUE(onePageLines.first().startsWith(QStringLiteral("Menus: 1 page, "))) << onePageLines.first().toStdString();
     menus.pageSeconds = 60; // music
     EXPECT_EQ(DiscPlan::make(titles, DiscPlan::Disc::Dvd5, {}, menus).menuBytes, DiscPlan::menuBytes(1, 60));
     EXPECT_GT(DiscPlan::menuBytes(1, 60), 15 * DiscPlan::menuBytes(1, 3));

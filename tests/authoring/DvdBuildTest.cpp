@@ -822,7 +822,8 @@ TEST_F(DvdBuild, MenusPlayAllScenePagesAndMusic)
 
     const Result dry = lumevora(QStringList{QStringLiteral("--build"), QStringLiteral("--dry-run")} + common);
     ASSERT_EQ(dry.code, 0) << dry.err.toStdString();
-    EXPECT_TRUE(dry.out.contains(QStringLiteral("Menus: 3 pages, 0.00 GB"))) << dry.out.toStdString();
+    EXPECT_TRUE(dry.out.contains(QRegularExpression(QStringLiteral("\nMenus: 3 pages, [0-9.]+ MB\n"))))
+        << dry.out.toStdString();
 
     {
         SCOPED_TRACE("Play all and scene pages");

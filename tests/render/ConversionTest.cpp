@@ -584,6 +584,26 @@ TEST_F(Conversion, OutputThatIsOneOfTheShowsFilesIsRefused)
     EXPECT_EQ(ConversionJob::checkShow(twoPictures(), s), QString());
 }
 
+TEST_F(Conversion, OutputThatIsAFolderOrFifoIsRefusedBeforeRendering)
+{
+    const QString folder = dir.filePath(QStringLiteral("show.mpg"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString fifo = dir.filePath(QStringLiteral("pipe.mpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const Slideshow show = twoPictures(); // the job keeps a reference to it
+    for (const QString &output : {folder, fifo}) {
+        ConversionJob job(show, settings(4, output));
+        bool rendered = false;
+        job.onProgress = [&](int) { rendered = true; };
+        const ConversionJob::Result result = job.run();
+        EXPECT_EQ(result.outcome, ConversionJob::Outcome::Failed) << output.toStdString();
+        EXPECT_TRUE(result.message.contains(QStringLiteral("not a regular file"))) << result.message.toStdString();
+        EXPECT_FALSE(rendered) << output.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(partialFiles(dir.path()), QStringList());
+}
+
 TEST_F(Conversion, FailedOrInterruptedRunsKeepTheEarlierOutputAndLeaveNoPart)
 {
     const QByteArray earlier("an earlier output the user still has");

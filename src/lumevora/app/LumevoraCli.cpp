@@ -11,6 +11,7 @@
 #include "common/cli/InterruptWatcher.h"
 #include "common/cli/ProgressPrinter.h"
 #include "common/platform/AppFolders.h"
+#include "common/platform/RegularFile.h"
 #include "common/platform/SettingsStore.h"
 #include "lumevora/authoring/BuildLock.h"
 #include "lumevora/authoring/DvdBuild.h"
@@ -133,7 +134,10 @@ int planBuild(const CommandLine &cl, BuildPlan &plan, QTextStream &err)
         return ExitCode::BadArguments;
     }
     applyMenuTexts(project, cl);
-    if (cl.background && !QFileInfo(*cl.background).isFile()) {
+    if (cl.background && RegularFile::isSpecial(*cl.background)) {
+        err << RegularFile::specialText(*cl.background) << "; the default background is used." << Qt::endl;
+        project.setBackground(QString());
+    } else if (cl.background && !QFileInfo(*cl.background).isFile()) {
         err << "The background picture " << *cl.background
             << " does not exist; the default background is used." << Qt::endl;
     } else if (cl.background && !QImageReader(*cl.background).canRead()) {

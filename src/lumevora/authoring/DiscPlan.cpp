@@ -216,7 +216,9 @@ QStringList describe(const Plan &plan)
                           p.title.name);
     }
     if (plan.menuPages > 0)
-        lines << QStringLiteral("Menus: %1 pages, %2").arg(plan.menuPages).arg(gigabytes(plan.menuBytes));
+        lines << (plan.menuPages == 1 ? QStringLiteral("Menus: 1 page, %1")
+                                      : QStringLiteral("Menus: %1 pages, %2").arg(plan.menuPages))
+                     .arg(SizeText::bytes(plan.menuBytes));
     lines << QStringLiteral("Total: %1, about %2 of %3")
                  .arg(TimeText::hms(plan.totalUs / 1000000), gigabytes(plan.estimatedBytes),
                       gigabytes(plan.capacityBytes));

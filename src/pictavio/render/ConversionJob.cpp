@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 
 #include "common/encoder/Mcl.h"
+#include "common/platform/RegularFile.h"
 #include "pictavio/project/Slideshow.h"
 #include "pictavio/project/Totals.h"
 #include "pictavio/render/CaptionOverlay.h"
@@ -52,6 +53,12 @@ public:
      *  any new file); false with @p error when the folder is not writable. */
     bool create(QString *error)
     {
+        // A folder or device under the output name would only be found at the
+        // rename, after the whole show was rendered.
+        if (RegularFile::isSpecial(m_final)) {
+            *error = QStringLiteral("Cannot write \"%1\": it is not a regular file").arg(m_final);
+            return false;
+        }
         removeStaleParts();
         const QFileInfo info(m_final);
         const QString stem = info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1Char('.') +
