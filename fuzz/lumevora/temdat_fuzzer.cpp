@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         DvdProject special;
         for (const QString &video : {QString::fromLocal8Bit(fifo), QStringLiteral("/dev/zero"),
                                      QStringLiteral("/proc/kmsg"), QStringLiteral("/tmp")})
-            special.append({QString::fromLocal8Bit(fifo), video, QStringLiteral("1k"), QStringLiteral("00:00:01")});
+            special.append(
+                {QString::fromLocal8Bit(fifo), video, QStringLiteral("1k"), QStringLiteral("00:00:01")});
         seed("tem-special.dat", special);
     }
     return 0;

@@ -37,8 +37,9 @@ bool sameReading(const QByteArray &bytes, const Slideshow &show, bool ok)
     if (!(a == b))
         return false;
     for (int i = 0; i < a.count(); ++i) {
-        if (a.intervalSeconds(i) != b.intervalSeconds(i) || a.transitionSeconds(i) != b.transitionSeconds(i) ||
-            a.effectNumber(i) != b.effectNumber(i) || a.label(i) != b.label(i))
+        if (a.intervalSeconds(i) != b.intervalSeconds(i) ||
+            a.transitionSeconds(i) != b.transitionSeconds(i) || a.effectNumber(i) != b.effectNumber(i) ||
+            a.label(i) != b.label(i))
             return false;
     }
     return true;

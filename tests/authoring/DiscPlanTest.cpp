@@ -171,14 +171,16 @@ TEST(DiscPlanTest, MenuPagesAreCountedBeforeTheTitles)
     EXPECT_LE(plan.estimatedBytes, plan.usableBytes);
     EXPECT_LT(plan.videoKbps, bare.videoKbps);
     const QRegularExpression menusLine(QStringLiteral("^Menus: (\\d+) pages?, \\d+(\\.\\d)? MB$"));
-    EXPECT_EQ(DiscPlan::describe(plan).filter(menusLine), QStringList{QStringLiteral("Menus: 11 pages, 5.7 MB")});
+    EXPECT_EQ(DiscPlan::describe(plan).filter(menusLine),
+              QStringList{QStringLiteral("Menus: 11 pages, 5.7 MB")});
 
     menus.sceneMenus = false;
     const DiscPlan::Plan onePage = DiscPlan::make(titles, DiscPlan::Disc::Dvd5, {}, menus);
     EXPECT_EQ(onePage.menuPages, 1);
     const QStringList onePageLines = DiscPlan::describe(onePage).filter(menusLine);
     ASSERT_EQ(onePageLines.size(), 1);
-    EXPECT_TRUE(onePageLines.first().startsWith(QStringLiteral("Menus: 1 page, "))) << onePageLines.first().toStdString();
+    EXPECT_TRUE(onePageLines.first().startsWith(QStringLiteral("Menus: 1 page, ")))
+        << onePageLines.first().toStdString();
     menus.pageSeconds = 60; // music
     EXPECT_EQ(DiscPlan::make(titles, DiscPlan::Disc::Dvd5, {}, menus).menuBytes, DiscPlan::menuBytes(1, 60));
     EXPECT_GT(DiscPlan::menuBytes(1, 60), 15 * DiscPlan::menuBytes(1, 3));

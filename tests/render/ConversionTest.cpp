@@ -597,7 +597,8 @@ TEST_F(Conversion, OutputThatIsAFolderOrFifoIsRefusedBeforeRendering)
         job.onProgress = [&](int) { rendered = true; };
         const ConversionJob::Result result = job.run();
         EXPECT_EQ(result.outcome, ConversionJob::Outcome::Failed) << output.toStdString();
-        EXPECT_TRUE(result.message.contains(QStringLiteral("not a regular file"))) << result.message.toStdString();
+        EXPECT_TRUE(result.message.contains(QStringLiteral("not a regular file")))
+            << result.message.toStdString();
         EXPECT_FALSE(rendered) << output.toStdString();
     }
     EXPECT_TRUE(QFileInfo(folder).isDir());
