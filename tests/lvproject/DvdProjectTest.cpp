@@ -507,6 +507,29 @@ TEST_F(ProjectArchiveTest, OpeningPutsBackASharedThumbnailOnce)
     EXPECT_EQ(everythingIn(DvdProject::workFolder()), QStringList());
 }
 
+// An opening killed half-way leaves its scratch folder; the next opening
+// removes it, and leaves that of an opening still going on.
+TEST_F(ProjectArchiveTest, ScratchOfAKilledOpeningIsRemovedByTheNext)
+{
+    picture(QStringLiteral("shared.bmp"), 64, 48);
+    ASSERT_TRUE(
+        writeBytes(source + QStringLiteral("tem.dat"), temDat(1, QStringLiteral("/elsewhere/shared.bmp"))));
+    const QString file = archive({QStringLiteral("tem.dat"), QStringLiteral("shared.bmp")});
+
+    const QString work = DvdProject::workFolder();
+    const QString dead = QStringLiteral("open-999999999-aB3dE6"); // no such process
+    const QString alive = QStringLiteral("open-%1-zY9xW8").arg(::getppid());
+    for (const QString &name : {dead, alive}) {
+        ASSERT_TRUE(QDir().mkpath(work + name));
+        ASSERT_TRUE(writeBytes(work + name + QStringLiteral("/tem.dat"), QByteArray(1000, 'x')));
+    }
+    DvdProject q;
+    QString message;
+    ASSERT_TRUE(q.open(file, &message)) << qPrintable(message);
+    EXPECT_EQ(everythingIn(work), (QStringList{alive, alive + QStringLiteral("/tem.dat")}));
+    QDir(work + alive).removeRecursively();
+}
+
 // Projects that cannot be opened leave the project and the folders as they were.
 TEST_F(ProjectArchiveTest, RefusedProjectsWriteNothing)
 {

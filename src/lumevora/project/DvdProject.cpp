@@ -12,13 +12,16 @@
 #include <QImage>
 #include <QSaveFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStorageInfo>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/imaging/PictureInfo.h"
 #include "common/platform/AppFolders.h"
@@ -445,6 +448,23 @@ std::optional<DvdProjectFile> DvdProject::parseTemDat(const QByteArray &bytes)
 
 namespace {
 
+/** Removes the scratch folders of openings whose process is gone (killed
+ *  while opening): they would otherwise stay in the data folder for good. */
+void removeStaleScratch(const QString &work)
+{
+    static const QRegularExpression ours(QStringLiteral("^open-(\\d{1,9})-[A-Za-z0-9]{6}$"));
+    QDir folder(work);
+    for (const QString &name : folder.entryList({QStringLiteral("open-*")}, QDir::Dirs | QDir::NoSymLinks)) {
+        const QRegularExpressionMatch match = ours.match(name);
+        if (!match.hasMatch())
+            continue;
+        const pid_t pid = pid_t(match.captured(1).toLongLong());
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        QDir(folder.filePath(name)).removeRecursively();
+    }
+}
+
 // Writes the archive under a temporary name beside @p projectFile and puts it
 // in place only when complete, so that a failed save keeps the old project.
 bool backupReplacing(TBackupFile &archive, const QStringList &files, const QString &projectFile,
@@ -639,7 +659,8 @@ bool DvdProject::open(const QString &projectFile, QString *message, VolumeQuesti
     // every way out; only tem.dat and the thumbnails it names are written.
     const QString work = workFolder();
     QDir().mkpath(work);
-    QTemporaryDir scratch(work + QStringLiteral("open-XXXXXX"));
+    removeStaleScratch(work);
+    QTemporaryDir scratch(work + QStringLiteral("open-%1-XXXXXX").arg(::getpid()));
     if (!scratch.isValid())
         return failed(QStringLiteral("Cannot create a folder in %1: %2")
                           .arg(QDir::toNativeSeparators(work), scratch.errorString()));
