@@ -6,6 +6,7 @@
 
 #include "QtPrinters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -1306,13 +1307,13 @@ bool writeClip(const QString &path, const QString &video, const QString &audio, 
     return QFile::exists(path);
 }
 
-/** The bounding box of the pixels brighter than @p level. */
+/** The bounding box of the pixels with a channel above @p level. */
 QRect brightBox(const QImage &frame, int level = 60)
 {
     QRect box;
     for (int y = 0; y < frame.height(); ++y)
         for (int x = 0; x < frame.width(); ++x)
-            if (qGray(frame.pixel(x, y)) > level)
+            if (const QRgb p = frame.pixel(x, y); std::max({qRed(p), qGreen(p), qBlue(p)}) > level)
                 box |= QRect(x, y, 1, 1);
     return box;
 }
