@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // Every per-picture list must stay aligned with the pictures.
         if (p.infos().size() != p.count() || p.effects().size() != p.count() ||
             p.transitions().size() != p.count() || p.intervals().size() != p.count() ||
-            p.captions().size() != p.count() || p.motions().size() != p.count())
+            p.captions().size() != p.count() || p.motions().size() != p.count() ||
+            p.clips().size() != p.count())
             __builtin_trap();
         for (int i = 0; i < p.count(); ++i)
             (void)p.label(i);

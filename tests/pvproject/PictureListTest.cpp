@@ -14,7 +14,8 @@ PictureList fivePictures()
         const QString n = QString::number(i);
         list.append({QStringLiteral("/p/") + n + QStringLiteral(".jpg"), n + QStringLiteral("x1x24b"),
                      QString::number(100 + i), QString::number(10 + i), QString::number(20 + i),
-                     CaptionRecord::withPictureName(n, false)});
+                     CaptionRecord::withPictureName(n, false), QStringLiteral("auto") + n,
+                     QStringLiteral("clip=") + n});
     }
     return list;
 }
@@ -31,6 +32,8 @@ QList<int> order(const PictureList &list)
         EXPECT_EQ(e.transition, QString::number(10 + n));
         EXPECT_EQ(e.interval, QString::number(20 + n));
         EXPECT_EQ(CaptionRecord::parse(e.caption)->text, QString::number(n));
+        EXPECT_EQ(e.motion, QStringLiteral("auto%1").arg(n));
+        EXPECT_EQ(e.clip, QStringLiteral("clip=%1").arg(n));
         result.append(n);
     }
     return result;
@@ -77,4 +80,45 @@ TEST(PictureList, NewPictureGetsDefaults)
     EXPECT_EQ(e.transition, QStringLiteral("3"));
     EXPECT_EQ(e.interval, QStringLiteral("3"));
     EXPECT_EQ(e.caption, QStringLiteral("0|0|18|12632256|0|0|1|1|4194368|1||0|0|Arial||"));
+}
+
+// A clip's settings as stored: every value on its own, unreadable ones at
+// their defaults, an end before the start meaning the file's end.
+TEST(PictureList, ClipSettingsReadBackAsWritten)
+{
+    struct Case
+    {
+        const char *text;
+        bool clip;
+        double from, to;
+        int volume;
+        const char *written;
+    };
+    const Case cases[] = {
+        {"", false, 0, 0, 100, ""},
+        {"auto", false, 0, 0, 100, ""},
+        {"clipper", false, 0, 0, 100, ""},
+        {"clip", true, 0, 0, 100, "clip"},
+        {" CLIP ", true, 0, 0, 100, "clip"},
+        {"clip=1.5,4,80", true, 1.5, 4, 80, "clip=1.5,4,80"},
+        {"clip=0.5,,0", true, 0.5, 0, 0, "clip=0.5,,0"},
+        {"clip=3,2,50", true, 3, 0, 50, "clip=3,,50"},
+        {"clip=x,-1,", true, 0, 0, 100, "clip"},
+        {"clip=,,900", true, 0, 0, 400, "clip=0,,400"},
+    };
+    for (const Case &c : cases) {
+        const std::optional<ClipSettings> clip = ClipSettings::parse(QString::fromLatin1(c.text));
+        ASSERT_EQ(clip.has_value(), c.clip) << c.text;
+        if (!clip)
+            continue;
+        EXPECT_EQ(clip->from, c.from) << c.text;
+        EXPECT_EQ(clip->to, c.to) << c.text;
+        EXPECT_EQ(clip->volume, c.volume) << c.text;
+        EXPECT_EQ(clip->text(), QString::fromLatin1(c.written)) << c.text;
+        EXPECT_EQ(ClipSettings::parse(clip->text()), clip) << c.text;
+    }
+    // The part that plays: up to the end asked for, or the file's end.
+    EXPECT_DOUBLE_EQ((ClipSettings{1, 4, 100}.length(10)), 3.0);
+    EXPECT_DOUBLE_EQ((ClipSettings{1, 0, 100}.length(10)), 9.0);
+    EXPECT_DOUBLE_EQ((ClipSettings{1, 30, 100}.length(10)), 9.0);
 }

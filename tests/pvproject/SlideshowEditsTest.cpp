@@ -60,6 +60,21 @@ TEST(Synchronize, SpreadsTheAudioOverThePictures)
     }
 }
 
+// A clip lasts its own length: the photos share what is left of the music,
+// and a new display time for all leaves the clip's alone.
+TEST(Synchronize, ClipsKeepTheirOwnLength)
+{
+    Slideshow show = showWith(3, 30);
+    show.pictures.setClip(1, QStringLiteral("clip"));
+    show.pictures.setTransition(1, QStringLiteral("2"));
+    show.pictures.setInterval(1, QStringLiteral("8"));
+    EXPECT_TRUE(SlideshowEdits::synchronize(show));
+    EXPECT_EQ(times(show), QStringLiteral("5/5 2/8 5/5"));
+    EXPECT_EQ(Totals::compute(show).pictureSeconds, 30);
+    SlideshowEdits::changeTime(show, SlideshowEdits::TimeField::Interval, 4, true, 0);
+    EXPECT_EQ(times(show), QStringLiteral("5/4 2/8 5/4"));
+}
+
 TEST(TimeChange, BothZeroBumpsTheOtherTime)
 {
     Slideshow show = showWith(3, -1);

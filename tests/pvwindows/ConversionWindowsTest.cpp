@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QPainter>
+#include <QProcess>
 #include <QTimer>
 
 #include "WindowFixture.h"
@@ -351,6 +352,38 @@ TEST_F(PreviewTest, APictureThatMovesMovesInThePreview)
         ASSERT_FALSE(early.isNull() || late.isNull());
         EXPECT_EQ(early != late, moves) << moves;
     }
+}
+
+// A clip plays in the preview for its own length after its transition,
+// not held on its first frame.
+TEST_F(PreviewTest, AClipPlaysInThePreviewForItsLength)
+{
+    const QString clip = m_dir.filePath(QStringLiteral("clip.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("/usr/bin/ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("testsrc=size=320x240:rate=25"), QStringLiteral("-t"), QStringLiteral("3"),
+                  QStringLiteral("-c:v"), QStringLiteral("mpeg4"), clip});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    Slideshow show;
+    PictureList::Entry entry = *ShowEntry::forFile(clip);
+    entry.transition = QStringLiteral("1");
+    show.pictures.append(entry);
+    show.audio = {AudioTrack{QStringLiteral("one.mp3"), 5}};
+    TForm4 preview(show, true);
+    preview.playTrack = [](const QString &) {};
+    preview.stopTrack = [] {};
+    QImage early, late;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer::singleShot(1500, &preview, [&] { early = preview.display()->grab().toImage(); });
+    QTimer::singleShot(3200, &preview, [&] { late = preview.display()->grab().toImage(); });
+    preview.exec();
+    ASSERT_FALSE(early.isNull() || late.isNull());
+    EXPECT_NE(early, late);
+    // 1 s of transition and the clip's 3 s.
+    EXPECT_GE(clock.elapsed(), 3900);
 }
 
 TEST_F(PreviewTest, TracksFollowEachOtherAndTheShowEndsWithThePictures)

@@ -18,6 +18,9 @@
 #include <QTimer>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QDoubleSpinBox>
+#include <QPainter>
+#include <QProcess>
 
 #include "WindowFixture.h"
 #include "pictavio/mainwindow/TForm1.h"
@@ -27,6 +30,7 @@
 #include "pictavio/mainwindow/TImage2Form.h"
 #include "pictavio/mainwindow/Ttransitionform.h"
 #include "pictavio/pictures/ui/TlistviewForm.h"
+#include "pictavio/pictures/ui/ThumbnailLoader.h"
 #include "pictavio/pictures/ui/ThumbnailView.h"
 #include "pictavio/project/ProjectWriter.h"
 #include "pictavio/render/ui/Toption_form.h"
@@ -703,3 +707,75 @@ TEST_F(MainWindowTest, PanesAreTitledAndTheToolbarHasIcons)
 }
 
 } // namespace
+
+// A video file added through the dialog joins the list as a clip: its first
+// frame as the thumbnail, its length as its display time; the Picture pane
+// sets the part that plays and its sound's volume, which set the length.
+TEST_F(MainWindowTest, VideoFileJoinsAsAClipWithItsLengthAndSettings)
+{
+    const QString clip = m_dir.filePath(QStringLiteral("clip.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("/usr/bin/ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("color=c=white:s=64x48:r=25"),
+                  QStringLiteral("-t"), QStringLiteral("4"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
+                  clip});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0)
+        << ffmpeg.readAllStandardError().toStdString();
+
+    addThroughDialog({makePictures(1).first(), clip});
+    const PictureList &p = show().pictures;
+    ASSERT_EQ(p.count(), 2);
+    EXPECT_TRUE(m_dialogs->messages().isEmpty());
+    EXPECT_EQ(p.clips(), (QStringList{QString(), QStringLiteral("clip")}));
+    EXPECT_EQ(p.intervals().at(1), QStringLiteral("4"));
+    EXPECT_TRUE(p.infos().at(1).endsWith(QLatin1String("00:00:04"))) << p.infos().at(1).toStdString();
+    const QImage thumb = ThumbnailLoader::load(clip, QSize(80, 60));
+    ASSERT_FALSE(thumb.isNull());
+    EXPECT_GT(qGray(thumb.pixel(thumb.width() / 2, thumb.height() / 2)), 200);
+
+    TImage2Form *panel = m_window->timingPanel();
+    list()->selectPicture(0);
+    EXPECT_FALSE(panel->clipFrom()->isEnabled());
+    EXPECT_TRUE(panel->intervalField()->isEnabled());
+    list()->selectPicture(1);
+    ASSERT_TRUE(panel->clipFrom()->isEnabled());
+    EXPECT_FALSE(panel->intervalField()->isEnabled());
+    show().modified = false;
+    panel->clipFrom()->setValue(1.0);
+    panel->clipVolume()->setValue(60);
+    emit panel->clipVolume()->editingFinished();
+    EXPECT_EQ(p.clips().at(1), QStringLiteral("clip=1,,60"));
+    EXPECT_EQ(p.intervals().at(1), QStringLiteral("3"));
+    EXPECT_EQ(panel->intervalField()->value(), 3);
+    EXPECT_TRUE(show().modified);
+    // An end before the start plays to the video's end.
+    panel->clipTo()->setValue(0.5);
+    emit panel->clipTo()->editingFinished();
+    EXPECT_EQ(p.clips().at(1), QStringLiteral("clip=1,,60"));
+    EXPECT_EQ(panel->clipTo()->value(), 0.0);
+}
+
+// "Play" on the Picture pane: after the quick transition a picture that pans
+// and zooms moves on through its time in the show; a still one stays.
+TEST_F(MainWindowTest, PlayOnThePicturePaneShowsThePanAndZoom)
+{
+    QImage photo(400, 300, QImage::Format_RGB32);
+    photo.fill(qRgb(90, 90, 90));
+    QPainter(&photo).fillRect(150, 100, 100, 100, Qt::white);
+    const QString file = m_dir.filePath(QStringLiteral("marker.png"));
+    ASSERT_TRUE(photo.save(file));
+    addThroughDialog({file, file});
+    show().pictures.setMotion(0, PanZoom::automaticText());
+    TImage2Form *panel = m_window->timingPanel();
+    for (const int picture : {0, 1}) {
+        list()->selectPicture(picture);
+        QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+        QTest::qWait(1200);
+        const QImage early = panel->display()->grab().toImage();
+        QTest::qWait(1500);
+        const QImage late = panel->display()->grab().toImage();
+        ASSERT_FALSE(early.isNull() || late.isNull());
+        EXPECT_EQ(early != late, picture == 0) << picture;
+    }
+}

@@ -6,6 +6,7 @@
 
 #include "QtPrinters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -19,12 +20,15 @@
 
 #include "MediaProbe.h"
 #include "Mp4Boxes.h"
+#include "Mp4Rotation.h"
 #include "pictavio/pictures/CaptionRecord.h"
 #include "pictavio/project/ProjectReader.h"
 #include "pictavio/project/ProjectWriter.h"
 #include "pictavio/project/Slideshow.h"
 #include "pictavio/render/CaptionOverlay.h"
 #include "pictavio/render/ConversionJob.h"
+#include "pictavio/render/FrameRenderer.h"
+#include "pictavio/render/PanZoom.h"
 #include "pictavio/render/SlideshowJob.h"
 #include "common/media/PcmDecoder.h"
 #include "common/platform/TimeText.h"
@@ -1292,4 +1296,233 @@ TEST_F(Conversion, CommandLinePanZoomAndCrossfade)
     ASSERT_EQ(still.exitCode, 0);
     ASSERT_EQ(off.exitCode, 0);
     EXPECT_EQ(contents(plainOutput), contents(output));
+}
+
+namespace {
+/** Writes a video with FFmpeg's command-line tool from its own test sources
+ *  (@p video and, when given, @p audio: lavfi graphs) plus @p extra options;
+ *  false when it could not. */
+bool writeClip(const QString &path, const QString &video, const QString &audio, double seconds,
+               const QStringList &extra = {})
+{
+    QStringList args{QStringLiteral("-v"),
+                     QStringLiteral("error"),
+                     QStringLiteral("-y"),
+                     QStringLiteral("-f"),
+                     QStringLiteral("lavfi"),
+                     QStringLiteral("-i"),
+                     video};
+    if (!audio.isEmpty())
+        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i") << audio;
+    args << QStringLiteral("-t") << QString::number(seconds) << QStringLiteral("-c:v")
+         << QStringLiteral("mpeg4") << QStringLiteral("-q:v") << QStringLiteral("3");
+    if (!audio.isEmpty())
+        args << QStringLiteral("-c:a") << QStringLiteral("aac");
+    args << extra << path;
+    QProcess process;
+    process.start(QStringLiteral("/usr/bin/ffmpeg"), args);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        ADD_FAILURE() << process.readAllStandardError().toStdString();
+        return false;
+    }
+    return QFile::exists(path);
+}
+
+/** The bounding box of the pixels with a channel above @p level. */
+QRect brightBox(const QImage &frame, int level = 60)
+{
+    QRect box;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            if (const QRgb p = frame.pixel(x, y); std::max({qRed(p), qGreen(p), qBlue(p)}) > level)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+} // namespace
+
+// A clip's picture is fitted like a photo's: by its shape on the display
+// (its pixels' own shape, turned upright as its rotation tag says) into the
+// output's display shape. Red on the stored left, blue on the right: turned
+// a quarter clockwise, red comes to the top.
+TEST_F(Conversion, ClipPictureIsFittedUprightByItsDisplayShape)
+{
+    const QString halves =
+        QStringLiteral("color=c=red:s=160x160:r=25[a];color=c=blue:s=160x160:r=25[b];[a][b]hstack");
+    const QString turned = dir.filePath(QStringLiteral("turned.mp4"));
+    const QString wide = dir.filePath(QStringLiteral("wide.mp4"));
+    ASSERT_TRUE(writeClip(turned, halves, QString(), 1.0));
+    ASSERT_TRUE(turnMp4Clockwise(turned));
+    // 160 x 160 stored pixels twice as wide as high: 320 x 160 on the display.
+    ASSERT_TRUE(writeClip(wide, QStringLiteral("color=c=white:s=160x160:r=25,setsar=2"), QString(), 1.0));
+    struct Case
+    {
+        QString file;
+        QSize display;
+        int kind;
+    };
+    for (const Case &c : {Case{turned, {160, 320}, 4}, Case{turned, {160, 320}, 7}, Case{wide, {320, 160}, 4},
+                          Case{wide, {320, 160}, 1}}) {
+        Slideshow show;
+        PictureList::Entry entry = *ShowEntry::forFile(c.file);
+        entry.transition = QStringLiteral("0"); // the clip from the first frame on
+        show.pictures.append(entry);
+        ConversionSettings s = settings(c.kind, dir.filePath(QStringLiteral("x.mpg")));
+        const OutputKind kind = s.outputKind();
+        FrameRenderer::Options options;
+        options.width = kind.width;
+        options.height = kind.height;
+        options.framesPerSecond = kind.framesPerSecond;
+        options.pixelAspect = kind.pixelAspect(s.aspect);
+        options.outputRate = kind.encoderFrameRate;
+        FrameRenderer renderer(show.pictures, options);
+        const QImage *frame = nullptr;
+        for (int i = 0; i < 10; ++i)
+            frame = renderer.produce();
+        ASSERT_NE(frame, nullptr);
+        const QRect expected = FrameRenderer::fitRect(c.display.width(), c.display.height(), kind.width,
+                                                      kind.height, options.pixelAspect);
+        const QRect box = brightBox(*frame);
+        const std::string name = QStringLiteral("%1 kind %2").arg(c.file).arg(c.kind).toStdString();
+        EXPECT_NEAR(box.left(), expected.left(), 2) << name;
+        EXPECT_NEAR(box.right(), expected.right(), 2) << name;
+        EXPECT_NEAR(box.top(), expected.top(), 2) << name;
+        EXPECT_NEAR(box.bottom(), expected.bottom(), 2) << name;
+        if (c.file == turned) {
+            const QColor top =
+                frame->pixelColor(expected.center().x(), expected.top() + expected.height() / 4);
+            const QColor bottom =
+                frame->pixelColor(expected.center().x(), expected.bottom() - expected.height() / 4);
+            EXPECT_GT(top.red(), 150) << name;
+            EXPECT_LT(top.blue(), 100) << name;
+            EXPECT_GT(bottom.blue(), 150) << name;
+            EXPECT_LT(bottom.red(), 100) << name;
+        }
+    }
+}
+
+// A clip among photos on a DVD and in an HD MP4: it lasts its own length
+// (or the part of it chosen), its frames move, and its sound is heard with
+// the music stepped back under it; a clip turned silent leaves the music.
+TEST_F(Conversion, ClipKeepsItsLengthMovesAndIsHeardUnderTheMusic)
+{
+    const QString clip = dir.filePath(QStringLiteral("clip.mp4"));
+    ASSERT_TRUE(writeClip(clip, QStringLiteral("testsrc=size=320x240:rate=25"),
+                          QStringLiteral("sine=frequency=1000:sample_rate=48000"), 3.0));
+    const QString song = writeWav(dir.filePath(QStringLiteral("song.wav")), 12.0, 440.0);
+    struct Case
+    {
+        int kind;
+        QString clip;
+        double seconds; ///< the clip's part that plays
+        bool heard;
+    };
+    for (const Case &c :
+         {Case{4, QStringLiteral("clip"), 3.0, true}, Case{7, QStringLiteral("clip"), 3.0, true},
+          Case{4, QStringLiteral("clip=1,2.5,0"), 1.5, false}}) {
+        Slideshow show;
+        show.pictures.append(PictureList::Entry{
+            pictureA, {}, QStringLiteral("118"), QStringLiteral("1"), QStringLiteral("2"), {}});
+        show.pictures.append(*ShowEntry::forFile(clip, c.clip));
+        show.pictures.setEffect(1, QStringLiteral("61"));
+        show.pictures.setTransition(1, QStringLiteral("1"));
+        show.pictures.append(PictureList::Entry{
+            pictureB, {}, QStringLiteral("61"), QStringLiteral("1"), QStringLiteral("1"), {}});
+        show.audio.append(AudioTrack::probe(song));
+        const QString output = dir.filePath(
+            QStringLiteral("clip%1-%2.%3").arg(c.kind).arg(c.seconds).arg(c.kind == 7 ? "mp4" : "mpg"));
+        ConversionSettings s = settings(c.kind, output);
+        s.mp4FramesPerSecond = 25;
+        ConversionJob job(show, s);
+        const ConversionJob::Result result = job.run();
+        const std::string name = QStringLiteral("kind %1 %2").arg(c.kind).arg(c.clip).toStdString();
+        ASSERT_EQ(result.outcome, ConversionJob::Outcome::Completed) << result.message.toStdString();
+        // a: 1 + 2 s as a still, the clip 1 s of transition and its own length, b: 1 + 1 s.
+        EXPECT_EQ(result.totalFrames, 26 + (25 + int(std::llround(c.seconds * 25))) + 26) << name;
+        const MediaFacts facts = MediaProbe::probe(output);
+        ASSERT_TRUE(facts.hasVideo && facts.hasAudio) << name;
+        const double clipStart = 4.0; // after a (3 s) and the transition into the clip (1 s)
+        const double clipEnd = clipStart + c.seconds;
+        EXPECT_NEAR(facts.videoDuration, clipEnd + 2.0, 0.05) << name;
+        // The clip's test picture moves; the photo before it holds still.
+        EXPECT_GT(changedShare(MediaProbe::frameAt(output, clipStart + 0.2),
+                               MediaProbe::frameAt(output, clipEnd - 0.2)),
+                  0.01)
+            << name;
+        EXPECT_LT(changedShare(MediaProbe::frameAt(output, 1.3), MediaProbe::frameAt(output, 2.7)), 0.002)
+            << name;
+
+        const int rate = 48000;
+        const QByteArray pcm = media::PcmDecoder::decodeAll(output, rate);
+        ASSERT_GT(pcm.size(), int(clipEnd + 1) * rate * 4) << name;
+        const auto level = [&](double hz, double from, double to) {
+            return toneLevel(pcm, rate, hz, from, to);
+        };
+        const double musicAlone = level(440, 1.0, 3.0);
+        EXPECT_GT(musicAlone, 1500) << name;
+        EXPECT_LT(level(1000, 1.0, 3.0), 50) << name; // no clip sound before the clip
+        const double inClip = level(1000, clipStart + 0.3, clipEnd - 0.3);
+        const double musicUnder = level(440, clipStart + 0.3, clipEnd - 0.3);
+        if (c.heard) {
+            EXPECT_GT(inClip, 2000) << name;
+            // Still there, but lowered.
+            EXPECT_GT(musicUnder, 0.15 * musicAlone) << name;
+            EXPECT_LT(musicUnder, 0.5 * musicAlone) << name;
+        } else {
+            EXPECT_LT(inClip, 50) << name;
+            EXPECT_GT(musicUnder, 0.15 * musicAlone) << name;
+        }
+        // After the clip the music is back at its own level and the clip's sound gone.
+        EXPECT_GT(level(440, clipEnd + 0.5, clipEnd + 1.8), 0.8 * musicAlone) << name;
+        EXPECT_LT(level(1000, clipEnd + 0.5, clipEnd + 1.8), 50) << name;
+    }
+}
+
+// The clip's settings ride after a second "!" of the settings line: they
+// come back as written, the clip's display time comes from the file, and a
+// project written before clips existed loads, saves and renders as it did.
+TEST_F(Conversion, ClipSettingsAreKeptAndOldProjectsStayAsTheyWere)
+{
+    const QString clip = dir.filePath(QStringLiteral("kept.mp4"));
+    ASSERT_TRUE(writeClip(clip, QStringLiteral("testsrc=size=160x120:rate=25"), QString(), 2.0));
+    const QByteArray old = "2|\r\n" + QFile::encodeName(pictureA) + "\r\n118|1*2!auto\r\n" +
+                           QFile::encodeName(pictureB) + "\r\n61|1*1!\r\n1\r\n" + QFile::encodeName(music) +
+                           "\r\n0|0|18|12632256|0|0|1|1|4194368|1||0|0|Arial||\r\n"
+                           "0|0|18|12632256|0|0|1|1|4194368|1||0|0|Arial||\r\n";
+    Slideshow loaded;
+    ASSERT_TRUE(ProjectReader::parse(old, loaded).ok);
+    EXPECT_EQ(loaded.pictures.clips(), QStringList({QString(), QString()}));
+    EXPECT_EQ(ProjectWriter::bytes(loaded), old);
+
+    // A clip: its settings come back, its interval is its length.
+    Slideshow withClip = loaded;
+    PictureList::Entry entry = *ShowEntry::forFile(clip, QStringLiteral("clip=0.5,,80"));
+    entry.effect = QStringLiteral("7");
+    withClip.pictures.append(entry);
+    const QByteArray bytes = ProjectWriter::bytes(withClip);
+    EXPECT_TRUE(bytes.contains("\r\n7|3*2!!clip=0.5,,80\r\n")) << bytes.toStdString();
+    Slideshow back;
+    ASSERT_TRUE(ProjectReader::parse(bytes, back).ok);
+    EXPECT_EQ(back.pictures, withClip.pictures);
+    EXPECT_NEAR(ShowEntry::clipSeconds(back.pictures, 2).value_or(0), 1.5, 0.05);
+    // A reader of pan and zoom alone sees an unknown motion there: none.
+    EXPECT_FALSE(PanZoom::parse(QStringLiteral("!clip=0.5,,80")).moves());
+
+    // The old project renders the same from its file as from the show in memory.
+    const QString project = dir.filePath(QStringLiteral("old.psp"));
+    {
+        QFile file(project);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QString fromFile = dir.filePath(QStringLiteral("old-file.mpg"));
+    const CommandLineRun run = runPictavio({QStringLiteral("--convert"), project, QStringLiteral("--output"),
+                                            fromFile, QStringLiteral("--kind"), QStringLiteral("6")},
+                                           runtime.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString inMemory = dir.filePath(QStringLiteral("old-memory.mpg"));
+    ConversionJob job(loaded, settings(6, inMemory));
+    ASSERT_EQ(job.run().outcome, ConversionJob::Outcome::Completed);
+    EXPECT_EQ(contents(fromFile), contents(inMemory));
 }

@@ -109,6 +109,12 @@ void MclSetAudioCrossfade(MclHandle handle, double seconds);
 /** Fades the sound out over @p seconds so that it is silent from
  *  @p endSeconds of the output on; a negative end (the default) fades nothing. */
 void MclSetAudioFadeOut(MclHandle handle, double endSeconds, double seconds);
+/** Plays the sound of @p fileName (its first sound stream, from
+ *  @p fromSeconds into it) for @p seconds from @p atSeconds of the output
+ *  on, at @p gain, over the list's files, which are lowered to
+ *  @p musicGain meanwhile (eased over a quarter second either side). */
+void MclAddAudioOverlay(MclHandle handle, const QString &fileName, double atSeconds, double fromSeconds,
+                        double seconds, double gain, double musicGain);
 /** 1 square pixels, 2 4:3, 3 16:9, 4 2.21:1 (display aspect). */
 void MclMpegSetAspectRatio(MclHandle handle, int code);
 inline void MclVideoSetAspectRatio(MclHandle handle, int code)

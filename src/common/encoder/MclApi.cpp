@@ -180,6 +180,19 @@ void MclSetAudioCrossfade(MclHandle handle, double seconds)
         handle->settings.crossfadeSeconds = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
 }
 
+void MclAddAudioOverlay(MclHandle handle, const QString &fileName, double atSeconds, double fromSeconds,
+                        double seconds, double gain, double musicGain)
+{
+    if (!handle)
+        return;
+    const auto finite = [](double v) { return std::isfinite(v) && v >= 0; };
+    if (!finite(atSeconds) || !finite(fromSeconds) || !finite(seconds) || seconds <= 0 || !finite(gain) ||
+        !finite(musicGain))
+        return;
+    handle->settings.overlays.push_back(
+        MclAudioOverlay{fileName, atSeconds, fromSeconds, seconds, gain, std::min(musicGain, 1.0)});
+}
+
 void MclSetAudioFadeOut(MclHandle handle, double endSeconds, double seconds)
 {
     if (!handle)

@@ -18,6 +18,7 @@
 #include "common/media/MediaError.h"
 #include "common/media/MediaInput.h"
 #include "common/media/MediaOwners.h"
+#include "common/media/PcmDecoder.h"
 #include "common/encoder/HeldRun.h"
 #include "common/encoder/MclH264.h"
 #include "common/encoder/MpegRepeat.h"
@@ -227,6 +228,8 @@ private:
     bool flushBlend();
     /** The fade-out at the end of the show's sound, on one encoder frame. */
     void applyFadeOut(int16_t *samples, int frames) const;
+    /** The overlays' sounds over one encoder frame, the music lowered under them. */
+    void mixOverlays(int16_t *samples, int frames);
     bool encodeAudio(bool silence);
     bool sendAudio(const AVFrame *frame);
     int64_t audioEndFrames() const;
@@ -346,7 +349,18 @@ private:
     std::vector<int16_t> m_hold; ///< the current file's last frames, held back
     std::vector<int16_t> m_tail; ///< the previous file's end, blending into the current one
     size_t m_tailUsed = 0;       ///< frames of m_tail blended so far
-    int64_t m_fadeEnd = -1;      ///< output frame where the faded sound is silent
+    /** A sound over the music, opened when its time comes and closed after it. */
+    struct Overlay
+    {
+        MclAudioOverlay settings;
+        int64_t start = 0; ///< output frames
+        int64_t end = 0;
+        std::unique_ptr<media::PcmDecoder> decoder;
+        bool done = false;
+    };
+    std::vector<Overlay> m_overlays;
+    std::vector<int16_t> m_overlayBuffer;
+    int64_t m_fadeEnd = -1; ///< output frame where the faded sound is silent
     int64_t m_fadeLength = 0;
 };
 
@@ -525,6 +539,13 @@ bool Conversion::setUp()
     if (m_settings.fadeOutEnd >= 0 && m_settings.fadeOutSeconds > 0) {
         m_fadeEnd = std::llround(m_settings.fadeOutEnd * m_sampleRate);
         m_fadeLength = std::max<int64_t>(1, std::llround(m_settings.fadeOutSeconds * m_sampleRate));
+    }
+    for (const MclAudioOverlay &o : m_settings.overlays) {
+        Overlay overlay;
+        overlay.settings = o;
+        overlay.start = std::llround(o.at * m_sampleRate);
+        overlay.end = overlay.start + std::llround(o.seconds * m_sampleRate);
+        m_overlays.push_back(std::move(overlay));
     }
     m_source.targetSize = QSize(m_width, m_height);
     m_sourceRate = av_q2d(m_rate); // until the source says otherwise
@@ -1356,6 +1377,82 @@ void Conversion::applyFadeOut(int16_t *samples, int frames) const
     }
 }
 
+void Conversion::mixOverlays(int16_t *samples, int frames)
+{
+    if (m_overlays.empty())
+        return;
+    const int64_t first = m_audioOut;
+    const int64_t last = m_audioOut + frames;
+    const int64_t ease = std::max<int64_t>(1, m_sampleRate / 4);
+    // The music's gain: the lowest any overlay asks for, eased in and out.
+    std::vector<double> music(size_t(frames), 1.0);
+    bool lowered = false;
+    for (Overlay &o : m_overlays) {
+        const double low = o.settings.musicGain;
+        if (low >= 1.0 || last <= o.start - ease || first >= o.end + ease)
+            continue;
+        lowered = true;
+        for (int i = 0; i < frames; ++i) {
+            const int64_t t = first + i;
+            double depth = 1.0; // 1 inside, falling to 0 over the ease either side
+            if (t < o.start)
+                depth = 1.0 - double(o.start - t) / double(ease);
+            else if (t >= o.end)
+                depth = 1.0 - double(t - o.end + 1) / double(ease);
+            depth = std::clamp(depth, 0.0, 1.0);
+            music[size_t(i)] = std::min(music[size_t(i)], 1.0 - (1.0 - low) * depth);
+        }
+    }
+    std::vector<double> mixed(size_t(frames) * 2);
+    for (size_t i = 0; i < mixed.size(); ++i)
+        mixed[i] = samples[i] * (lowered ? music[i / 2] : 1.0);
+    for (Overlay &o : m_overlays) {
+        if (o.done || last <= o.start)
+            continue;
+        if (first >= o.end) {
+            o.decoder.reset();
+            o.done = true;
+            continue;
+        }
+        const int64_t from = std::max(first, o.start);
+        const int64_t to = std::min(last, o.end);
+        if (!o.decoder) {
+            o.decoder = std::make_unique<media::PcmDecoder>(m_sampleRate);
+            if (!o.decoder->openFile(o.settings.file)) {
+                o.decoder.reset();
+                o.done = true; // no sound to play: the music stays lowered as asked
+                continue;
+            }
+            // Up to where this frame needs it (a run may start inside an overlay).
+            int64_t skip = std::llround(o.settings.from * m_sampleRate) + (from - o.start);
+            std::vector<char> discard(64 * 1024);
+            while (skip > 0) {
+                const qint64 want = std::min<qint64>(qint64(discard.size()), skip * 4);
+                const qint64 got = o.decoder->read(discard.data(), want);
+                if (got <= 0)
+                    break;
+                skip -= got / 4;
+            }
+        }
+        const int64_t count = to - from;
+        m_overlayBuffer.assign(size_t(count) * 2, 0);
+        qint64 got = 0;
+        const qint64 want = qint64(count) * 4;
+        auto *bytes = reinterpret_cast<char *>(m_overlayBuffer.data());
+        while (got < want) {
+            const qint64 n = o.decoder->read(bytes + got, want - got);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        const size_t offset = size_t(from - first) * 2;
+        for (size_t i = 0; i < size_t(count) * 2; ++i)
+            mixed[offset + i] += m_overlayBuffer[i] * o.settings.gain;
+    }
+    for (size_t i = 0; i < mixed.size(); ++i)
+        samples[i] = toSample(mixed[i]);
+}
+
 bool Conversion::decodeMore()
 {
     if (!m_input)
@@ -1424,6 +1521,7 @@ bool Conversion::encodeAudio(bool silence)
         got = av_audio_fifo_read(m_fifo.get(), reinterpret_cast<void **>(frame->data), frameSize);
     if (got < frameSize)
         std::memset(frame->data[0] + size_t(got) * 4, 0, size_t(frameSize - got) * 4);
+    mixOverlays(reinterpret_cast<int16_t *>(frame->data[0]), frameSize);
     applyFadeOut(reinterpret_cast<int16_t *>(frame->data[0]), frameSize);
     if (m_enc.audioFunc)
         m_enc.audioFunc(0, frame->data[0], frameSize);

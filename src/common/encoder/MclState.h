@@ -47,6 +47,17 @@ struct MclSource
     }
 };
 
+/** A sound played over the list's files at a time of the output. */
+struct MclAudioOverlay
+{
+    QString file;
+    double at = 0;      ///< seconds of the output where it starts
+    double from = 0;    ///< seconds into the file where it starts
+    double seconds = 0; ///< how long it plays
+    double gain = 1;
+    double musicGain = 1; ///< of the list's files while it plays
+};
+
 /** Output kinds the encoder can write. */
 enum class MclKind { Vcd, Svcd, Dvd, H264 };
 
@@ -70,6 +81,7 @@ struct MclSettings
     double crossfadeSeconds = 0; ///< each audio file blends into the next over this time
     double fadeOutEnd = -1;      ///< seconds of the output where the faded sound is silent; < 0: no fade
     double fadeOutSeconds = 0;
+    std::vector<MclAudioOverlay> overlays; ///< in the order they were added
 };
 
 struct MclEncoder

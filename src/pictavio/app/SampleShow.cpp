@@ -187,7 +187,7 @@ QString write(const QString &folder, QString *error)
         show.pictures.append(PictureList::Entry{
             path, QStringLiteral("%1x%2x24b").arg(pic.w).arg(pic.h), QString::fromLatin1(pic.effect),
             QString::fromLatin1(pic.transition), QString::fromLatin1(pic.interval),
-            caption.text.isEmpty() ? QString() : CaptionRecord::format(caption), QString()});
+            caption.text.isEmpty() ? QString() : CaptionRecord::format(caption), QString(), QString()});
     }
     const QString tune = writeTune(dir.absoluteFilePath(QStringLiteral("music")), 20.0, error);
     if (tune.isEmpty())

@@ -183,9 +183,16 @@ QString TForm1::projectFilter()
 
 QString TForm1::pictureFilter()
 {
-    return QStringLiteral("Image Files(*.jpg,*.jpeg,*.gif,*.bmp,*.pcx,*.png,*.tiff,*.webp,*.heic) "
-                          "(*.jpg *.jpeg *.gif *.bmp *.pcx *.png *.tif *.tiff *.webp *.heic *.heif "
-                          "*.JPG *.JPEG *.GIF *.BMP *.PCX *.PNG *.TIF *.TIFF *.WEBP *.HEIC *.HEIF)");
+    const QString pictures =
+        QStringLiteral("*.jpg *.jpeg *.gif *.bmp *.pcx *.png *.tif *.tiff *.webp *.heic *.heif "
+                       "*.JPG *.JPEG *.GIF *.BMP *.PCX *.PNG *.TIF *.TIFF *.WEBP *.HEIC *.HEIF");
+    // Video files play as clips among the pictures.
+    const QString videos =
+        QStringLiteral("*.mp4 *.m4v *.mov *.avi *.mkv *.webm *.mpg *.mpeg *.mts *.m2ts *.3gp *.wmv "
+                       "*.MP4 *.M4V *.MOV *.AVI *.MKV *.WEBM *.MPG *.MPEG *.MTS *.M2TS *.3GP *.WMV");
+    return QStringLiteral("Pictures and video clips (") + pictures + QLatin1Char(' ') + videos +
+           QStringLiteral(");;Image Files(*.jpg,*.jpeg,*.gif,*.bmp,*.pcx,*.png,*.tiff,*.webp,*.heic) (") +
+           pictures + QStringLiteral(");;Video clips (") + videos + QLatin1Char(')');
 }
 
 QString TForm1::audioFilter()
@@ -503,8 +510,9 @@ void TForm1::addPictureFiles(const QStringList &files)
         largePictureCheckFor(int(files.size()));
     picturesChanged();
     if (!skipped.isEmpty())
-        dialogs().message(QStringLiteral("These files are not pictures and were not added:\n") +
-                          skipped.join(QLatin1Char('\n')));
+        dialogs().message(
+            QStringLiteral("These files are neither pictures nor videos and were not added:\n") +
+            skipped.join(QLatin1Char('\n')));
 }
 
 void TForm1::largePictureCheckFor(int count)

@@ -1,6 +1,9 @@
 #include "pictavio/mainwindow/TImage2Form.h"
 
+#include <cmath>
+
 #include <QCloseEvent>
+#include <QDoubleSpinBox>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,6 +14,7 @@
 #include "pictavio/pictures/ui/TlistviewForm.h"
 #include "pictavio/project/Slideshow.h"
 #include "pictavio/project/SlideshowEdits.h"
+#include "pictavio/render/CaptionOverlay.h"
 #include "pictavio/render/FrameRenderer.h"
 #include "pictavio/render/PanZoom.h"
 #include "pictavio/render/ui/PreviewTransition.h"
@@ -57,13 +61,19 @@ TImage2Form::TImage2Form(Slideshow &show, TlistviewForm *list, QWidget *parent)
     connect(ui->SpinEdit1, &QSpinBox::valueChanged, this, [this](int v) { timeEdited(true, v); });
     connect(ui->SpinEdit2, &QSpinBox::valueChanged, this, [this](int v) { timeEdited(false, v); });
     connect(ui->Button1, &QPushButton::clicked, this, &TImage2Form::previewCurrent);
+    m_motionTick.setInterval(40);
+    connect(&m_motionTick, &QTimer::timeout, this, &TImage2Form::motionTick);
     connect(ui->Button2, &QPushButton::clicked, this, &TImage2Form::synchronize);
     m_marks = new MotionMarks(ui->ImageEnView1);
     ui->ImageEnView1->installEventFilter(this);
     connect(ui->ComboBox1, &QComboBox::activated, this, &TImage2Form::motionEdited);
     connect(ui->Edit2, &QLineEdit::editingFinished, this, &TImage2Form::motionEdited);
     connect(ui->Edit3, &QLineEdit::editingFinished, this, &TImage2Form::motionEdited);
+    connect(ui->DoubleSpin1, &QDoubleSpinBox::editingFinished, this, &TImage2Form::clipEdited);
+    connect(ui->DoubleSpin2, &QDoubleSpinBox::editingFinished, this, &TImage2Form::clipEdited);
+    connect(ui->SpinEdit3, &QSpinBox::editingFinished, this, &TImage2Form::clipEdited);
     showMotion(-1);
+    showClip(-1);
 }
 
 TImage2Form::~TImage2Form()
@@ -94,6 +104,64 @@ TTransitionShow *TImage2Form::display() const
 QComboBox *TImage2Form::panZoomChoice() const
 {
     return ui->ComboBox1;
+}
+QDoubleSpinBox *TImage2Form::clipFrom() const
+{
+    return ui->DoubleSpin1;
+}
+QDoubleSpinBox *TImage2Form::clipTo() const
+{
+    return ui->DoubleSpin2;
+}
+QSpinBox *TImage2Form::clipVolume() const
+{
+    return ui->SpinEdit3;
+}
+
+void TImage2Form::showClip(int index)
+{
+    const std::optional<ClipSettings> clip = ClipSettings::parse(m_show.pictures.clips().value(index));
+    const ClipSettings shown = clip.value_or(ClipSettings());
+    QDoubleSpinBox *from = ui->DoubleSpin1;
+    QDoubleSpinBox *to = ui->DoubleSpin2;
+    const QSignalBlocker b1(from);
+    const QSignalBlocker b2(to);
+    const QSignalBlocker b3(ui->SpinEdit3);
+    from->setValue(shown.from);
+    to->setValue(shown.to);
+    ui->SpinEdit3->setValue(shown.volume);
+    for (QWidget *field : {static_cast<QWidget *>(from), static_cast<QWidget *>(to),
+                           static_cast<QWidget *>(ui->SpinEdit3), static_cast<QWidget *>(ui->Label6)})
+        field->setEnabled(clip.has_value());
+    // A clip's display time is its own length.
+    ui->SpinEdit2->setEnabled(!clip.has_value());
+}
+
+void TImage2Form::clipEdited()
+{
+    const int current = m_list->currentPicture();
+    PictureList &pictures = m_show.pictures;
+    if (!pictures.isClip(current))
+        return;
+    ClipSettings clip;
+    clip.from = ui->DoubleSpin1->value();
+    clip.to = ui->DoubleSpin2->value() > clip.from ? ui->DoubleSpin2->value() : 0.0;
+    clip.volume = ui->SpinEdit3->value();
+    const QString text = clip.text();
+    if (pictures.clips().value(current) != text) {
+        const std::optional<PictureList::Entry> entry =
+            ShowEntry::forFile(pictures.files().at(current), text);
+        pictures.setClip(current, text);
+        if (entry) {
+            pictures.setInterval(current, entry->interval);
+            pictures.setInfo(current, entry->info);
+        }
+        m_show.modified = true;
+        showPicture(current);
+        m_refresh.start();
+        emit timesChanged();
+    }
+    showClip(current);
 }
 
 void TImage2Form::showMotion(int index)
@@ -223,6 +291,7 @@ void TImage2Form::setTimes(int transition, int interval)
 
 void TImage2Form::showPicture(int index)
 {
+    m_motionTick.stop(); // another picture: the last one's Play is over
     const PictureList &pictures = m_show.pictures;
     if (index < 0 || index >= pictures.count())
         return;
@@ -230,6 +299,7 @@ void TImage2Form::showPicture(int index)
              pictures.intervalSeconds(index).value_or(ui->SpinEdit2->value()));
     ui->Edit1->setText(pictures.captions().at(index));
     showMotion(index);
+    showClip(index);
 }
 
 void TImage2Form::timeEdited(bool transitionField, int value)
@@ -250,12 +320,64 @@ void TImage2Form::timeEdited(bool transitionField, int value)
 
 void TImage2Form::previewCurrent()
 {
+    m_motionTick.stop();
+    m_motionFrame = nullptr;
     const int current = m_list->currentPicture();
-    if (current < 0 || current >= m_show.pictures.count())
+    const PictureList &pictures = m_show.pictures;
+    if (current < 0 || current >= pictures.count())
         return;
-    PreviewTransition::run(ui->ImageEnView1, m_show.pictures.files().at(current),
-                           m_show.pictures.effectNumber(current).value_or(0), PreviewMilliseconds,
-                           m_show.pictures.captions().value(current));
+    const QString file = pictures.files().at(current);
+    const QString caption = pictures.captions().value(current);
+    const int effect = pictures.effectNumber(current).value_or(0);
+    const QSize size = ui->ImageEnView1->size().expandedTo(QSize(16, 16));
+    // A clip plays, and a picture that pans and zooms moves, after the
+    // quick transition, for the time it has in the show.
+    if (pictures.isClip(current)) {
+        const FrameRenderer::ClipPlayer clip =
+            FrameRenderer::playClip(file, pictures.clips().at(current), size.width(), size.height());
+        if (clip.frameAt) {
+            m_motionMs = std::llround(clip.seconds * 1000);
+            m_motionFrame = [clip](qint64 ms) { return clip.frameAt(double(ms) / 1000.0); };
+        }
+    } else if (const PanZoom motion = PanZoom::parse(pictures.motions().value(current)); motion.moves()) {
+        const FrameRenderer::Moving moving =
+            FrameRenderer::loadMoving(file, motion, current, size.width(), size.height(), 2);
+        const qint64 total = qint64(std::max(0, pictures.transitionSeconds(current).value_or(0)) +
+                                    std::max(0, pictures.intervalSeconds(current).value_or(0))) *
+                             1000;
+        if (!moving.source.isNull()) {
+            m_motionMs = total;
+            m_motionFrame = [moving, size, total](qint64 ms) {
+                return FrameRenderer::drawMoving(moving, total > 0 ? double(ms) / double(total) : 1.0,
+                                                 size.width(), size.height());
+            };
+        }
+    }
+    if (!m_motionFrame) {
+        PreviewTransition::run(ui->ImageEnView1, file, effect, PreviewMilliseconds, caption);
+        return;
+    }
+    m_motionCaption = caption;
+    PreviewTransition::run(ui->ImageEnView1, m_motionFrame(0), effect, PreviewMilliseconds, caption);
+    m_motionClock.start();
+    m_motionTick.start();
+}
+
+void TImage2Form::motionTick()
+{
+    const qint64 elapsed = m_motionClock.elapsed() - PreviewMilliseconds;
+    if (!m_motionFrame || elapsed >= m_motionMs) {
+        m_motionTick.stop();
+        return;
+    }
+    if (elapsed < 0 || ui->ImageEnView1->busy())
+        return;
+    QImage frame = m_motionFrame(elapsed);
+    if (frame.isNull())
+        return;
+    if (!m_motionCaption.isEmpty())
+        CaptionOverlay::draw(&frame, m_motionCaption, frame.height() / 576.0);
+    ui->ImageEnView1->showFrame(frame);
 }
 
 void TImage2Form::synchronize()

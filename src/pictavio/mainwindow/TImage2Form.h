@@ -3,11 +3,14 @@
 #include <functional>
 #include <memory>
 
+#include <QElapsedTimer>
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QSpinBox;
 class Slideshow;
 class TlistviewForm;
@@ -37,7 +40,8 @@ public:
     void showPicture(int index);
     /** Sets both fields without treating it as an edit. */
     void setTimes(int transition, int interval);
-    /** "Play": the current picture's transition in the display. */
+    /** "Play": the current picture's transition in the display, and then
+     *  its pan and zoom, or the clip playing, for its time in the show. */
     void previewCurrent();
     /** "Synchronize". */
     void synchronize();
@@ -48,6 +52,10 @@ public:
     QString captionHolder() const;
     TTransitionShow *display() const;
     QComboBox *panZoomChoice() const;
+    /** The clip fields: its start, its end (0: the video's end), its sound's volume. */
+    QDoubleSpinBox *clipFrom() const;
+    QDoubleSpinBox *clipTo() const;
+    QSpinBox *clipVolume() const;
 
     /** Seconds each song blends into the next, for "Synchronize". */
     std::function<double()> crossfadeSeconds;
@@ -67,6 +75,11 @@ private:
     /** The pan and zoom fields changed: store them for the current picture. */
     void motionEdited();
     void showMotion(int index);
+    /** The clip fields changed: store them and the clip's new length. */
+    void clipEdited();
+    /** One step of Play's motion. */
+    void motionTick();
+    void showClip(int index);
     /** Where the current picture lies on the display, and its upright size. */
     std::pair<QRect, QSize> pictureOnDisplay() const;
 
@@ -77,4 +90,9 @@ private:
     QWidget *m_marks = nullptr; ///< draws the custom rectangles over the display
     QPoint m_dragFrom;
     Qt::MouseButton m_dragButton = Qt::NoButton;
+    QTimer m_motionTick;
+    QElapsedTimer m_motionClock;
+    qint64 m_motionMs = 0;
+    std::function<QImage(qint64 ms)> m_motionFrame; ///< Play's frame at a time after the transition
+    QString m_motionCaption;
 };

@@ -1,6 +1,7 @@
 #include "pictavio/pictures/PictureList.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "common/imaging/PictureInfo.h"
 #include "common/platform/TimeText.h"
@@ -15,6 +16,7 @@ void PictureList::append(Entry entry)
     m_intervals.append(entry.interval);
     m_captions.append(entry.caption.isEmpty() ? CaptionRecord::defaultRecord() : entry.caption);
     m_motions.append(entry.motion);
+    m_clips.append(entry.clip);
 }
 
 PictureList::Entry PictureList::entry(int index) const
@@ -22,7 +24,7 @@ PictureList::Entry PictureList::entry(int index) const
     if (index < 0 || index >= count())
         return {};
     return Entry{m_files.at(index),     m_infos.at(index),    m_effects.at(index), m_transitions.at(index),
-                 m_intervals.at(index), m_captions.at(index), m_motions.at(index)};
+                 m_intervals.at(index), m_captions.at(index), m_motions.at(index), m_clips.at(index)};
 }
 
 void PictureList::removeAt(const QList<int> &positions)
@@ -40,6 +42,7 @@ void PictureList::removeAt(const QList<int> &positions)
         m_intervals.removeAt(i);
         m_captions.removeAt(i);
         m_motions.removeAt(i);
+        m_clips.removeAt(i);
     }
 }
 
@@ -61,6 +64,7 @@ void PictureList::move(int from, int to)
     m_intervals.insert(to, moved.interval);
     m_captions.insert(to, moved.caption);
     m_motions.insert(to, moved.motion);
+    m_clips.insert(to, moved.clip);
 }
 
 namespace {
@@ -101,6 +105,10 @@ void PictureList::setCaption(int index, const QString &record)
 void PictureList::setMotion(int index, const QString &motion)
 {
     setAt(m_motions, index, motion);
+}
+void PictureList::setClip(int index, const QString &clip)
+{
+    setAt(m_clips, index, clip);
 }
 
 std::optional<int> PictureList::effectNumber(int index) const
@@ -147,4 +155,47 @@ QString PictureList::infoText(const PictureInfo &info)
 {
     return QString::number(info.width) + QLatin1Char('x') + QString::number(info.height) + QLatin1Char('x') +
            QString::number(info.bitsPerPixel) + QLatin1Char('b');
+}
+
+std::optional<ClipSettings> ClipSettings::parse(const QString &text)
+{
+    const QString t = text.trimmed();
+    const QString word = QStringLiteral("clip");
+    if (!t.startsWith(word, Qt::CaseInsensitive))
+        return std::nullopt;
+    const QString rest = t.mid(word.size()).trimmed();
+    ClipSettings clip;
+    if (rest.isEmpty())
+        return clip;
+    if (!rest.startsWith(QLatin1Char('=')))
+        return std::nullopt;
+    // Each value on its own: one unreadable value keeps its default.
+    const QStringList parts = rest.mid(1).split(QLatin1Char(','));
+    const auto number = [&parts](int i) -> std::optional<double> {
+        bool ok = false;
+        // QString::toDouble reads the C locale whatever the process locale is.
+        const double v = parts.value(i).trimmed().toDouble(&ok);
+        return ok && std::isfinite(v) && v >= 0 ? std::optional<double>(v) : std::nullopt;
+    };
+    clip.from = number(0).value_or(0);
+    clip.to = number(1).value_or(0);
+    if (clip.to > 0 && clip.to <= clip.from)
+        clip.to = 0;
+    clip.volume = int(std::lround(std::min(number(2).value_or(100), 400.0)));
+    return clip;
+}
+
+QString ClipSettings::text() const
+{
+    if (*this == ClipSettings())
+        return QStringLiteral("clip");
+    const auto n = [](double v) { return QString::number(v, 'g', 10); };
+    return QStringLiteral("clip=") + n(from) + QLatin1Char(',') + (to > 0 ? n(to) : QString()) +
+           QLatin1Char(',') + QString::number(volume);
+}
+
+double ClipSettings::length(double duration) const
+{
+    const double end = to > 0 && to < duration ? to : duration;
+    return std::max(0.04, end - from);
 }

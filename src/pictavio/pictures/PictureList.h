@@ -30,6 +30,9 @@ public:
         /** Pan and zoom: empty (none), "auto", or the start and end rectangles
          *  in the photo's pixels ("x,y,w,h>x,y,w,h"). */
         QString motion;
+        /** Empty for a photo; for a video file played as a clip, its
+         *  settings (see ClipSettings). */
+        QString clip;
 
         bool operator==(const Entry &) const = default;
     };
@@ -55,6 +58,8 @@ public:
     const QStringList &intervals() const { return m_intervals; }
     const QStringList &captions() const { return m_captions; }
     const QStringList &motions() const { return m_motions; }
+    const QStringList &clips() const { return m_clips; }
+    bool isClip(int index) const { return !m_clips.value(index).isEmpty(); }
 
     void setInfo(int index, const QString &info);
     void setEffect(int index, const QString &effect);
@@ -62,6 +67,7 @@ public:
     void setInterval(int index, const QString &seconds);
     void setCaption(int index, const QString &record);
     void setMotion(int index, const QString &motion);
+    void setClip(int index, const QString &clip);
 
     /** Decimal values of picture @p index; nullopt for a text that is not a number. */
     std::optional<int> effectNumber(int index) const;
@@ -91,4 +97,28 @@ private:
     QStringList m_intervals;
     QStringList m_captions;
     QStringList m_motions;
+    QStringList m_clips;
+};
+
+/**
+ * @brief How a video file plays as a clip among the pictures: the part of it
+ * shown and the loudness of its sound.
+ *
+ * Stored as text: "clip", or "clip=FROM,TO,VOLUME" with the start and end in
+ * seconds of the file (an empty or 0 end: the file's end) and the volume in
+ * percent of the clip's own sound; numbers in the C locale.
+ */
+struct ClipSettings
+{
+    double from = 0;
+    double to = 0; ///< 0: the end of the file
+    int volume = 100;
+
+    /** nullopt for a text that is not a clip's (a photo's empty one). */
+    static std::optional<ClipSettings> parse(const QString &text);
+    QString text() const;
+    /** Seconds the clip plays in a file of @p duration seconds (at least a frame's worth). */
+    double length(double duration) const;
+
+    bool operator==(const ClipSettings &) const = default;
 };

@@ -128,23 +128,31 @@ ProjectReader::Result ProjectReader::parse(const QByteArray &bytes, Slideshow &s
     for (int i = 0; i < *count && !lines.atEnd(); ++i, ++pictureLines) {
         const QString path = lines.nextFileName();
         const QString settings = lines.next();
-        const PictureInfo info = PictureFile::readInfo(path);
-        if (!info.valid()) {
-            ++result.dropped;
-            continue;
-        }
-        PictureList::Entry entry;
-        entry.file = path;
-        entry.info = PictureList::infoText(info);
         const qsizetype p1 = settings.indexOf(QLatin1Char('|'));
         const qsizetype p2 = settings.indexOf(QLatin1Char('*'));
         const qsizetype p3 = settings.indexOf(QLatin1Char('!'));
-        if (p1 >= 0 && p2 >= 0 && p3 >= 0) {
+        const bool full = p1 >= 0 && p2 >= 0 && p3 >= 0;
+        // Pan and zoom follows the times; readers before it stop at the "!".
+        // A clip's settings follow a second "!", which readers of pan and
+        // zoom alone never see: they drop the video as no picture.
+        QString extra = full ? settings.mid(p3 + 1) : QString();
+        const qsizetype p4 = extra.indexOf(QLatin1Char('!'));
+        const QString clip = p4 >= 0 ? extra.mid(p4 + 1).trimmed() : QString();
+        if (p4 >= 0)
+            extra.truncate(p4);
+        std::optional<PictureList::Entry> found = ShowEntry::forFile(path, clip);
+        if (!found) {
+            ++result.dropped;
+            continue;
+        }
+        PictureList::Entry entry = std::move(*found);
+        if (full) {
             entry.effect = settings.left(p1);
             entry.transition = settings.mid(p1 + 1, qMax<qsizetype>(0, p2 - p1 - 1));
-            entry.interval = settings.mid(p2 + 1, qMax<qsizetype>(0, p3 - p2 - 1));
-            // Pan and zoom follows the times; readers before it stop at the "!".
-            entry.motion = settings.mid(p3 + 1).trimmed();
+            // A clip's display time is its own length, which the file decides.
+            if (entry.clip.isEmpty())
+                entry.interval = settings.mid(p2 + 1, qMax<qsizetype>(0, p3 - p2 - 1));
+            entry.motion = extra.trimmed();
         } else {
             entry.effect = settings;
         }

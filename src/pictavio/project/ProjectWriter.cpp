@@ -14,7 +14,8 @@ QByteArray ProjectWriter::bytes(const Slideshow &show)
     for (int i = 0; i < p.count(); ++i) {
         out += DiskName::toBytes(p.files().at(i)) + crlf;
         out += (p.effects().at(i) + QLatin1Char('|') + p.transitions().at(i) + QLatin1Char('*') +
-                p.intervals().at(i) + QLatin1Char('!') + p.motions().at(i))
+                p.intervals().at(i) + QLatin1Char('!') + p.motions().at(i) +
+                (p.clips().at(i).isEmpty() ? QString() : QLatin1Char('!') + p.clips().at(i)))
                    .toUtf8() +
                crlf;
     }

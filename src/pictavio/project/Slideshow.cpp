@@ -6,6 +6,47 @@
 #include <QFileInfo>
 
 #include "common/encoder/Mcl.h"
+#include "common/imaging/PictureInfo.h"
+#include "common/media/VideoClip.h"
+#include "common/platform/TimeText.h"
+
+namespace ShowEntry {
+
+std::optional<PictureList::Entry> forFile(const QString &file, const QString &clip)
+{
+    PictureList::Entry entry;
+    entry.file = file;
+    const PictureInfo info = PictureFile::readInfo(file);
+    if (info.valid()) {
+        entry.info = PictureList::infoText(info);
+        return entry;
+    }
+    const media::ClipInfo video = media::VideoClip::probe(file);
+    if (!video.valid)
+        return std::nullopt;
+    const ClipSettings settings = ClipSettings::parse(clip).value_or(ClipSettings());
+    entry.clip = clip.trimmed().isEmpty() ? settings.text() : clip.trimmed();
+    const double seconds = settings.length(video.duration);
+    const QSize shown = video.displaySize();
+    entry.info = QString::number(shown.width()) + QLatin1Char('x') + QString::number(shown.height()) +
+                 QLatin1Char(' ') + TimeText::hms(qint64(std::ceil(seconds - 1e-3)));
+    // Its own length is its display time; the transition into it comes first.
+    entry.interval = QString::number(std::max<qint64>(1, std::llround(seconds)));
+    return entry;
+}
+
+std::optional<double> clipSeconds(const PictureList &pictures, int index)
+{
+    const std::optional<ClipSettings> settings = ClipSettings::parse(pictures.clips().value(index));
+    if (!settings)
+        return std::nullopt;
+    const media::ClipInfo video = media::VideoClip::probe(pictures.files().value(index));
+    if (!video.valid)
+        return std::nullopt;
+    return settings->length(video.duration);
+}
+
+} // namespace ShowEntry
 
 AudioTrack AudioTrack::probe(const QString &fileName)
 {

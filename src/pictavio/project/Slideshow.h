@@ -20,6 +20,18 @@ struct AudioTrack
     static AudioTrack probe(const QString &fileName);
 };
 
+/** Picture list entries for files: a photo, or a video file as a clip. */
+namespace ShowEntry {
+/** The entry for @p file: a picture when it is one, otherwise a clip with
+ *  @p clip's settings ("clip" when empty) when it is a video; nullopt for
+ *  anything else. A clip's display time is its length in whole seconds
+ *  (at least 1); its info text is the video's size and length. */
+std::optional<PictureList::Entry> forFile(const QString &file, const QString &clip = QString());
+/** Seconds clip @p index plays (its settings against the file's length);
+ *  nullopt when the entry is no clip or the video cannot be read. */
+std::optional<double> clipSeconds(const PictureList &pictures, int index);
+} // namespace ShowEntry
+
 /**
  * @brief The slideshow project: pictures with their per-picture data, the
  * sound track and the first-frame picture. Owned by whoever edits it (the main

@@ -13,13 +13,10 @@ int addPictures(Slideshow &show, const QStringList &files)
 {
     int added = 0;
     for (const QString &file : files) {
-        const PictureInfo info = PictureFile::readInfo(file);
-        if (!info.valid())
+        const std::optional<PictureList::Entry> entry = ShowEntry::forFile(file);
+        if (!entry)
             continue;
-        PictureList::Entry entry;
-        entry.file = file;
-        entry.info = PictureList::infoText(info);
-        show.pictures.append(entry);
+        show.pictures.append(*entry);
         show.modified = true;
         ++added;
     }
@@ -84,6 +81,8 @@ bool changeTime(Slideshow &show, TimeField field, int seconds, bool applyToAll, 
     auto apply = [&](int i) {
         if (field == TimeField::Transition)
             p.setTransition(i, value);
+        else if (p.isClip(i))
+            return; // a clip's display time is its own length
         else
             p.setInterval(i, value);
         if (p.intervals().at(i) == QLatin1String("0") && p.transitions().at(i) == QLatin1String("0")) {
@@ -109,15 +108,26 @@ bool synchronize(Slideshow &show, double crossfadeSeconds)
     if (n == 0)
         return false;
     show.modified = true;
-    const qint64 total = std::max<qint64>(0, show.audioSeconds(crossfadeSeconds));
     PictureList &p = show.pictures;
-    // Picture i gets the whole seconds between i/n and (i+1)/n of the music:
+    // Clips keep their own length (and the transition into them); the photos share the rest.
+    QList<int> photos;
+    qint64 clips = 0;
+    for (int i = 0; i < n; ++i) {
+        if (p.isClip(i))
+            clips += std::max(0, p.transitionSeconds(i).value_or(0)) +
+                     std::max(0, p.intervalSeconds(i).value_or(0));
+        else
+            photos.append(i);
+    }
+    const qint64 total = std::max<qint64>(0, show.audioSeconds(crossfadeSeconds) - clips);
+    const qint64 m = photos.size();
+    // Photo k gets the whole seconds between k/m and (k+1)/m of the music:
     // all within a second of each other, the odd seconds spread over the
     // show, and together exactly its length.
-    for (int i = 0; i < n; ++i) {
-        const qint64 seconds = total * (i + 1) / n - total * i / n;
-        p.setTransition(i, QString::number(seconds - seconds / 2));
-        p.setInterval(i, QString::number(seconds / 2));
+    for (qint64 k = 0; k < m; ++k) {
+        const qint64 seconds = total * (k + 1) / m - total * k / m;
+        p.setTransition(photos.at(k), QString::number(seconds - seconds / 2));
+        p.setInterval(photos.at(k), QString::number(seconds / 2));
     }
     return true;
 }

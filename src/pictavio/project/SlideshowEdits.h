@@ -13,8 +13,8 @@ class Slideshow;
  */
 namespace SlideshowEdits {
 
-/** Appends every file that is a picture, with the default values; returns how
- *  many were added. */
+/** Appends every file that is a picture or a video (a clip), with the
+ *  default values; returns how many were added. */
 int addPictures(Slideshow &show, const QStringList &files);
 /** Removes the pictures at @p positions (highest first). Returns the position
  *  to select afterwards (1, or 0 when one picture is left, -1 when none). */

@@ -11,6 +11,7 @@
 #include "common/imaging/ImageFile.h"
 #include "common/imaging/JpegReader.h"
 #include "common/imaging/Resampler.h"
+#include "common/media/VideoClip.h"
 #include "common/platform/RegularFile.h"
 #include "pictavio/pictures/PictureList.h"
 #include "pictavio/transitions/TransitionEngine.h"
@@ -37,6 +38,26 @@ FrameRenderer::FrameRenderer(const PictureList &pictures, const Options &options
             motion.mode = PanZoom::Mode::Automatic;
         m_motions.push_back(motion);
     }
+    m_clips.resize(size_t(m_pictures.count()));
+    for (int i = 0; i < m_pictures.count(); ++i) {
+        const std::optional<ClipSettings> settings = ClipSettings::parse(m_pictures.clips().value(i));
+        if (!settings)
+            continue;
+        // A clip plays its own pictures: no pan and zoom over them.
+        m_motions[size_t(i)] = PanZoom();
+        const media::ClipInfo info = media::VideoClip::probe(m_pictures.files().value(i));
+        if (!info.valid)
+            continue; // shown black like a picture that cannot be read
+        ClipPlan &plan = m_clips[size_t(i)];
+        plan.valid = true;
+        plan.from = settings->from;
+        plan.seconds = settings->length(info.duration);
+        plan.volume = settings->volume / 100.0;
+        plan.hasAudio = info.hasAudio;
+        const QSize shown = info.displaySize();
+        plan.fit =
+            fitRect(shown.width(), shown.height(), m_options.width, m_options.height, m_options.pixelAspect);
+    }
     // Counted wide and capped: the conversion refuses shows this long, but a
     // count asked for before that must not wrap.
     qint64 total = 0;
@@ -59,14 +80,28 @@ double FrameRenderer::outputRate() const
 
 double FrameRenderer::durationSeconds() const
 {
+    return timeline().back();
+}
+
+double FrameRenderer::startSeconds(int index) const
+{
+    const std::vector<double> times = timeline();
+    return times.at(size_t(std::clamp<qsizetype>(index, 0, qsizetype(times.size()) - 1)));
+}
+
+std::vector<double> FrameRenderer::timeline() const
+{
     // The rates of rateAfterFrame(), picture by picture.
     const double own = outputRate();
     const double F = m_options.framesPerSecond;
     double rate = own;
     bool hold = false;
+    std::vector<double> times;
+    times.reserve(size_t(m_pictures.count()) + 1);
     double total = m_options.firstFrame.isEmpty() ? 0.0 : 1.0 / own;
     for (int i = 0; i < m_pictures.count(); ++i) {
-        if (m_motions[size_t(i)].moves()) {
+        times.push_back(total);
+        if (m_motions[size_t(i)].moves() || m_clips[size_t(i)].valid) {
             rate = own;
             hold = false;
             total += double(segmentFrames(i)) / own;
@@ -84,13 +119,35 @@ double FrameRenderer::durationSeconds() const
         total += 1.0 / rate;
         hold = true;
     }
-    return total;
+    times.push_back(total);
+    return times;
+}
+
+std::vector<FrameRenderer::ClipSound> FrameRenderer::clipSounds() const
+{
+    std::vector<ClipSound> sounds;
+    const std::vector<double> times = timeline();
+    const double transitionOf = 1.0 / outputRate();
+    for (int i = 0; i < m_pictures.count(); ++i) {
+        const ClipPlan &plan = m_clips[size_t(i)];
+        if (!plan.valid || !plan.hasAudio)
+            continue;
+        // It plays from where its transition ends, as its pictures do.
+        const qint64 transition =
+            qint64(seconds(m_pictures.transitionSeconds(i))) * m_options.framesPerSecond;
+        sounds.push_back(ClipSound{m_pictures.files().value(i),
+                                   times[size_t(i)] + double(transition) * transitionOf, plan.from,
+                                   double(segmentFrames(i) - transition) / outputRate(), plan.volume});
+    }
+    return sounds;
 }
 
 qint64 FrameRenderer::segmentFrames(int index) const
 {
     const qint64 transition =
         qint64(seconds(m_pictures.transitionSeconds(index))) * m_options.framesPerSecond;
+    if (const ClipPlan &clip = m_clips[size_t(index)]; clip.valid)
+        return transition + qMax<qint64>(1, std::llround(clip.seconds * outputRate()));
     if (!m_motions[size_t(index)].moves())
         return transition + 1;
     // No still to hold: the interval is made of frames at the output's rate.
@@ -123,8 +180,9 @@ const QImage *FrameRenderer::produce()
         const int k = m_delivered - m_segmentStart;
         const int length = m_segmentEnd - m_segmentStart;
         m_progress = k < m_transitionFrames - 1 ? k * 100 / m_transitionFrames : 100;
-        m_engine->setIncoming(drawMoving(m_moving, length > 1 ? double(k) / (length - 1) : 0.0, W, H),
-                              m_progress);
+        m_engine->setIncoming(
+            m_clip ? clipFrame(k) : drawMoving(m_moving, length > 1 ? double(k) / (length - 1) : 0.0, W, H),
+            m_progress);
     } else if (m_delivered < m_segmentEnd) {
         const int length = m_segmentEnd - m_segmentStart;
         if (m_delivered < m_segmentEnd - 1) {
@@ -166,7 +224,10 @@ void FrameRenderer::startPicture()
     prefetch(m_current + 1);
     QImage canvas = std::move(prepared.canvas);
     m_moving = std::move(prepared.moving);
-    m_currentMoves = m_motions[size_t(m_current)].moves();
+    m_clip = std::move(prepared.clip);
+    // A clip that cannot be played is black for its length.
+    m_currentMoves = m_motions[size_t(m_current)].moves() || m_clips[size_t(m_current)].valid;
+    m_clipFirst = m_clip ? canvas : QImage();
     if (canvas.isNull()) {
         if (onWarning)
             onWarning(QStringLiteral("Cannot read the picture \"%1\"; it is shown black.").arg(file));
@@ -209,8 +270,22 @@ void FrameRenderer::prefetch(int index)
     const int H = m_options.height;
     const int filter = m_options.resampleFilter;
     const PixelAspect pixel = m_options.pixelAspect;
-    m_next = std::async(std::launch::async, [file, motion, index, W, H, filter, pixel] {
+    const ClipPlan clip = m_clips[size_t(index)];
+    m_next = std::async(std::launch::async, [file, motion, index, W, H, filter, pixel, clip] {
         Prepared prepared;
+        if (clip.valid) {
+            auto video = std::make_shared<media::VideoClip>();
+            if (!video->open(file, clip.from))
+                return prepared;
+            const QImage first = video->frameAt(clip.from, clip.fit.size());
+            if (first.isNull())
+                return prepared;
+            prepared.canvas = QImage(W, H, QImage::Format_RGB32);
+            prepared.canvas.fill(Qt::black);
+            QPainter(&prepared.canvas).drawImage(clip.fit.topLeft(), first);
+            prepared.clip = std::move(video);
+            return prepared;
+        }
         if (!motion.moves()) {
             prepared.canvas = loadComposed(file, W, H, filter, pixel);
             return prepared;
@@ -220,6 +295,47 @@ void FrameRenderer::prefetch(int index)
             prepared.canvas = drawMoving(prepared.moving, 0.0, W, H);
         return prepared;
     });
+}
+
+QImage FrameRenderer::clipFrame(int k)
+{
+    // The transition brings in the first frame; the clip runs after it.
+    const int played = k - (m_transitionFrames - 1);
+    if (played <= 0 || !m_clip)
+        return m_clipFirst;
+    const ClipPlan &plan = m_clips[size_t(m_current)];
+    const QImage picture = m_clip->frameAt(plan.from + played / outputRate(), plan.fit.size());
+    if (picture.isNull())
+        return m_clipFirst;
+    QImage canvas(m_options.width, m_options.height, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    QPainter(&canvas).drawImage(plan.fit.topLeft(), picture);
+    return canvas;
+}
+
+FrameRenderer::ClipPlayer FrameRenderer::playClip(const QString &fileName, const QString &clip, int W, int H,
+                                                  PixelAspect pixel)
+{
+    ClipPlayer player;
+    const std::optional<ClipSettings> settings = ClipSettings::parse(clip);
+    auto video = std::make_shared<media::VideoClip>();
+    if (!settings || W <= 0 || H <= 0 || !video->open(fileName, settings->from))
+        return player;
+    const QSize shown = video->info().displaySize();
+    const QRect fit = fitRect(shown.width(), shown.height(), W, H, pixel);
+    if (fit.isEmpty())
+        return player;
+    player.seconds = settings->length(video->info().duration);
+    player.frameAt = [video, fit, W, H, from = settings->from](double t) {
+        const QImage picture = video->frameAt(from + std::max(0.0, t), fit.size());
+        if (picture.isNull())
+            return QImage();
+        QImage canvas(W, H, QImage::Format_RGB32);
+        canvas.fill(Qt::black);
+        QPainter(&canvas).drawImage(fit.topLeft(), picture);
+        return canvas;
+    };
+    return player;
 }
 
 std::optional<double> FrameRenderer::rateAfterFrame()

@@ -17,6 +17,9 @@
 
 class PictureList;
 class TransitionEngine;
+namespace media {
+class VideoClip;
+}
 
 /**
  * @brief Produces the video frames of a slideshow, one per call, for the
@@ -32,6 +35,10 @@ class TransitionEngine;
  * point of the motion, which runs over the whole segment. Each picture
  * file is decoded and fitted once: the next one on a helper thread while the
  * current one is shown, as a held still leaves the encoder almost idle.
+ *
+ * A video file plays as a clip: the transition brings in its first frame,
+ * then round(length x output rate) frames follow, each the clip's frame of
+ * that moment fitted like a photo; the next transition starts from its last.
  */
 class FrameRenderer
 {
@@ -117,12 +124,54 @@ public:
     /** The motion of every picture as the options decide it. */
     const std::vector<PanZoom> &motions() const { return m_motions; }
 
+    /** A clip ready to be shown at any time of it, fitted into W x H. */
+    struct ClipPlayer
+    {
+        double seconds = 0; ///< how long it plays
+        /** The frame @p t seconds after the clip's start (forward only:
+         *  an earlier time gives the last frame again); null when unreadable. */
+        std::function<QImage(double t)> frameAt;
+    };
+    /** Opens video @p fileName with the clip settings @p clip; no frameAt
+     *  when it cannot be played. */
+    static ClipPlayer playClip(const QString &fileName, const QString &clip, int W, int H,
+                               PixelAspect pixel = {});
+
+    /** A clip's sound, placed in the output's time. */
+    struct ClipSound
+    {
+        QString file;
+        double at = 0;      ///< seconds of the output where the clip starts playing
+        double from = 0;    ///< seconds into the file
+        double seconds = 0; ///< how long it plays
+        double volume = 1;  ///< the clip's own loudness (1 as recorded)
+    };
+    /** The sounds of the clips that have sound, in show order. */
+    std::vector<ClipSound> clipSounds() const;
+    /** Seconds of the output where picture @p index's segment begins. */
+    double startSeconds(int index) const;
+
 private:
+    /** What a clip plays, as the options and the file decide it. */
+    struct ClipPlan
+    {
+        bool valid = false; ///< false: no clip (a photo, or a video that cannot be read)
+        double from = 0;
+        double seconds = 0;
+        double volume = 1;
+        bool hasAudio = false;
+        QRect fit; ///< its place in the frame
+    };
     struct Prepared
     {
         QImage canvas; ///< the still, or the moving picture's first frame
         Moving moving;
+        std::shared_ptr<media::VideoClip> clip; ///< opened at its start
     };
+    /** The frame of the current clip @p k frames into its segment. */
+    QImage clipFrame(int k);
+    /** Seconds of each picture's start and (last) the end, as durationSeconds() counts. */
+    std::vector<double> timeline() const;
     void startPicture();
     /** Starts decoding and fitting picture @p index on a helper thread. */
     void prefetch(int index);
@@ -149,8 +198,11 @@ private:
     std::vector<PanZoom> m_motions;
     Moving m_moving; ///< the current picture when it moves
     bool m_currentMoves = false;
-    int m_transitionFrames = 1;   ///< frames of the current picture's transition (S)
-    std::optional<double> m_rate; ///< the source rate set last; none: the encoder's own
-    std::future<Prepared> m_next; ///< picture m_nextIndex, being made
+    std::vector<ClipPlan> m_clips;
+    std::shared_ptr<media::VideoClip> m_clip; ///< the current picture when it is a clip
+    QImage m_clipFirst;                       ///< its first frame, brought in by the transition
+    int m_transitionFrames = 1;               ///< frames of the current picture's transition (S)
+    std::optional<double> m_rate;             ///< the source rate set last; none: the encoder's own
+    std::future<Prepared> m_next;             ///< picture m_nextIndex, being made
     int m_nextIndex = -1;
 };

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "common/imaging/ImageFile.h"
+#include "common/media/VideoClip.h"
 #include "common/platform/RegularFile.h"
 
 ThumbnailLoader::ThumbnailLoader(QSize size, QObject *parent) : QObject(parent), m_size(size)
@@ -17,6 +18,16 @@ ThumbnailLoader::~ThumbnailLoader()
     // Queued results name this object; no worker may outlive it.
     m_pool.clear();
     m_pool.waitForDone();
+}
+
+QImage ThumbnailLoader::clipThumbnail(const QString &file, QSize size)
+{
+    // A video file is shown by its first frame, as it looks on the display.
+    media::VideoClip clip;
+    if (!clip.open(file, 0))
+        return QImage();
+    const QSize shown = clip.info().displaySize().scaled(size, Qt::KeepAspectRatio);
+    return clip.frameAt(0, shown.expandedTo(QSize(1, 1)));
 }
 
 QImage ThumbnailLoader::load(const QString &file, QSize size)
@@ -33,6 +44,8 @@ QImage ThumbnailLoader::load(const QString &file, QSize size)
     // Kinds Qt cannot read (PCX, HEIF) come whole through our own loader.
     if (image.isNull())
         image = ImageFile::load(file);
+    if (image.isNull())
+        image = clipThumbnail(file, size);
     if (image.isNull())
         return image;
     if (image.width() > size.width() || image.height() > size.height())

@@ -39,6 +39,8 @@ public:
     /** The reduced picture of @p file, read at the reduced size where the
      *  format allows; a null image when it is no picture. */
     static QImage load(const QString &file, QSize size);
+    /** A video file's first frame within @p size; null when it is no video. */
+    static QImage clipThumbnail(const QString &file, QSize size);
 
 signals:
     void loaded(const QString &file);

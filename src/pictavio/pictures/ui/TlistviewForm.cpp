@@ -54,6 +54,19 @@ public:
         }
         painter->setPen(QColor(Qt::darkBlue));
         painter->drawRect(thumbBox.adjusted(0, 0, -1, -1));
+        if (pictures.isClip(i)) {
+            // A clip's length, on a dark band along the thumbnail's foot.
+            const QString info = pictures.infos().value(i);
+            const QString length = info.mid(info.indexOf(QLatin1Char(' ')) + 1);
+            QFont small = painter->font();
+            small.setPixelSize(10);
+            painter->setFont(small);
+            const QRect band(thumbBox.left() + 1, thumbBox.bottom() - 13, thumbBox.width() - 2, 13);
+            painter->fillRect(band, QColor(0, 0, 0, 160));
+            painter->setPen(Qt::white);
+            painter->drawText(band.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignRight,
+                              QStringLiteral("\u25B6 ") + length);
+        }
 
         const int effect = pictures.effectNumber(i).value_or(0);
         if (effect >= 0 && effect < m_icons.size())

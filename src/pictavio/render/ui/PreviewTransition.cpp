@@ -26,8 +26,15 @@ void run(TTransitionShow *display, const QString &file, int effect, int duration
     if (display->busy())
         display->stop();
     const QSize size = display->size().expandedTo(QSize(16, 16));
-    run(display, FrameRenderer::loadComposed(file, size.width(), size.height(), 2), effect, durationMs,
-        caption);
+    QImage picture = FrameRenderer::loadComposed(file, size.width(), size.height(), 2);
+    if (picture.isNull()) {
+        // A video file: its first frame.
+        const FrameRenderer::ClipPlayer clip =
+            FrameRenderer::playClip(file, QStringLiteral("clip"), size.width(), size.height());
+        if (clip.frameAt)
+            picture = clip.frameAt(0);
+    }
+    run(display, picture, effect, durationMs, caption);
 }
 
 void run(TTransitionShow *display, QImage picture, int effect, int durationMs, const QString &caption)

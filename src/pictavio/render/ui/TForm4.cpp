@@ -1,5 +1,7 @@
 #include "pictavio/render/ui/TForm4.h"
 
+#include <cmath>
+
 #include <QKeyEvent>
 
 #include "pictavio/project/Slideshow.h"
@@ -83,7 +85,20 @@ void TForm4::nextPicture()
     m_transitionMs = qint64(transition) * 1000;
     m_waitMs = qint64(transition + interval) * 1000;
     m_movingFrame = nullptr;
-    if (!moving.source.isNull()) {
+    if (pictures.isClip(i)) {
+        // A clip plays its own pictures for its own length after its transition.
+        const FrameRenderer::ClipPlayer clip = FrameRenderer::playClip(
+            pictures.files().at(i), pictures.clips().at(i), size.width(), size.height());
+        if (clip.frameAt) {
+            m_waitMs = m_transitionMs + std::llround(clip.seconds * 1000);
+            m_movingFrame = [clip, caption, size, start = m_transitionMs](qint64 ms) {
+                QImage frame = clip.frameAt(double(ms - start) / 1000.0);
+                if (!frame.isNull() && !caption.isEmpty())
+                    CaptionOverlay::draw(&frame, caption, size.height() / 576.0);
+                return frame;
+            };
+        }
+    } else if (!moving.source.isNull()) {
         m_movingFrame = [moving, caption, size, wait = m_waitMs](qint64 ms) {
             QImage frame = FrameRenderer::drawMoving(moving, wait > 0 ? double(ms) / wait : 1.0, size.width(),
                                                      size.height());
