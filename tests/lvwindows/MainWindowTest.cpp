@@ -220,14 +220,28 @@ TEST_F(MainWindowTest, StepTabsMoveAsFarAsTheWizardAllows)
     EXPECT_TRUE(shown("btnNew"));
     EXPECT_FALSE(shown("btnPrevious"));
 
-    // After a build every step can be reached, Step 4 with its burn button.
+    // After a build every step can be reached, Step 4 with its burn and play
+    // buttons. "Play the DVD" in the work window plays the disc once the work
+    // window has closed, and so does Step 4's: the folder, as a disc.
     pages->setCurrentIndex(2);
     auto *burn = child<QPushButton>("btnRunBurner");
+    auto *play = child<QPushButton>("btnPlayDisc");
     EXPECT_FALSE(burn->isEnabled());
+    EXPECT_FALSE(play->isEnabled());
+    QStringList played;
+    m_window->playDisc = [&](const QString &folder) { played << folder; };
+    m_answer = [](QDialog &dialog) {
+        dialog.findChild<QPushButton *>(QStringLiteral("btnPlayDisc"))->click();
+        return dialog.result();
+    };
     button("btnBuild")->click();
+    EXPECT_EQ(played, QStringList{m_window->dvdFolder()});
     EXPECT_EQ(m_window->page(), 3);
     EXPECT_TRUE(burn->isEnabled());
     EXPECT_FALSE(burn->isHidden());
+    EXPECT_TRUE(play->isEnabled());
+    play->click();
+    EXPECT_EQ(played, (QStringList{m_window->dvdFolder(), m_window->dvdFolder()}));
     int burners = 0;
     m_window->openBurner = [&burners] { ++burners; };
     burn->click();

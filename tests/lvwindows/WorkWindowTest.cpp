@@ -99,6 +99,7 @@ TEST_F(WorkWindowTest, BuildEndsCompletedWithADiscLsdvdReads)
         buttonText = done->text();
         EXPECT_TRUE(done->isEnabled());
         EXPECT_TRUE(work->findChild<QPushButton *>(QStringLiteral("Button2"))->isHidden());
+        EXPECT_TRUE(work->findChild<QPushButton *>(QStringLiteral("btnPlayDisc"))->isVisible());
         work->findChild<QPushButton *>(QStringLiteral("btnBurner"))->click();
         return dialog.result();
     };

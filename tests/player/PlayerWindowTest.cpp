@@ -126,6 +126,37 @@ TEST_F(PlayerWindow, OptionsEscapeAndCompactMode)
     EXPECT_FALSE(window->isFullscreen());
 }
 
+// The transport buttons and the volume icon stand out from their buttons on a
+// dark palette as on a light one.
+TEST_F(PlayerWindow, TransportIconsStayVisibleOnADarkPalette)
+{
+    const auto contrasting = [](QAbstractButton *b) {
+        const QImage image = b->icon().pixmap(QSize(24, 24), QIcon::Normal).toImage();
+        const int background = qGray(b->palette().color(QPalette::Button).rgb());
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                if (qAlpha(pixel) > 128 && qAbs(qGray(pixel) - background) > 100)
+                    ++count;
+            }
+        return count;
+    };
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::Button, QColor(0x30, 0x30, 0x30));
+    dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    QPalette light;
+    light.setColor(QPalette::Button, QColor(0xef, 0xef, 0xef));
+    light.setColor(QPalette::ButtonText, Qt::black);
+    for (const auto &[name, palette] : {std::pair{"dark", dark}, std::pair{"light", light}}) {
+        window->setPalette(palette);
+        for (const char *b : {"BPlay", "BPause", "BStop", "BPrev", "BNext", "BMute"})
+            EXPECT_GT(contrasting(button(b)), 20) << name << " " << b;
+    }
+}
+
 TEST_F(PlayerWindow, PlaylistDocksBelowAndUndocksWhenMoved)
 {
     window->show();

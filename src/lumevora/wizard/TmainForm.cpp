@@ -99,6 +99,10 @@ TmainForm::TmainForm(QWidget *parent)
     playVideo = [](const QString &video) {
         LumevoraPlayer::appendAndPlay(QFileInfo(video).absoluteFilePath());
     };
+    // The folder, not its first video: the player opens it as a disc, at its menu.
+    playDisc = [](const QString &folder) {
+        LumevoraPlayer::playFiles({QFileInfo(folder).absoluteFilePath()});
+    };
     openBurner = [this] {
         // The burner marks itself used in the settings; the window's own copy
         // of the mark follows, so a later save keeps it.
@@ -175,6 +179,7 @@ TmainForm::TmainForm(QWidget *parent)
             [this] { ui->panelVolume->setVisible(ui->RadioBurn->isChecked()); });
     connect(ui->PageControl1, &QTabWidget::currentChanged, this, &TmainForm::PageControl1Changing);
     connect(ui->btnRunBurner, &QPushButton::clicked, this, [this] { openBurner(); });
+    connect(ui->btnPlayDisc, &QPushButton::clicked, this, [this] { playDisc(m_dvdFolder); });
 
     // The step tabs turn the pages as far as the wizard allows; all four fit.
     ui->PageControl1->tabBar()->setUsesScrollButtons(false);
@@ -300,12 +305,16 @@ void TmainForm::Refresh()
     m_launchAction->setEnabled(m_built);
     m_panels[0]->setText(QStringLiteral("DVD Type: ") + m_project.standard());
     m_panels[1]->setText(QStringLiteral("Aspect Ratio: ") + m_project.aspectText());
-    // Step 4 opens the burner with the disc that Build made.
+    // Step 4 plays and burns the disc that Build made.
     ui->btnRunBurner->setEnabled(m_built);
-    ui->labelBurn->setText(m_built ? QStringLiteral("The DVD is built in %1.\n\nBurn it to a blank DVD, or "
-                                                    "save it as an ISO image file to burn later.")
-                                         .arg(QDir::toNativeSeparators(m_dvdFolder))
-                                   : QStringLiteral("Build the DVD in Step 3 first."));
+    ui->btnPlayDisc->setEnabled(m_built);
+    ui->labelBurn->setText(
+        m_built
+            ? QStringLiteral("The DVD is built in %1.\n\nPlay it to see it as a DVD player shows it, from "
+                             "its menu. Burn it to a blank DVD, or "
+                             "save it as an ISO image file to burn later.")
+                  .arg(QDir::toNativeSeparators(m_dvdFolder))
+            : QStringLiteral("Build the DVD in Step 3 first."));
 }
 
 void TmainForm::updateGauge()
@@ -903,11 +912,13 @@ void TmainForm::btnBuildClick()
     m_destination = m_dvdFolder;
 
     bool burner = false;
+    bool play = false;
     {
         TworkForm work(options, this);
         work.setBurnImmediately(ui->RadioBurn->isChecked());
         runDialog(work);
         burner = work.burnerRequested();
+        play = work.playRequested();
     }
     m_conversionNeeded = false;
     m_built = true;
@@ -918,4 +929,6 @@ void TmainForm::btnBuildClick()
     Refresh();
     if (burner)
         m_burnerTimer->start();
+    else if (play)
+        playDisc(m_dvdFolder);
 }

@@ -31,7 +31,7 @@ class TmainForm;
  *
  * Modal dialogs run through runDialog (tests answer them); messages go
  * through dialogs(). The player and the burner are reached through
- * playVideo and openBurner.
+ * playVideo, playDisc and openBurner.
  */
 class TmainForm : public QMainWindow
 {
@@ -44,6 +44,8 @@ public:
     std::function<int(QDialog &)> runDialog;
     /** Hands a video to the player (default: mplayer in its own window). */
     std::function<void(const QString &videoFile)> playVideo;
+    /** Plays the built disc from its menu (default: the player window). */
+    std::function<void(const QString &discFolder)> playDisc;
     /** Opens the burner window (default: a notice that it is not part of this build). */
     std::function<void()> openBurner;
 

@@ -28,6 +28,11 @@ TworkForm::TworkForm(DvdBuild::Options options, QWidget *parent)
         m_burner = true;
         accept();
     });
+    // The player is a window of its own, which this modal window would block.
+    connect(ui->btnPlayDisc, &QPushButton::clicked, this, [this] {
+        m_play = true;
+        accept();
+    });
     connect(ui->btnDetails, &QToolButton::toggled, this, &TworkForm::showDetails);
     for (int i = 0; i < 3; ++i)
         ui->stepList->addItem(QString());
@@ -178,14 +183,17 @@ void TworkForm::sessionFinished(Job::Outcome outcome, const QString &)
     const bool ok = outcome == Job::Outcome::Succeeded;
     ui->ProgressBar1->setValue(100);
     ui->ProgressBar2->setValue(ok ? 100 : ui->ProgressBar2->value());
-    ui->labelOutcome->setText(ok ? QStringLiteral("The DVD is ready. Burn it now, or later from Step 4.")
-                              : outcome == Job::Outcome::Cancelled
-                                  ? QStringLiteral("The build was cancelled.")
-                                  : QStringLiteral("The DVD could not be made. Details shows what the tools "
-                                                   "reported."));
+    ui->labelOutcome->setText(
+        ok ? QStringLiteral(
+                 "The DVD is ready. Play it to check it, burn it now, or do either later from Step 4.")
+        : outcome == Job::Outcome::Cancelled
+            ? QStringLiteral("The build was cancelled.")
+            : QStringLiteral("The DVD could not be made. Details shows what the tools "
+                             "reported."));
     ui->Button1->setText(QStringLiteral("&Close"));
     ui->Button1->setEnabled(true);
     ui->btnBurner->setVisible(ok);
+    ui->btnPlayDisc->setVisible(ok);
     // A failure is read in the tools' own words.
     if (!ok && outcome != Job::Outcome::Cancelled)
         ui->btnDetails->setChecked(true);

@@ -27,6 +27,8 @@ public:
     /** True when the window closed asking for the burner (success and
      *  "&Burn DVD...", or burn-immediately). */
     bool burnerRequested() const { return m_burner; }
+    /** True when the window closed asking to watch the built disc ("&Play the DVD"). */
+    bool playRequested() const { return m_play; }
     /** Closes on success straight into the burner ("Burn DVD immediately"). */
     void setBurnImmediately(bool on) { m_burnImmediately = on; }
 
@@ -51,6 +53,7 @@ private:
     std::unique_ptr<DvdBuild> m_session;
     bool m_started = false;
     bool m_burner = false;
+    bool m_play = false;
     bool m_burnImmediately = false;
     bool m_closeWhenEnded = false;
     DvdBuild::Phase m_phase = DvdBuild::Phase::Idle;

@@ -22,6 +22,7 @@
 #include "TLogForm.h"
 #include "TOptionsForm.h"
 #include "TPlaylistForm.h"
+#include "TransportIcons.h"
 #include "common/platform/DialogService.h"
 #include "lumevora/player/Core.h"
 #include "lumevora/player/WindowFit.h"
@@ -63,12 +64,7 @@ TvideoplayerForm::TvideoplayerForm(Core *core, TPlaylist *playlist, QWidget *par
     ui->setupUi(this);
     ui->BPrev->setProperty("tag", -1);
     ui->BNext->setProperty("tag", 1);
-    ui->BPlay->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-    ui->BPause->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
-    ui->BStop->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
-    ui->BPrev->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
-    ui->BNext->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
-    ui->BMute->setIcon(style()->standardIcon(QStyle::SP_MediaVolume));
+    setTransportIcons();
     ui->Logo->setPixmap(logoPicture());
     QPalette black = ui->OuterPanel->palette();
     black.setColor(QPalette::Window, Qt::black);
@@ -735,6 +731,25 @@ void TvideoplayerForm::dropEvent(QDropEvent *event)
 }
 
 // ---------------------------------------------------------------- show, hide, close
+
+void TvideoplayerForm::setTransportIcons()
+{
+    using TransportIcons::Kind;
+    const std::pair<QAbstractButton *, Kind> buttons[] = {
+        {ui->BPlay, Kind::Play},     {ui->BPause, Kind::Pause}, {ui->BStop, Kind::Stop},
+        {ui->BPrev, Kind::Previous}, {ui->BNext, Kind::Next},   {ui->BMute, Kind::Volume}};
+    for (const auto &[button, kind] : buttons)
+        button->setIcon(TransportIcons::icon(kind, palette()));
+}
+
+void TvideoplayerForm::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A new palette (a dark desktop theme) redraws the icons in its colours;
+    // the buttons take it from here, after this event.
+    if (event->type() == QEvent::PaletteChange)
+        setTransportIcons();
+}
 
 void TvideoplayerForm::showEvent(QShowEvent *event)
 {

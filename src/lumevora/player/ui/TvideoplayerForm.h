@@ -90,6 +90,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
@@ -104,6 +105,8 @@ private:
     void showTime();
     void moveSlider();
     void fitVideo(int width, int height);
+    /** The transport and volume icons in the window's palette, which the buttons share. */
+    void setTransportIcons();
     void playbackStarted();
     void refreshPlaylistButtons();
 
