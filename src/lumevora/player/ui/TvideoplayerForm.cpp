@@ -23,6 +23,7 @@
 #include "TOptionsForm.h"
 #include "TPlaylistForm.h"
 #include "common/platform/DialogService.h"
+#include "common/widgets/OutlinedIcon.h"
 #include "lumevora/player/Core.h"
 #include "lumevora/player/WindowFit.h"
 #include "lumevora/player/plist.h"
@@ -63,12 +64,19 @@ TvideoplayerForm::TvideoplayerForm(Core *core, TPlaylist *playlist, QWidget *par
     ui->setupUi(this);
     ui->BPrev->setProperty("tag", -1);
     ui->BNext->setProperty("tag", 1);
-    ui->BPlay->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-    ui->BPause->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
-    ui->BStop->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
-    ui->BPrev->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
-    ui->BNext->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
-    ui->BMute->setIcon(style()->standardIcon(QStyle::SP_MediaVolume));
+    // The theme's icons, or the style's own outlined so that a dark palette keeps them seen.
+    ui->BPlay->setIcon(
+        OutlinedIcon::themed(this, QStringLiteral("media-playback-start"), QStyle::SP_MediaPlay));
+    ui->BPause->setIcon(
+        OutlinedIcon::themed(this, QStringLiteral("media-playback-pause"), QStyle::SP_MediaPause));
+    ui->BStop->setIcon(
+        OutlinedIcon::themed(this, QStringLiteral("media-playback-stop"), QStyle::SP_MediaStop));
+    ui->BPrev->setIcon(
+        OutlinedIcon::themed(this, QStringLiteral("media-skip-backward"), QStyle::SP_MediaSkipBackward));
+    ui->BNext->setIcon(
+        OutlinedIcon::themed(this, QStringLiteral("media-skip-forward"), QStyle::SP_MediaSkipForward));
+    ui->BMute->setIcon(
+        OutlinedIcon::themed(this, QStringLiteral("audio-volume-high"), QStyle::SP_MediaVolume));
     ui->Logo->setPixmap(logoPicture());
     QPalette black = ui->OuterPanel->palette();
     black.setColor(QPalette::Window, Qt::black);
