@@ -1,7 +1,9 @@
 # The 12-photo show the slideshow benchmarks share; source it, do not run it.
 #   make_show DIR        12 JPEG photos (1600x1200, every third 1200x1600), a 40 s
 #                        MP3 and show.psp in DIR: mixed effects, 1 s transitions,
-#                        2 s intervals, 36 s in all
+#                        2 s intervals, 36 s in all. PHOTOS=camera makes them
+#                        like a phone's instead: 4032x3024 (3024x4032), with
+#                        sensor grain, so each JPEG is several megabytes
 #   xfade_graph DIR W H  the same show as the fastest plain ffmpeg graph at W x H:
 #                        each photo decoded once, fitted with scale+pad, held with
 #                        loop and joined with xfade. Sets SHOW_INPUTS (the -i
@@ -14,11 +16,16 @@
 
 make_show() {
     local dir=$1 i size
+    local wide=1600x1200 tall=1200x1600 grain=()
+    if [ "${PHOTOS:-}" = camera ]; then
+        wide=4032x3024; tall=3024x4032; grain=(-vf "format=yuv420p,noise=alls=12:allf=u")
+    fi
     local sources=(testsrc2 mandelbrot smptehdbars rgbtestsrc testsrc cellauto life yuvtestsrc testsrc2 mandelbrot
                    smptebars rgbtestsrc)
     for i in $(seq 0 11); do
-        if (( i % 3 == 1 )); then size=1200x1600; else size=1600x1200; fi
-        ffmpeg -v error -nostdin -f lavfi -i "${sources[$i]}=size=$size:rate=1" -frames:v 1 -q:v 3 -y "$dir/photo$i.jpg"
+        if (( i % 3 == 1 )); then size=$tall; else size=$wide; fi
+        ffmpeg -v error -nostdin -f lavfi -i "${sources[$i]}=size=$size:rate=1" "${grain[@]}" \
+            -frames:v 1 -q:v 3 -y "$dir/photo$i.jpg"
     done
     ffmpeg -v error -nostdin -f lavfi -i "sine=frequency=440:duration=40" -f lavfi -i "sine=frequency=660:duration=40" \
         -filter_complex "[0][1]amerge=inputs=2" -c:a libmp3lame -b:a 192k -y "$dir/music.mp3"

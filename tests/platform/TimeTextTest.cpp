@@ -23,6 +23,16 @@ TEST(TimeText, HmsPadsEveryPartAndLetsHoursGrow)
     }
 }
 
+TEST(TimeText, WordsNameTheUnitsAndDropZeroParts)
+{
+    const std::pair<qint64, const char *> cases[] = {
+        {0, "0 s"},    {45, "45 s"},        {60, "1 min"},         {185, "3 min 5 s"},
+        {3600, "1 h"}, {3725, "1 h 2 min"}, {90061, "25 h 1 min"}, {-5, "0 s"},
+    };
+    for (const auto &[seconds, text] : cases)
+        EXPECT_EQ(TimeText::words(seconds), QString::fromLatin1(text)) << seconds;
+}
+
 TEST(TimeText, ParseHmsAcceptsShortFormsAndRejectsNonTimes)
 {
     const struct

@@ -125,23 +125,34 @@ TEST(CaptionRecord, CommandsActOnEveryPicture)
     EXPECT_EQ(list.effects().at(0), QStringLiteral("5"));
 }
 
-TEST(PictureList, Labels)
+TEST(PictureList, LabelsNameTheFileAndTheTimesInWords)
 {
     PictureList list;
     global_font withText;
     withText.text = QStringLiteral("Summer holidays in the mountains");
-    list.append({QStringLiteral("a.jpg"),
+    list.append({QStringLiteral("/photos/2024/beach.jpg"),
                  {},
                  {},
                  QStringLiteral("3"),
                  QStringLiteral("5"),
                  CaptionRecord::format(withText)});
-    list.append({QStringLiteral("b.jpg"), {}, {}, QStringLiteral("3"), QStringLiteral("5"), {}});
-    list.append({QStringLiteral("c.jpg"), {}, {}, {}, {}, QStringLiteral("not a record")});
-    EXPECT_EQ(list.label(0), QStringLiteral("[3-5]  Summer holi"));
-    EXPECT_EQ(list.label(0)->size(), 18);
-    EXPECT_EQ(list.label(1), QStringLiteral("[3-5]") + QString(20, QLatin1Char(' ')));
-    EXPECT_FALSE(list.label(2));
+    list.append({QStringLiteral("harbour.JPG"), {}, {}, QStringLiteral("1"), QStringLiteral("75"), {}});
+    list.append({QStringLiteral("c.jpg"),
+                 {},
+                 {},
+                 QStringLiteral("2"),
+                 QStringLiteral("x"),
+                 QStringLiteral("no record")});
+    EXPECT_EQ(list.label(0), QStringLiteral("beach.jpg\n3 s in, 5 s shown"));
+    EXPECT_EQ(list.label(1), QStringLiteral("harbour.JPG\n1 s in, 1 min 15 s shown"));
+    // A stored time that is no number is shown as it is; the caption does not matter.
+    EXPECT_EQ(list.label(2), QStringLiteral("c.jpg\n2 s in, x shown"));
+    EXPECT_FALSE(list.label(3));
+
+    EXPECT_EQ(list.toolTip(0), QStringLiteral("/photos/2024/beach.jpg\nTransition 3 s, then shown for 5 s\n"
+                                              "Caption: Summer holidays in the mountains"));
+    EXPECT_EQ(list.toolTip(1), QStringLiteral("harbour.JPG\nTransition 1 s, then shown for 1 min 15 s"));
+    EXPECT_TRUE(list.toolTip(-1).isEmpty());
 }
 
 TEST(CaptionRecord, FieldsAreReadFromGivenPositions)

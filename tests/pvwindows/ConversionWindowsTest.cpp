@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QPainter>
 #include <QProcess>
+#include <QProgressBar>
 #include <QTimer>
 
 #include "WindowFixture.h"
@@ -220,13 +221,41 @@ TEST_F(WindowTest, ProgressWindowCancelAsksToStop)
     EXPECT_EQ(form.timeUsedText(), QStringLiteral("00:00:00"));
 }
 
+TEST_F(WindowTest, ProgressWindowShowsThePercentAndTheTimeLeft)
+{
+    TprocessForm form;
+    form.prepare(352, 288);
+    form.startClock();
+    auto *bar = child<QProgressBar>(&form, "ProgressBar1");
+    EXPECT_TRUE(form.timeLeftText().isEmpty()); // nothing known before the first frame
+    const struct
+    {
+        int percent;
+        double secondsLeft;
+        const char *shown;
+        const char *left;
+    } cases[] = {
+        {40, 125.2, "40 %", "2 min 6 s"},
+        {7, 3700, "7 %", "1 h 1 min"},
+        {55, 0, "55 %", ""},   // no estimate yet and no time used: nothing to tell
+        {100, 4, "100 %", ""}, // done
+    };
+    for (const auto &c : cases) {
+        form.setProgress(c.percent, c.secondsLeft);
+        EXPECT_EQ(bar->text(), QString::fromLatin1(c.shown)) << c.percent;
+        EXPECT_EQ(form.timeLeftText(), QString::fromLatin1(c.left)) << c.percent;
+    }
+    form.stopClock();
+    form.hide();
+}
+
 TEST_F(WindowTest, ProgressWindowFitsEachRunsKind)
 {
     TprocessForm form;
     form.prepare(720, 480); // a larger run first
     const QSize large = form.size();
     form.prepare(352, 240);
-    EXPECT_EQ(form.size(), QSize(352 + 8, 240 + 63));
+    EXPECT_EQ(form.size(), QSize(352 + 8, 240 + 73));
     EXPECT_GT(large.width(), form.width());
     // "Time Used:" and the time are apart, not run together.
     auto *label = child<QLabel>(&form, "Label1");

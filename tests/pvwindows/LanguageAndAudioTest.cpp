@@ -43,8 +43,12 @@ TEST_F(WindowTest, MainWindowShowsTheQuotedTexts)
 {
     TForm1 window;
     const std::pair<const char *, const char *> actions[] = {
-        {"tbNew", "New"},           {"tbPreview", "  Preview  "},          {"actUnselectAll", "&Unselet all"},
-        {"actPreview", "Pre&view"}, {"actDvdAuthoring", "DVD &Authoring"}, {"actExit", "E&xit"},
+        {"tbNew", "New"},
+        {"tbPreview", "  Preview  "},
+        {"actUnselectAll", "&Unselect all"},
+        {"actPreview", "Pre&view"},
+        {"actDvdAuthoring", "DVD &Authoring"},
+        {"actExit", "E&xit"},
     };
     for (const auto &[name, text] : actions)
         EXPECT_EQ(window.findChild<QAction *>(QString::fromLatin1(name))->text(), QString::fromLatin1(text))

@@ -17,10 +17,11 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QDoubleSpinBox>
-#include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include "WindowFixture.h"
 #include "pictavio/mainwindow/TForm1.h"
@@ -162,6 +163,11 @@ TEST_F(MainWindowTest, AudioTabCommandsActOnTracks)
     ASSERT_EQ(show().audio.size(), 1);
     EXPECT_EQ(show().audio.first().fileName, TForm1::noSoundPath());
     EXPECT_EQ(m_window->audioList()->topLevelItemCount(), 1);
+    // The length says its unit.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^(\\d+ min )?\\d+ s$"))
+                    .match(m_window->audioList()->topLevelItem(0)->text(1))
+                    .hasMatch())
+        << m_window->audioList()->topLevelItem(0)->text(1).toStdString();
 
     // Adding to the lone silent track replaces it; a missing file has no time.
     const QString missing = m_dir.filePath(QStringLiteral("gone.mp3"));
@@ -181,6 +187,61 @@ TEST_F(MainWindowTest, AudioTabCommandsActOnTracks)
     action("actRemove")->trigger();
     EXPECT_TRUE(show().audio.isEmpty());
     EXPECT_EQ(m_window->audioList()->topLevelItemCount(), 0);
+}
+
+/** How many pixels of @p image stand out from @p background (a clear
+ *  difference in lightness). */
+int pixelsApart(const QImage &image, const QColor &background)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += std::abs(qGray(image.pixel(x, y)) - qGray(background.rgb())) > 90;
+    return n;
+}
+
+// A selected track keeps its name readable, on a light and on a dark palette.
+TEST_F(MainWindowTest, SelectedAudioRowStaysReadable)
+{
+    m_window->pages()->setCurrentIndex(1);
+    m_window->noSound();
+    QTreeWidget *list = m_window->audioList();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QPalette palette = list->palette();
+        if (dark) {
+            palette.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+            palette.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
+            palette.setColor(QPalette::Highlight, QColor(0x30, 0x50, 0x80));
+            palette.setColor(QPalette::HighlightedText, Qt::white);
+        }
+        list->setPalette(palette);
+        list->topLevelItem(0)->setSelected(true);
+        list->setCurrentItem(list->topLevelItem(0));
+        list->setFocus();
+        QCoreApplication::processEvents();
+        // Inside the name's cell, short of the grid lines.
+        const QRect cell = list->visualItemRect(list->topLevelItem(0)).adjusted(2, 2, -2, -2);
+        const QImage shot = list->viewport()->grab(cell).toImage();
+        const QColor fill = shot.pixelColor(shot.width() - 1, shot.height() / 2);
+        EXPECT_GT(pixelsApart(shot, fill), 20);
+    }
+}
+
+// The toolbar keeps its icons seen when the desktop is dark.
+TEST_F(MainWindowTest, ToolbarIconsShowOnADarkBackground)
+{
+    const QColor dark(0x24, 0x24, 0x24);
+    for (const char *name :
+         {"tbNew", "tbOpen", "tbSave", "tbConvert", "tbPreview", "tbAuthoring", "tbStop"}) {
+        QImage shot(32, 32, QImage::Format_RGB32);
+        shot.fill(dark);
+        QPainter painter(&shot);
+        action(name)->icon().paint(&painter, shot.rect());
+        painter.end();
+        // A shape's edge of some length, not a few stray pixels.
+        EXPECT_GT(pixelsApart(shot, dark), 60) << name;
+    }
 }
 
 // Unsaved work is never thrown away without a word: the title shows it, and
@@ -673,7 +734,7 @@ TEST_F(MainWindowTest, TextEditorFromTheContextMenuEditsTheSelectedPicture)
     EXPECT_EQ(CaptionRecord::parse(show().pictures.captions().at(1))->text, QStringLiteral("Harbour"));
     EXPECT_EQ(show().pictures.captions().at(0), CaptionRecord::defaultRecord());
     EXPECT_TRUE(show().modified);
-    EXPECT_EQ(show().pictures.label(1), QStringLiteral("[3-3]  Harbour    "));
+    EXPECT_TRUE(show().pictures.toolTip(1).endsWith(QStringLiteral("\nCaption: Harbour")));
 }
 
 TEST_F(MainWindowTest, PanesAreTitledAndTheToolbarHasIcons)

@@ -71,6 +71,19 @@ QString hms(qint64 seconds)
     return negative ? QLatin1Char('-') + text : text;
 }
 
+QString words(qint64 seconds)
+{
+    const qint64 total = std::max<qint64>(seconds, 0);
+    const qint64 h = total / 3600;
+    const qint64 m = (total / 60) % 60;
+    const qint64 s = total % 60;
+    if (h > 0)
+        return m > 0 ? QStringLiteral("%1 h %2 min").arg(h).arg(m) : QStringLiteral("%1 h").arg(h);
+    if (m > 0)
+        return s > 0 ? QStringLiteral("%1 min %2 s").arg(m).arg(s) : QStringLiteral("%1 min").arg(m);
+    return QStringLiteral("%1 s").arg(s);
+}
+
 std::optional<qint64> parseHms(const QString &text)
 {
     const QStringList parts = text.trimmed().split(QLatin1Char(':'));

@@ -8,6 +8,9 @@
 namespace TimeText {
 /** hours ":" minutes ":" seconds, each part at least two digits (00:01:05). */
 QString hms(qint64 seconds);
+/** A length as a person reads it beside other words: "45 s", "3 min 5 s",
+ *  "1 h 2 min" (seconds left out from an hour on); negative counts as 0. */
+QString words(qint64 seconds);
 /** Parses "hh:mm:ss" (also "mm:ss", "ss"); nullopt when not a time. */
 std::optional<qint64> parseHms(const QString &text);
 } // namespace TimeText

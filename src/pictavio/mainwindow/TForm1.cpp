@@ -7,11 +7,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
@@ -20,6 +22,8 @@
 #include "common/platform/AppFolders.h"
 #include "common/platform/DialogService.h"
 #include "common/platform/SettingsStore.h"
+#include "common/platform/TimeText.h"
+#include "common/widgets/OutlinedIcon.h"
 #include "pictavio/mainwindow/AudioPlayer.h"
 #include "pictavio/mainwindow/LanguageFile.h"
 #include "pictavio/mainwindow/TAboutForm.h"
@@ -42,6 +46,25 @@
 namespace {
 constexpr int ImageTab = 0;
 constexpr int AudioTab = 1;
+
+/** The audio list's cells with a line below and to the right, in the
+ *  palette's own mid tone so that they show on light and dark palettes. */
+class GridLineDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Mid));
+        const QRect r = option.rect;
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        painter->drawLine(r.topRight(), r.bottomRight());
+        painter->restore();
+    }
+};
 } // namespace
 
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>())
@@ -92,24 +115,26 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
                                               effectTree->verticalScrollBar()->sizeHint().width());
     ui->Panel1->setSizes({effectWidth, 430, 280});
 
-    // Icons on the main toolbar, from the platform's own set.
+    // Icons on the main toolbar: the desktop theme's, or the style's own with
+    // an outline that keeps them seen on a dark palette.
     const struct
     {
         QAction *action;
-        QStyle::StandardPixmap icon;
+        const char *themeName;
+        QStyle::StandardPixmap fallback;
     } icons[] = {
-        {ui->tbNew, QStyle::SP_FileIcon},
-        {ui->tbOpen, QStyle::SP_DialogOpenButton},
-        {ui->tbSave, QStyle::SP_DialogSaveButton},
-        {ui->tbConvert, QStyle::SP_DialogApplyButton},
-        {ui->tbPreview, QStyle::SP_MediaPlay},
-        {ui->tbAuthoring, QStyle::SP_DriveDVDIcon},
-        {ui->tbCreate, QStyle::SP_FileDialogNewFolder},
-        {ui->tbStop, QStyle::SP_MediaStop},
-        {ui->tbPlay, QStyle::SP_MediaVolume},
+        {ui->tbNew, "document-new", QStyle::SP_FileIcon},
+        {ui->tbOpen, "document-open", QStyle::SP_DialogOpenButton},
+        {ui->tbSave, "document-save", QStyle::SP_DialogSaveButton},
+        {ui->tbConvert, "system-run", QStyle::SP_DialogApplyButton},
+        {ui->tbPreview, "media-playback-start", QStyle::SP_MediaPlay},
+        {ui->tbAuthoring, "media-optical", QStyle::SP_DriveDVDIcon},
+        {ui->tbCreate, "folder-new", QStyle::SP_FileDialogNewFolder},
+        {ui->tbStop, "media-playback-stop", QStyle::SP_MediaStop},
+        {ui->tbPlay, "audio-volume-high", QStyle::SP_MediaVolume},
     };
     for (const auto &i : icons)
-        i.action->setIcon(style()->standardIcon(i.icon));
+        i.action->setIcon(OutlinedIcon::themed(this, QLatin1String(i.themeName), i.fallback));
     m_process = new TprocessForm(this);
     m_process->setWindowFlag(Qt::Window);
     m_player = new AudioPlayer(this);
@@ -131,8 +156,9 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     ui->menuLanguage->menuAction()->setVisible(false);
     ui->ListView1->setColumnWidth(0, 250);
     ui->ListView1->setColumnWidth(1, 100);
-    ui->ListView1->setStyleSheet(QStringLiteral("QTreeView::item { border-bottom: 1px solid #d0d0d0; "
-                                                "border-right: 1px solid #d0d0d0; }"));
+    // Grid lines by a delegate: an item style sheet drew the selected row's
+    // text in the highlight colour on no highlight, so it could not be read.
+    ui->ListView1->setItemDelegate(new GridLineDelegate(ui->ListView1));
     buildStatusBar();
     buildContextMenu();
     connectCommands();
@@ -379,7 +405,7 @@ void TForm1::rebuildAudioList()
     for (const AudioTrack &track : m_show.audio) {
         auto *row = new QTreeWidgetItem(list); // owned by the list
         row->setText(0, track.fileName);
-        row->setText(1, track.seconds ? QString::number(*track.seconds) : QString());
+        row->setText(1, track.seconds ? TimeText::words(*track.seconds) : QString());
     }
 }
 
@@ -681,9 +707,9 @@ void TForm1::startConversion(const ConversionSettings &settings,
     // The frames are made and encoded on the job's thread; the window goes on
     // handling events and takes up the result when the job says it ended.
     auto *job = new SlideshowJob(m_show, settings, this);
-    connect(job, &Job::progress, this, [this](int percent) {
+    connect(job, &Job::progress, this, [this, job](int percent) {
         m_statusProgress->setValue(percent);
-        m_process->setProgress(percent);
+        m_process->setProgress(percent, job->remainingSeconds());
     });
     connect(job, &SlideshowJob::status, this, [this](const QString &text) { m_statusText->setText(text); });
     connect(job, &SlideshowJob::frameReady, this,

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "common/imaging/PictureInfo.h"
 #include "common/platform/TimeText.h"
 #include "pictavio/pictures/CaptionRecord.h"
@@ -136,19 +139,37 @@ void PictureList::clearCaptions()
         caption = CaptionRecord::defaultRecord();
 }
 
+namespace {
+
+/** Seconds in words, or the stored text as it is when it is no number. */
+QString secondsText(std::optional<int> seconds, const QString &stored)
+{
+    return seconds ? TimeText::words(*seconds) : stored;
+}
+
+} // namespace
+
 std::optional<QString> PictureList::label(int index) const
 {
     if (index < 0 || index >= count())
         return std::nullopt;
+    return QFileInfo(m_files.at(index)).fileName() + QLatin1Char('\n') +
+           secondsText(transitionSeconds(index), m_transitions.at(index)) + QStringLiteral(" in, ") +
+           secondsText(intervalSeconds(index), m_intervals.at(index)) + QStringLiteral(" shown");
+}
+
+QString PictureList::toolTip(int index) const
+{
+    if (index < 0 || index >= count())
+        return QString();
+    QString tip = QDir::toNativeSeparators(m_files.at(index)) + QStringLiteral("\nTransition ") +
+                  secondsText(transitionSeconds(index), m_transitions.at(index)) +
+                  QStringLiteral(", then shown for ") +
+                  secondsText(intervalSeconds(index), m_intervals.at(index));
     const auto font = CaptionRecord::parse(m_captions.at(index));
-    if (!font)
-        return std::nullopt;
-    const QString times = QLatin1Char('[') + m_transitions.at(index) + QLatin1Char('-') +
-                          m_intervals.at(index) + QLatin1Char(']');
-    const QString blanks(20, QLatin1Char(' '));
-    if (!font->text.isEmpty())
-        return QString(times + QStringLiteral("  ") + font->text + blanks).left(18);
-    return QString(times + blanks).left(25);
+    if (font && !font->text.isEmpty())
+        tip += QStringLiteral("\nCaption: ") + font->text;
+    return tip;
 }
 
 QString PictureList::infoText(const PictureInfo &info)

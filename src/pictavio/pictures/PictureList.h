@@ -79,10 +79,11 @@ public:
     /** Every caption back to the default record. */
     void clearCaptions();
 
-    /** The thumbnail's bottom label: "[t-d]", two spaces and the caption text
-     *  cut to 18 characters, or "[t-d]" and blanks (25 characters) without a
-     *  text. nullopt when the caption record cannot be parsed. */
+    /** The thumbnail's bottom label, two lines: the file's name, then its
+     *  times in words ("3 s in, 5 s shown"). nullopt for no such picture. */
     std::optional<QString> label(int index) const;
+    /** The thumbnail's tip: the whole path, the times and the caption text. */
+    QString toolTip(int index) const;
 
     /** "1024x768x24b" from a picture header. */
     static QString infoText(const PictureInfo &info);

@@ -32,6 +32,9 @@ public:
     void stop();
     /** Total frames of the picture segments, as the progress counts them. */
     int totalFrames() const;
+    /** Seconds still to go as the encoder estimates them, 0 before the
+     *  first frame; thread-safe. */
+    double remainingSeconds() const { return m_job.remainingSeconds(); }
     /** What the conversion came to (valid after finished()). */
     ConversionJob::Result result() const { return m_result; }
 

@@ -6,6 +6,9 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QToolTip>
+#include <QFontMetrics>
+#include <QHelpEvent>
 
 #include "common/imaging/PictureInfo.h"
 #include "common/platform/DialogService.h"
@@ -17,7 +20,8 @@
 namespace {
 
 constexpr int CellWidth = TlistviewForm::ThumbWidth + 10;
-constexpr int CellHeight = TlistviewForm::ThumbHeight + 28;
+constexpr int LabelHeight = 28;
+constexpr int CellHeight = TlistviewForm::ThumbHeight + LabelHeight + 10;
 
 /** Paints one cell: thumbnail, navy border, transition icon and label. */
 class ThumbnailDelegate : public QStyledItemDelegate
@@ -72,16 +76,23 @@ public:
         if (effect >= 0 && effect < m_icons.size())
             painter->drawImage(QRect(cell.left(), cell.top(), 16, 16), m_icons.at(effect));
 
-        const QRect labelBox(cell.left() + 2, thumbBox.bottom() + 3, cell.width() - 4, 18);
+        const QRect labelBox(cell.left() + 2, thumbBox.bottom() + 3, cell.width() - 4, LabelHeight);
         painter->fillRect(labelBox, QColor(0xD0, 0xEF, 0xEF));
         painter->setPen(Qt::black);
         QFont font = painter->font();
         font.setPixelSize(10);
         painter->setFont(font);
-        // An unreadable caption keeps the label it had.
-        const QString label = pictures.label(i).value_or(m_lastLabels.value(i));
-        m_lastLabels[i] = label;
-        painter->drawText(labelBox.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, label);
+        // The name on the first line, the times on the second, each cut to the cell.
+        const QStringList lines = pictures.label(i).value_or(QString()).split(QLatin1Char('\n'));
+        const QRect textBox = labelBox.adjusted(2, 1, -2, -1);
+        const int lineHeight = textBox.height() / 2;
+        const QFontMetrics metrics(font);
+        for (int line = 0; line < std::min<qsizetype>(lines.size(), 2); ++line)
+            painter->drawText(
+                QRect(textBox.left(), textBox.top() + line * lineHeight, textBox.width(), lineHeight),
+                Qt::AlignVCenter | Qt::AlignLeft,
+                metrics.elidedText(lines.at(line), line == 0 ? Qt::ElideMiddle : Qt::ElideRight,
+                                   textBox.width()));
         if (selected) {
             painter->setPen(QPen(option.palette.highlight().color(), 1));
             painter->drawRect(cell.adjusted(0, 0, -1, -1));
@@ -89,11 +100,23 @@ public:
         painter->restore();
     }
 
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString tip = m_show.pictures.toolTip(index.row());
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(event->globalPos(), tip, view);
+        return true;
+    }
+
 private:
     const Slideshow &m_show;
     ThumbnailLoader &m_loader;
     QList<QImage> m_icons;
-    mutable QHash<int, QString> m_lastLabels;
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "pictavio/render/ui/TprocessForm.h"
 
+#include <cmath>
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -31,10 +33,12 @@ void TprocessForm::prepare(int width, int height)
     ui->TransitionShow1->setVisible(true);
     ui->ProgressBar1->setValue(0);
     ui->Label2->setText(TimeText::hms(0));
+    m_secondsLeft = 0;
+    showTimeLeft();
     ui->Button1->setEnabled(true);
     // Fixed to this run's kind: a plain resize() would keep the minimum size
     // the layout took from a larger earlier run.
-    setFixedSize(frame.width() + 8, frame.height() + 33 + 30);
+    setFixedSize(frame.width() + 8, frame.height() + 43 + 30);
     if (screen)
         move(screen->availableGeometry().center() - rect().center());
     show();
@@ -43,7 +47,9 @@ void TprocessForm::prepare(int width, int height)
 void TprocessForm::startClock()
 {
     m_elapsed = 0;
+    m_secondsLeft = 0;
     ui->Label2->setText(TimeText::hms(0));
+    showTimeLeft();
     m_clock.start();
 }
 
@@ -56,9 +62,7 @@ void TprocessForm::tick()
 {
     ++m_elapsed;
     ui->Label2->setText(TimeText::hms(m_elapsed));
-    const int progress = ui->ProgressBar1->value();
-    if (progress > 0)
-        ui->Label4->setText(TimeText::hms((100 / progress - 1) * m_elapsed));
+    showTimeLeft();
 }
 
 QString TprocessForm::timeUsedText() const
@@ -66,9 +70,30 @@ QString TprocessForm::timeUsedText() const
     return ui->Label2->text();
 }
 
-void TprocessForm::setProgress(int percent)
+QString TprocessForm::timeLeftText() const
+{
+    return ui->Label4->isVisibleTo(this) ? ui->Label4->text() : QString();
+}
+
+void TprocessForm::setProgress(int percent, double secondsLeft)
 {
     ui->ProgressBar1->setValue(std::clamp(percent, 0, 100));
+    m_secondsLeft = secondsLeft;
+    showTimeLeft();
+}
+
+void TprocessForm::showTimeLeft()
+{
+    // The encoder's own estimate when it has one; before that, the time used
+    // so far spread over the share still to do.
+    const int percent = ui->ProgressBar1->value();
+    double left = m_secondsLeft;
+    if (left <= 0 && percent > 0 && m_elapsed > 0)
+        left = double(m_elapsed) * (100 - percent) / percent;
+    const bool known = left > 0 && percent < 100;
+    ui->Label4->setText(known ? TimeText::words(qint64(std::ceil(left))) : QString());
+    ui->Label3->setVisible(known);
+    ui->Label4->setVisible(known);
 }
 
 void TprocessForm::showFrame(const QImage &frame, bool cancelEnabled)

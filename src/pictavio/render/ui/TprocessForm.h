@@ -11,7 +11,8 @@ class TprocessForm;
 
 /**
  * @brief "Processing..": shows each frame while it is encoded, the progress
- * and the time used; "&Cancel" asks the conversion to stop.
+ * in percent, the time used and the time left; "&Cancel" asks the
+ * conversion to stop.
  */
 class TprocessForm : public QDialog
 {
@@ -25,7 +26,11 @@ public:
     void prepare(int width, int height);
     void startClock();
     void stopClock();
-    void setProgress(int percent);
+    /** The share done, and the seconds still to go as the job estimates them
+     *  (0 or less: not known yet, then worked out from the share and the time used). */
+    void setProgress(int percent, double secondsLeft = 0);
+    /** "1 min 5 s" while a time left is known, else empty. */
+    QString timeLeftText() const;
     /** Shows the frame being encoded; Cancel follows @p cancelEnabled. */
     void showFrame(const QImage &frame, bool cancelEnabled);
     int elapsedSeconds() const { return m_elapsed; }
@@ -40,8 +45,10 @@ protected:
 
 private:
     void tick();
+    void showTimeLeft();
 
     std::unique_ptr<Ui::TprocessForm> ui;
     QTimer m_clock;
     int m_elapsed = 0;
+    double m_secondsLeft = 0;
 };
