@@ -13,6 +13,7 @@ PACKAGES=(
   libburn-dev libisofs-dev genisoimage
   locales-all fonts-dejavu-core fontconfig xvfb xauth tesseract-ocr tesseract-ocr-eng clang libclang-rt-14-dev
   qt6-svg-dev clang-format file dpkg-dev desktop-file-utils appstream shared-mime-info man-db
+  tesseract-ocr
 )
 
 missing=()

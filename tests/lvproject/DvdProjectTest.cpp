@@ -204,6 +204,58 @@ TEST_F(DvdProjectTest, SaveAndOpenRoundTrip)
     EXPECT_EQ(q.totalSeconds(), 11 + 12 + 13 + 14 + 15);
 }
 
+// Titles set in the window go through the project file; the lines an older
+// reader knows come first and unchanged, and an older project gets the file
+// names as titles.
+TEST_F(DvdProjectTest, TitlesSurviveTheProjectFileThatOlderReadersStillRead)
+{
+    DvdProject p;
+    for (int n = 1; n <= 3; ++n)
+        p.append(entryFor(n, QStringLiteral("00:00:05")));
+    const QByteArray before = p.temDatBytes();
+    const QString file = dir.path() + QStringLiteral("/titled.lvp");
+    const QString older = dir.path() + QStringLiteral("/older.lvp");
+    ASSERT_TRUE(p.save(older));
+
+    p.setMenuDirty(false);
+    p.setTitle(1, QStringLiteral("clip 2")); // the default stays the default
+    EXPECT_FALSE(p.menuDirty());
+    p.setTitle(0, QStringLiteral("  Beach picnic\nat noon "));
+    EXPECT_TRUE(p.menuDirty());
+    EXPECT_EQ(p.shownTitles(), (QStringList{QStringLiteral("Beach picnic at noon"), QStringLiteral("clip 2"),
+                                            QStringLiteral("clip 3")}));
+    const QByteArray after = p.temDatBytes();
+    EXPECT_TRUE(after.startsWith(before)) << "an older reader reads the entries' lines and stops there";
+    EXPECT_TRUE(after.endsWith("\r\ntitles\r\nBeach picnic at noon\r\n\r\n\r\n"));
+    ASSERT_TRUE(p.save(file));
+    TBackupFile archive;
+    const auto stored = archive.Contents(file);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->size(), 4u) << "tem.dat and the thumbnails, as ever";
+
+    DvdProject q;
+    ASSERT_TRUE(q.open(file));
+    ASSERT_EQ(q.count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(q.entry(i), p.entry(i)) << i;
+    EXPECT_EQ(q.shownTitles(), p.shownTitles());
+
+    // Saved before any title was set: the older format, titles from the file names.
+    EXPECT_EQ(before.count('\n'), 5 + 4 * 3);
+    DvdProject r;
+    ASSERT_TRUE(r.open(older));
+    EXPECT_EQ(r.shownTitles(),
+              (QStringList{QStringLiteral("clip 1"), QStringLiteral("clip 2"), QStringLiteral("clip 3")}));
+    // What a later version may add after the titles, or a short titles part, is no harm.
+    const auto longer = DvdProject::parseTemDat(after + "later\r\nmore\r\n");
+    ASSERT_TRUE(longer.has_value());
+    EXPECT_EQ(longer->entries.at(0).title, QStringLiteral("Beach picnic at noon"));
+    const auto shorter = DvdProject::parseTemDat(before + "titles\r\nOnly one\r\n");
+    ASSERT_TRUE(shorter.has_value());
+    EXPECT_EQ(shorter->entries.at(0).title, QStringLiteral("Only one"));
+    EXPECT_EQ(shorter->entries.at(2).title, QString());
+}
+
 TEST_F(DvdProjectTest, MissingThumbnailIsPutBackFromTheArchive)
 {
     DvdProject p;

@@ -126,6 +126,7 @@ TEST_F(DialogsTest, FontDialogTakesTextsFontsAndShadows)
     child<QLineEdit>(dialog, "EditFooter")->setText(QStringLiteral("2026"));
     child<QPushButton>(dialog, "btnHeaderFont")->click();
     child<QPushButton>(dialog, "btnFooterShadow")->click();
+    child<QPushButton>(dialog, "btnHeaderColor")->click();
     child<QPushButton>(dialog, "btnOk")->click();
     const MenuStyle out = dialog.style();
     EXPECT_EQ(out.headerText, QStringLiteral("Holiday"));
@@ -133,6 +134,7 @@ TEST_F(DialogsTest, FontDialogTakesTextsFontsAndShadows)
     EXPECT_EQ(out.headerFont.name, QStringLiteral("DejaVu Serif"));
     EXPECT_EQ(out.headerFont.size, 30);
     EXPECT_TRUE(out.headerFont.italic);
+    EXPECT_EQ(out.headerFont.color, QColor(10, 20, 30));
     EXPECT_EQ(out.footerFont, style.footerFont);
     EXPECT_EQ(out.footerShadow, QColor(10, 20, 30));
     EXPECT_EQ(out.headerShadow, style.headerShadow);

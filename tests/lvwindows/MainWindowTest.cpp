@@ -454,6 +454,45 @@ TEST_F(MainWindowTest, SavedProjectOpensAgainAndADamagedOneLeavesTheListAlone)
     EXPECT_EQ(child<QListWidget>("ImageEnMView2")->count(), 2);
 }
 
+// The title under a thumbnail is typed in Step 1 and kept in the project
+// file; the Step 2 preview has the disc's shape.
+TEST_F(MainWindowTest, TitlesAreSetInStepOneAndThePreviewHasTheDiscsShape)
+{
+    add({makeClip(QStringLiteral("Beach picnic.avi"), 1), makeClip(QStringLiteral("b.avi"), 1)});
+    auto *title = child<QLineEdit>("EditTitle");
+    auto *view = child<QListWidget>("ImageEnMView2");
+    view->setCurrentRow(0);
+    EXPECT_TRUE(title->isEnabled());
+    EXPECT_EQ(title->text(), QStringLiteral("Beach picnic"));
+    title->setText(QStringLiteral("Our beach picnic"));
+    emit title->editingFinished();
+    view->setCurrentRow(1);
+    EXPECT_EQ(title->text(), QStringLiteral("b"));
+    const QStringList titles{QStringLiteral("Our beach picnic"), QStringLiteral("b")};
+    EXPECT_EQ(m_window->project().shownTitles(), titles);
+    EXPECT_TRUE(m_window->isModified());
+
+    const QString file = m_dir.filePath(QStringLiteral("titled.lvp"));
+    m_dialogs->pathAnswers.push_back(file);
+    button("btnSave")->click();
+    m_answer = [](QDialog &) { return int(QDialog::Accepted); };
+    button("btnNew")->click();
+    EXPECT_FALSE(title->isEnabled());
+    ASSERT_TRUE(m_window->openProjectFile(file));
+    EXPECT_EQ(m_window->project().shownTitles(), titles);
+    view->setCurrentRow(0);
+    EXPECT_EQ(title->text(), titles.at(0));
+
+    auto *preview = child<QLabel>("menuPreview");
+    for (const auto &[aspect, shape] : {std::pair{3, QSize(345, 194)}, std::pair{2, QSize(342, 257)}}) {
+        m_window->project().setAspectCode(aspect);
+        button("btnNext")->click();
+        ASSERT_EQ(m_window->page(), 1);
+        EXPECT_EQ(preview->pixmap().size(), shape) << aspect;
+        button("btnPrevious")->click();
+    }
+}
+
 TEST_F(MainWindowTest, SavingAnEmptyListIsRefused)
 {
     button("btnSave")->click();

@@ -175,16 +175,58 @@ TEST(MenuGeometry, LinesLieWhereThePictureKindSays)
     EXPECT_EQ(image.pixel(300, 460), qRgb(0, 0, 0));
 }
 
-TEST(MenuText, PlacementCentresTheScaledExtentInItsBand)
+// Header and footer stay inside the title-safe area, at sizes that follow
+// the frame, and show on a light and on a dark background alike; a text too
+// long for the frame is made smaller, then shortened, never cut by the edge.
+TEST(MenuText, HeaderAndFooterStayInTheTitleSafeAreaAndShowOnAnyBackground)
 {
-    // 142 x 31 screen pixels scale to 100 x 20.
-    EXPECT_EQ(MenuText::headerPosition(QSize(142, 31)), QPoint(310, 25));
-    EXPECT_EQ(MenuText::footerPosition(QSize(142, 31), VideoStandard::Ntsc), QPoint(310, 430));
-    EXPECT_EQ(MenuText::footerPosition(QSize(142, 31), VideoStandard::Pal), QPoint(310, 510));
-    // Integer steps truncate: 143 -> 100, 1000 -> 704 (x = 8); 0 x 0 sits mid-band.
-    EXPECT_EQ(MenuText::headerPosition(QSize(143, 0)), QPoint(310, 35));
-    EXPECT_EQ(MenuText::headerPosition(QSize(1000, 155)).x(), 8);
-    EXPECT_EQ(MenuText::footerPosition(QSize(0, 0), VideoStandard::Pal), QPoint(360, 520));
+    struct Case
+    {
+        VideoStandard standard;
+        QRect safe;
+        int headerPixels;
+    };
+    const Case cases[] = {{VideoStandard::Ntsc, QRect(72, 48, 576, 384), 32},
+                          {VideoStandard::Pal, QRect(72, 58, 576, 460), 38}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.standard));
+        EXPECT_EQ(MenuText::titleSafeArea(c.standard), c.safe);
+        EXPECT_TRUE(c.safe.contains(MenuText::headerBand(c.standard)));
+        EXPECT_TRUE(c.safe.contains(MenuText::footerBand(c.standard)));
+        EXPECT_EQ(MenuText::pixelSize(MenuFont(), MenuText::DefaultHeaderPoints, c.standard), c.headerPixels);
+        MenuStyle style = MenuStyle::initial();
+        style.headerText = QStringLiteral("Our summer by the sea, with the whole family and all the friends");
+        style.footerText = QStringLiteral("Choose a film");
+        // The header line moves under the header, clear of every layout's thumbnails.
+        const int line = MenuText::headerLineY(style, c.standard);
+        EXPECT_GT(line - 1, MenuText::headerBand(c.standard).bottom());
+        for (const int perPage : {4, 6, 8})
+            EXPECT_LT(line + 1, MenuGeometry::slotTable(1, perPage, c.standard).first().top() - 4);
+        for (const QColor &back : {QColor(Qt::white), QColor(Qt::black), QColor(128, 128, 128)}) {
+            QImage frame(MenuGeometry::frameSize(c.standard), QImage::Format_RGB32);
+            frame.fill(back);
+            MenuText::draw(&frame, style, c.standard);
+            int changed = 0, light = 0, dark = 0;
+            for (int y = 0; y < frame.height(); ++y)
+                for (int x = 0; x < frame.width(); ++x) {
+                    const QRgb p = frame.pixel(x, y);
+                    if (p == back.rgb())
+                        continue;
+                    ++changed;
+                    EXPECT_TRUE(c.safe.contains(x, y)) << x << "," << y;
+                    light += qGray(p) > 220;
+                    dark += qGray(p) < 35;
+                }
+            EXPECT_GT(changed, 500);
+            // White letters in a black outline: both show, whatever is behind.
+            EXPECT_GT(light, 200) << back.name().toStdString();
+            EXPECT_GT(dark, 200) << back.name().toStdString();
+        }
+    }
+    // A chosen outline colour is used when it stands out from the letters.
+    EXPECT_EQ(MenuText::outlineColor(Qt::white, QColor(0, 0, 128)), QColor(0, 0, 128));
+    EXPECT_EQ(MenuText::outlineColor(Qt::black, Qt::black), QColor(Qt::white));
+    EXPECT_EQ(MenuText::outlineColor(Qt::yellow, Qt::white), QColor(Qt::black));
 }
 
 TEST(MenuText, MeasuresAsA96DpiScreen)
@@ -199,11 +241,6 @@ TEST(MenuText, MeasuresAsA96DpiScreen)
     EXPECT_LE(one.height(), 22);
     const QSize two = MenuText::measure(QStringLiteral("HolidayHoliday"), font);
     EXPECT_NEAR(two.width(), 2 * one.width(), 2);
-}
-
-TEST(MenuText, ColoursGoToTheRendererAsBgr)
-{
-    EXPECT_EQ(MenuText::rendererColor(QColor(0x12, 0x34, 0x56)), 0x563412u);
 }
 
 } // namespace

@@ -204,25 +204,84 @@ TEST_F(MenuPagesTest, UnreadablePicturesLeaveTheBackground)
     EXPECT_TRUE(near(page.pixel(200, 320), colours[2]));
 }
 
-TEST_F(MenuPagesTest, PreviewUsesPlainSlotsAndItsOwnLineRows)
+// The preview is the first page as the disc shows it: thumbnails with their
+// titles, the next arrow and "Play all" where the page has them, the texts.
+TEST_F(MenuPagesTest, PreviewIsTheFirstPageAsTheDiscShowsIt)
 {
-    const QImage preview = MenuPages::previewPicture(thumbnails.mid(0, 4), style, VideoStandard::Pal);
-    EXPECT_TRUE(near(preview.pixel(405, 295), colours[3])); // slot 3 at (395, 295), no offset
-    EXPECT_TRUE(near(preview.pixel(394, 295), Back));
-    EXPECT_TRUE(near(preview.pixel(300, 100), Qt::white)); // PAL preview header line at 100
-    EXPECT_TRUE(near(preview.pixel(300, 70), Back));
-    EXPECT_TRUE(near(preview.pixel(675, 375), Back)); // no arrows in the preview
+    style.headerText = QStringLiteral("Holiday");
+    style.headerFont.color = Qt::white;
+    QStringList titles;
+    for (int i = 0; i < thumbnails.size(); ++i)
+        titles << QStringLiteral("Clip %1").arg(i);
+    const VideoStandard pal = VideoStandard::Pal;
+    const QRect playAll = MenuText::textButtonRect(MenuText::playAllText(), style, pal);
+    const auto lightIn = [](const QImage &image, const QRect &r) {
+        int light = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                light += qGray(image.pixel(x, y)) > 200;
+        return light;
+    };
+    const QImage preview = MenuPages::previewPicture(thumbnails, titles, style, pal, true);
+    const MenuPlan::Plan plan = MenuPlan::make(int(thumbnails.size()), 4, {}, true, false);
+    QImage page = MenuPages::pagePicture(MenuPages::backgroundPicture(style, pal),
+                                         MenuPages::titlePageContent(plan.pages.first(), thumbnails, titles),
+                                         style, pal, true);
+    MenuText::draw(&page, style, pal);
+    EXPECT_EQ(preview, page);
+    EXPECT_TRUE(near(preview.pixel(675, 375), Next));
+    EXPECT_GT(lightIn(preview, playAll), 20);
+    const QRect first = MenuGeometry::slotTable(1, 4, pal).first();
+    EXPECT_GT(lightIn(preview, QRect(first.x(), first.bottom() + 2, first.width(), 26)), 20);
+    EXPECT_GT(lightIn(preview, MenuText::headerBand(pal)), 50);
+
+    // One title: no "Play all", no arrow, no caption but its own.
+    const QImage one = MenuPages::previewPicture(thumbnails.mid(0, 1), titles.mid(0, 1), style, pal, true);
+    EXPECT_EQ(lightIn(one, playAll), 0);
+    EXPECT_TRUE(near(one.pixel(675, 375), Back));
+
+    // Shown in the television's shape.
+    EXPECT_EQ(MenuPages::displaySize(QSize(345, 257), true), QSize(345, 194));
+    EXPECT_EQ(MenuPages::displaySize(QSize(345, 257), false), QSize(342, 257));
 
     const QString file = path("tembackground.bmp");
     style.dirty = false;
-    EXPECT_FALSE(MenuPages::regeneratePreview(style, thumbnails, VideoStandard::Pal, file));
+    EXPECT_FALSE(MenuPages::regeneratePreview(style, thumbnails, titles, pal, file));
     EXPECT_FALSE(QFile::exists(file));
     style.dirty = true;
     style.background = path("gone.bmp");
-    EXPECT_TRUE(MenuPages::regeneratePreview(style, thumbnails, VideoStandard::Pal, file));
+    EXPECT_TRUE(MenuPages::regeneratePreview(style, thumbnails, titles, pal, file));
     EXPECT_FALSE(style.dirty);
     EXPECT_EQ(style.background, MenuStyle::defaultBackground());
     EXPECT_EQ(QImage(file).size(), QSize(720, 576));
+}
+
+// A title longer than its thumbnail is shortened inside the thumbnail's
+// width, not drawn over its neighbours.
+TEST_F(MenuPagesTest, LongTitlesStayUnderTheirThumbnail)
+{
+    style.headerFont.color = Qt::white;
+    for (const int perPage : {4, 8}) {
+        style.perPage = perPage;
+        MenuPages::PageContent content;
+        content.thumbnails = thumbnails.mid(0, 2);
+        content.captions = {QStringLiteral("A very long title of our holiday at the seaside in the summer"),
+                            QString()};
+        const QImage page = MenuPages::pagePicture(MenuPages::backgroundPicture(style, VideoStandard::Ntsc),
+                                                   content, style, VideoStandard::Ntsc);
+        const QRect slot = MenuGeometry::slotTable(1, perPage, VideoStandard::Ntsc).first();
+        int left = page.width(), right = -1;
+        for (int y = slot.bottom() + 2; y < slot.bottom() + 30; ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (!near(page.pixel(x, y), Back)) {
+                    left = qMin(left, x);
+                    right = qMax(right, x);
+                }
+        ASSERT_GE(right, left);
+        EXPECT_GE(left, slot.left()) << perPage;
+        EXPECT_LE(right, slot.right()) << perPage;
+        EXPECT_GT(right - left, slot.width() * 3 / 4) << perPage;
+    }
 }
 
 } // namespace

@@ -160,6 +160,7 @@ int planBuild(const CommandLine &cl, BuildPlan &plan, QTextStream &err)
     MenuBuilder::Input &menus = options.menus;
     for (const DvdVideoEntry &entry : project.entries())
         menus.thumbnails << entry.thumbnailFile;
+    menus.titles = project.shownTitles();
     menus.style = style;
     menus.standard = MenuGeometry::standardFromText(project.standard());
     menus.aspectCode = project.aspectCode();

@@ -131,9 +131,7 @@ bool MenuBuilder::writeMenuVideos()
         content.previous = page.hasPrevious();
         content.next = page.hasNext();
         if (page.kind == MenuPlan::Kind::Titles) {
-            content.thumbnails = m_input.thumbnails.mid(page.first, page.count);
-            if (page.playAll)
-                content.textButton = MenuText::playAllText();
+            content = MenuPages::titlePageContent(page, m_input.thumbnails, m_input.titles);
         } else {
             const int t = page.title - 1;
             if (t < m_input.sceneThumbnails.size())

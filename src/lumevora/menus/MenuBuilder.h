@@ -33,6 +33,7 @@ public:
     struct Input
     {
         QStringList thumbnails; ///< one per title, in disc order
+        QStringList titles;     ///< under the thumbnails, one per title (missing or empty: none)
         QStringList ready;      ///< the DVD-ready list, one file per title
         QStringList chapters;   ///< chapter list per title (see MenuDocuments::DvdInput)
         /** Languages of the titles' sound streams (see MenuDocuments::DvdInput). */

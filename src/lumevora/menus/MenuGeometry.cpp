@@ -189,14 +189,18 @@ int footerLineY(MenuPicture picture, VideoStandard standard)
     return standard == VideoStandard::Ntsc ? 400 : 460;
 }
 
-void drawLines(QImage &image, MenuPicture picture, VideoStandard standard, bool headerLine, bool footerLine)
+void drawLine(QImage &image, int y)
 {
     QPainter painter(&image);
-    const auto line = [&](int y) { painter.fillRect(QRect(100, y - 1, 520, 3), Qt::white); };
+    painter.fillRect(QRect(100, y - 1, 520, 3), Qt::white);
+}
+
+void drawLines(QImage &image, MenuPicture picture, VideoStandard standard, bool headerLine, bool footerLine)
+{
     if (headerLine)
-        line(headerLineY(picture, standard));
+        drawLine(image, headerLineY(picture, standard));
     if (footerLine)
-        line(footerLineY(picture, standard));
+        drawLine(image, footerLineY(picture, standard));
 }
 
 } // namespace MenuGeometry

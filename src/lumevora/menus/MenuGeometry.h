@@ -81,6 +81,8 @@ int videosOnPage(int page, int videos, int perPage);
 /** Row of the header line and of the footer line in a page or in the preview. */
 int headerLineY(MenuPicture picture, VideoStandard standard);
 int footerLineY(MenuPicture picture, VideoStandard standard);
+/** Draws one white line (three rows, x 100 .. 619) centred on row @p y. */
+void drawLine(QImage &image, int y);
 /** Draws the white lines (three rows, x 100 .. 619) whose flags are set. */
 void drawLines(QImage &image, MenuPicture picture, VideoStandard standard, bool headerLine, bool footerLine);
 

@@ -1,11 +1,8 @@
 #include "lumevora/menus/MenuPages.h"
 
-#include <memory>
-
 #include <QFile>
 #include <QPainter>
 
-#include "common/encoder/Mcl.h"
 #include "common/imaging/ImageFile.h"
 #include "common/imaging/Resampler.h"
 #include "common/platform/AppFolders.h"
@@ -70,11 +67,6 @@ QImage thumbnail(const QString &file, const MenuGrid &grid, double pixelAspect)
     return boxed;
 }
 
-struct ImageFree
-{
-    void operator()(MclImage *image) const { MclImgFree(image); }
-};
-
 } // namespace
 
 QImage pagePicture(int page, const QStringList &thumbnails, const MenuStyle &style, VideoStandard standard,
@@ -111,7 +103,9 @@ QImage pagePicture(const QImage &backgroundPicture, const PageContent &content, 
               MenuGeometry::previousArrow(standard));
     if (content.next)
         paste(picture, ImageFile::load(style.effectiveNextArrow()), MenuGeometry::nextArrow(standard));
-    MenuGeometry::drawLines(picture, MenuPicture::Page, standard, style.headerLine, style.footerLine);
+    if (style.headerLine)
+        MenuGeometry::drawLine(picture, MenuText::headerLineY(style, standard));
+    MenuGeometry::drawLines(picture, MenuPicture::Page, standard, false, style.footerLine);
     // Captions sit in the gap under their thumbnails, clear of the buttons' outlines.
     const QList<QRect> slotRects = MenuGeometry::slotTable(count, per, standard);
     const int captionHeight = qMin(24, grid.vgap - 6);
@@ -127,17 +121,35 @@ QImage pagePicture(const QImage &backgroundPicture, const PageContent &content, 
     return picture;
 }
 
-QImage previewPicture(const QStringList &thumbnails, const MenuStyle &style, VideoStandard standard,
-                      bool wide)
+PageContent titlePageContent(const MenuPlan::Page &page, const QStringList &thumbnails,
+                             const QStringList &titles)
 {
-    const int per = MenuGeometry::isValidPerPage(style.perPage) ? style.perPage : 4;
-    const MenuGrid grid = MenuGeometry::grid(standard, per);
-    const QList<QRect> rects = MenuGeometry::slotTable(qMin(int(thumbnails.size()), per), per, standard);
-    QImage picture = background(style, standard);
-    for (int j = 0; j < rects.size(); ++j)
-        paste(picture, thumbnail(thumbnails.at(j), grid, pixelAspect(standard, wide)), rects.at(j));
-    MenuGeometry::drawLines(picture, MenuPicture::Preview, standard, style.headerLine, style.footerLine);
+    PageContent content;
+    content.thumbnails = thumbnails.mid(page.first, page.count);
+    content.captions = titles.mid(page.first, page.count);
+    content.previous = page.hasPrevious();
+    content.next = page.hasNext();
+    if (page.playAll)
+        content.textButton = MenuText::playAllText();
+    return content;
+}
+
+QImage previewPicture(const QStringList &thumbnails, const QStringList &titles, const MenuStyle &style,
+                      VideoStandard standard, bool wide)
+{
+    const MenuPlan::Plan plan =
+        MenuPlan::make(int(thumbnails.size()), style.perPage, {}, style.playAll, false);
+    PageContent content;
+    if (!plan.pages.isEmpty())
+        content = titlePageContent(plan.pages.first(), thumbnails, titles);
+    QImage picture = pagePicture(background(style, standard), content, style, standard, wide);
+    MenuText::draw(&picture, style, standard);
     return picture;
+}
+
+QSize displaySize(QSize area, bool wide)
+{
+    return QSize(wide ? 16 : 4, wide ? 9 : 3).scaled(area, Qt::KeepAspectRatio);
 }
 
 QString previewFile()
@@ -145,8 +157,8 @@ QString previewFile()
     return AppFolders::dataSubFolder(QStringLiteral("temp")) + QStringLiteral("tembackground.bmp");
 }
 
-bool regeneratePreview(MenuStyle &style, const QStringList &thumbnails, VideoStandard standard,
-                       const QString &file, bool wide)
+bool regeneratePreview(MenuStyle &style, const QStringList &thumbnails, const QStringList &titles,
+                       VideoStandard standard, const QString &file, bool wide)
 {
     if (!style.dirty)
         return false;
@@ -154,16 +166,7 @@ bool regeneratePreview(MenuStyle &style, const QStringList &thumbnails, VideoSta
     // A background that has gone missing is replaced for good.
     style.background = style.effectiveBackground();
     QFile::remove(file);
-    if (!ImageFile::save(previewPicture(thumbnails, style, standard, wide), file))
-        return false;
-    // The texts go through the encoder library's image calls, as they do on
-    // the menu videos, so the preview shows the same lettering.
-    std::unique_ptr<MclImage, ImageFree> image(MclImgCreate());
-    if (image && MclSimpleReadImage(image.get(), file)) {
-        MenuText::draw(MclImgBits(image.get()), style, standard);
-        MclSimpleWriteImage(image.get(), file, 0xAF100D7C, 0xA1000000, 0xC1D43BFC);
-    }
-    return true;
+    return ImageFile::save(previewPicture(thumbnails, titles, style, standard, wide), file);
 }
 
 } // namespace MenuPages

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "lumevora/menus/MenuGeometry.h"
+#include "lumevora/menus/MenuPlan.h"
 #include "lumevora/menus/MenuStyle.h"
 
 /**
@@ -12,9 +13,9 @@
  *
  * A page picture is the background resampled to the frame, the page's
  * thumbnails resampled to the slot size and pasted into their paste
- * rectangles, the arrows (unscaled) and the header and footer lines. The
- * header and footer texts are not part of it: they are drawn on every frame
- * of the menu video.
+ * rectangles, the arrows (unscaled), the header and footer lines and the
+ * texts under the thumbnails. The header and footer texts are not part of
+ * it: they are drawn on every frame of the menu video.
  */
 namespace MenuPages {
 
@@ -43,24 +44,34 @@ struct PageContent
 QImage pagePicture(const QImage &background, const PageContent &content, const MenuStyle &style,
                    VideoStandard standard, bool wide = false);
 
+/** What title page @p page shows: its thumbnails and their titles (from
+ *  @p thumbnails and @p titles, one per title of the disc), its arrows and
+ *  "Play all" when it has them. */
+PageContent titlePageContent(const MenuPlan::Page &page, const QStringList &thumbnails,
+                             const QStringList &titles);
+
 /**
- * @brief The preview of the first page without arrows or texts: background,
- * the first min(count, perPage) thumbnails at their plain slot rectangles,
- * the preview lines.
+ * @brief The preview: the first menu page as the disc shows it, with the
+ * titles under the thumbnails, the next arrow and "Play all" when the page
+ * has them, and the header and footer texts.
  */
-QImage previewPicture(const QStringList &thumbnails, const MenuStyle &style, VideoStandard standard,
-                      bool wide = false);
+QImage previewPicture(const QStringList &thumbnails, const QStringList &titles, const MenuStyle &style,
+                      VideoStandard standard, bool wide = false);
+
+/** The largest size of the television's shape (16:9 when @p wide, else 4:3)
+ *  inside @p area: the size to show a menu frame in. */
+QSize displaySize(QSize area, bool wide);
 
 /** The preview file: the data folder's "temp/tembackground.bmp". */
 QString previewFile();
 
 /**
  * @brief Regenerates the preview file when @p style is dirty: writes
- * previewPicture() plus the texts to @p file (usually the data folder's
+ * previewPicture() to @p file (usually the data folder's
  * "temp/tembackground.bmp") and clears the dirty flag. True when a file was
  * written.
  */
-bool regeneratePreview(MenuStyle &style, const QStringList &thumbnails, VideoStandard standard,
-                       const QString &file, bool wide = false);
+bool regeneratePreview(MenuStyle &style, const QStringList &thumbnails, const QStringList &titles,
+                       VideoStandard standard, const QString &file, bool wide = false);
 
 } // namespace MenuPages

@@ -10,6 +10,9 @@ MenuStyle MenuStyle::initial()
 {
     MenuStyle style;
     style.background = defaultBackground();
+    // Light letters in a dark outline read on any background.
+    style.headerFont.color = Qt::white;
+    style.footerFont.color = Qt::white;
     style.previousArrow = AppFolders::resourcePath(QStringLiteral("menu/arrow1pre.bmp"));
     style.nextArrow = AppFolders::resourcePath(QStringLiteral("menu/arrow1nex.bmp"));
     return style;

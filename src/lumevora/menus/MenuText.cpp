@@ -1,13 +1,11 @@
 #include "lumevora/menus/MenuText.h"
 
-#include <memory>
+#include <cmath>
 
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
-
-#include "common/encoder/Mcl.h"
 
 namespace MenuText {
 
@@ -40,23 +38,58 @@ const QImage &screenDevice()
     return device;
 }
 
-QSize scaled(QSize measured)
+// Letters smaller than a 25th of the frame's height do not read across a room.
+int minimumPixels(VideoStandard standard)
 {
-    return QSize(measured.width() * 100 / 142, measured.height() * 100 / 155);
+    return MenuGeometry::frameHeight(standard) / 25;
 }
 
-struct TextFree
+qreal outlineWidth(int pixelSize)
 {
-    void operator()(MclText *text) const { MclTextFree(text); }
-};
+    return qMax(2.0, pixelSize / 8.0);
+}
 
-void drawOne(QImage *frame, MclText *text, const QString &str, const MenuFont &font, const QColor &shadow,
-             QPoint at)
+// @p text in @p font centred in @p box, shortened with an ellipsis to its
+// width, filled with @p fill inside an outline of @p edge.
+void drawOutlinedText(QImage *image, const QRect &box, const QString &text, const QFont &font,
+                      const QColor &fill, const QColor &edge)
 {
-    MclTextSetFont(text, font.name, font.size, 1, font.charset);
-    MclTextSetColor(text, rendererColor(font.color), rendererColor(shadow), 0x808080, -1);
-    MclTextShadow(text, 2, 1, 1);
-    MclTextOut(frame, text, at.x(), at.y(), str);
+    const qreal pen = outlineWidth(font.pixelSize());
+    const QFontMetrics metrics(font, image);
+    const QString shown =
+        metrics.elidedText(text, Qt::ElideRight, qMax(0, box.width() - int(std::ceil(pen))));
+    if (shown.isEmpty())
+        return;
+    QPainterPath path;
+    const int x = box.x() + (box.width() - metrics.horizontalAdvance(shown)) / 2;
+    const int y = box.y() + (box.height() - metrics.height()) / 2 + metrics.ascent();
+    path.addText(x, y, font, shown);
+    QPainter painter(image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.strokePath(path, QPen(edge, pen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.fillPath(path, fill);
+}
+
+// A header or footer: as large as its font asks, smaller while it does not
+// fit its band, shortened when even the smallest size is too wide.
+void drawInBand(QImage *frame, const QRect &band, const QString &text, const MenuFont &menuFont,
+                int defaultPoints, const QColor &shadow, VideoStandard standard)
+{
+    if (text.isEmpty())
+        return;
+    QFont font = screenFont(menuFont);
+    int pixels = pixelSize(menuFont, defaultPoints, standard);
+    const int smallest = minimumPixels(standard);
+    for (;;) {
+        font.setPixelSize(pixels);
+        const QFontMetrics metrics(font, frame);
+        const bool fits = metrics.height() <= band.height() &&
+                          metrics.horizontalAdvance(text) + outlineWidth(pixels) <= band.width();
+        if (fits || pixels <= smallest)
+            break;
+        pixels = qMax(smallest, qMin(pixels - 1, pixels * 9 / 10));
+    }
+    drawOutlinedText(frame, band, text, font, menuFont.color, outlineColor(menuFont.color, shadow));
 }
 
 } // namespace
@@ -69,38 +102,58 @@ QSize measure(const QString &text, const MenuFont &font)
     return QSize(metrics.horizontalAdvance(text), metrics.height());
 }
 
-QPoint headerPosition(QSize measured)
+QRect titleSafeArea(VideoStandard standard)
 {
-    const QSize s = scaled(measured);
-    return QPoint((MenuGeometry::FrameWidth - s.width()) / 2, (70 - s.height()) / 2);
+    const QSize frame = MenuGeometry::frameSize(standard);
+    const int marginX = int(std::lround(frame.width() * 0.1));
+    const int marginY = int(std::lround(frame.height() * 0.1));
+    return QRect(marginX, marginY, frame.width() - 2 * marginX, frame.height() - 2 * marginY);
 }
 
-QPoint footerPosition(QSize measured, VideoStandard standard)
+QRect headerBand(VideoStandard standard)
 {
-    const QSize s = scaled(measured);
-    const int band = standard == VideoStandard::Ntsc ? 400 : 480;
-    return QPoint((MenuGeometry::FrameWidth - s.width()) / 2, (80 - s.height()) / 2 + band);
+    const QRect safe = titleSafeArea(standard);
+    return QRect(safe.left(), safe.top(), safe.width(), MenuGeometry::frameHeight(standard) * 8 / 100);
 }
 
-uint32_t rendererColor(const QColor &color)
+QRect footerBand(VideoStandard standard)
 {
-    const QRgb rgb = color.rgb();
-    return uint32_t(qRed(rgb)) | uint32_t(qGreen(rgb)) << 8 | uint32_t(qBlue(rgb)) << 16;
+    const QRect safe = titleSafeArea(standard);
+    // Clear of the footer line's three rows.
+    const int top = MenuGeometry::footerLineY(MenuPicture::Page, standard) + 3;
+    return QRect(safe.left(), top, safe.width(), safe.bottom() + 1 - top);
+}
+
+int pixelSize(const MenuFont &font, int defaultPoints, VideoStandard standard)
+{
+    const int points = font.size > 0 ? font.size : defaultPoints;
+    // Points at 96 dpi on a 480 line frame, scaled with the frame's height.
+    const int pixels = int(std::lround(points * 96.0 / 72.0 * MenuGeometry::frameHeight(standard) / 480.0));
+    return qMax(minimumPixels(standard), pixels);
+}
+
+int headerLineY(const MenuStyle &style, VideoStandard standard)
+{
+    if (style.headerText.isEmpty())
+        return MenuGeometry::headerLineY(MenuPicture::Page, standard);
+    return headerBand(standard).bottom() + 1 + 3;
+}
+
+QColor outlineColor(const QColor &text, const QColor &shadow)
+{
+    if (qAbs(qGray(text.rgb()) - qGray(shadow.rgb())) >= 100)
+        return shadow;
+    return qGray(text.rgb()) > 128 ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 void draw(QImage *frame, const MenuStyle &style, VideoStandard standard)
 {
-    if (!frame)
+    if (!frame || frame->isNull())
         return;
-    std::unique_ptr<MclText, TextFree> text(MclTextCreate());
-    if (!text)
-        return;
-    if (!style.headerText.isEmpty())
-        drawOne(frame, text.get(), style.headerText, style.headerFont, style.headerShadow,
-                headerPosition(measure(style.headerText, style.headerFont)));
-    if (!style.footerText.isEmpty())
-        drawOne(frame, text.get(), style.footerText, style.footerFont, style.footerShadow,
-                footerPosition(measure(style.footerText, style.footerFont), standard));
+    drawInBand(frame, headerBand(standard), style.headerText, style.headerFont, DefaultHeaderPoints,
+               style.headerShadow, standard);
+    drawInBand(frame, footerBand(standard), style.footerText, style.footerFont, DefaultFooterPoints,
+               style.footerShadow, standard);
 }
 
 QString playAllText()
@@ -155,19 +208,8 @@ void drawOutlined(QImage *image, const QRect &box, const QString &text, const Me
 {
     if (!image || text.isEmpty())
         return;
-    const QFont font = pixelFont(style, pixelSize);
-    const QFontMetrics metrics(font, image);
-    QPainterPath path;
-    const int x = box.x() + (box.width() - metrics.horizontalAdvance(text)) / 2;
-    const int y = box.y() + (box.height() - metrics.height()) / 2 + metrics.ascent();
-    path.addText(x, y, font, text);
-    const QColor fill = style.headerFont.color;
-    const QColor edge = qGray(fill.rgb()) > 128 ? QColor(Qt::black) : QColor(Qt::white);
-    QPainter painter(image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.strokePath(path,
-                       QPen(edge, qMax(2.0, pixelSize / 8.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.fillPath(path, fill);
+    drawOutlinedText(image, box, text, pixelFont(style, pixelSize), style.headerFont.color,
+                     outlineColor(style.headerFont.color, style.headerShadow));
 }
 
 } // namespace MenuText

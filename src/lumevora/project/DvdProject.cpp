@@ -81,12 +81,47 @@ bool isInside(const QString &path, const QString &folder)
 
 DvdProject::DvdProject() : m_background(AppFolders::resourcePath(QStringLiteral("background.bmp"))) {}
 
+QString DvdVideoEntry::shownTitle() const
+{
+    return title.isEmpty() ? defaultTitle(videoFile) : title;
+}
+
+QString DvdVideoEntry::defaultTitle(const QString &videoFile)
+{
+    return QFileInfo(videoFile).completeBaseName();
+}
+
 QStringList DvdProject::videoFiles() const
 {
     QStringList list;
     for (const DvdVideoEntry &e : m_entries)
         list << e.videoFile;
     return list;
+}
+
+QStringList DvdProject::shownTitles() const
+{
+    QStringList list;
+    for (const DvdVideoEntry &e : m_entries)
+        list << e.shownTitle();
+    return list;
+}
+
+void DvdProject::setTitle(int index, const QString &title)
+{
+    if (index < 0 || index >= count())
+        return;
+    DvdVideoEntry &e = m_entries[size_t(index)];
+    // One line of text: a line break would end the title's line in the file.
+    QString clean = title;
+    clean.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    clean = clean.trimmed();
+    if (clean == DvdVideoEntry::defaultTitle(e.videoFile))
+        clean.clear();
+    if (clean == e.title)
+        return;
+    e.title = clean;
+    m_menuDirty = true;
 }
 
 void DvdProject::append(const DvdVideoEntry &entry)
@@ -413,6 +448,13 @@ QByteArray DvdProject::temDatBytes() const
     QStringList lines{QLatin1String(FileVersion), m_header, m_footer, m_background, QString::number(count())};
     for (const DvdVideoEntry &e : m_entries)
         lines << e.thumbnailFile << e.videoFile << e.sizeText << e.durationText;
+    const bool titled = std::any_of(m_entries.cbegin(), m_entries.cend(),
+                                    [](const DvdVideoEntry &e) { return !e.title.isEmpty(); });
+    if (titled) {
+        lines << QLatin1String(TitlesLine);
+        for (const DvdVideoEntry &e : m_entries)
+            lines << e.title;
+    }
     QByteArray bytes;
     for (const QString &line : lines) {
         // A line break inside a text would shift every line after it.
@@ -443,6 +485,10 @@ std::optional<DvdProjectFile> DvdProject::parseTemDat(const QByteArray &bytes)
         const int at = 5 + 4 * i;
         file.entries.push_back({lines.at(at), lines.at(at + 1), lines.at(at + 2), lines.at(at + 3)});
     }
+    const int titles = 5 + 4 * *n;
+    if (titles < lines.size() && lines.at(titles) == QLatin1String(TitlesLine))
+        for (int i = 0; i < *n && titles + 1 + i < lines.size(); ++i)
+            file.entries[size_t(i)].title = lines.at(titles + 1 + i).trimmed();
     return file;
 }
 

@@ -18,6 +18,14 @@ struct DvdVideoEntry
     QString videoFile;     ///< absolute path of the video as the user chose it
     QString sizeText;      ///< file size div 1024 + "k" (e.g. "52340k")
     QString durationText;  ///< running time as "hh:mm:ss"
+    /** Shown under the thumbnail on the menu; empty: the video's file name
+     *  without its extension (see shownTitle()). */
+    QString title = {};
+
+    /** The title the menu shows: title, or the file name without its extension. */
+    QString shownTitle() const;
+    /** "Beach picnic" for ".../Beach picnic.mp4". */
+    static QString defaultTitle(const QString &videoFile);
 
     bool operator==(const DvdVideoEntry &) const = default;
 };
@@ -61,6 +69,11 @@ public:
     QString durationText(int index) const { return entry(index).durationText; }
     /** The video files in disc order. */
     QStringList videoFiles() const;
+    /** The titles the menu shows, in disc order (see DvdVideoEntry::shownTitle()). */
+    QStringList shownTitles() const;
+    /** Sets the title of entry @p index (trimmed; empty or the default goes
+     *  back to the default); marks the menu dirty when it changes. */
+    void setTitle(int index, const QString &title);
 
     /** Appends @p entry; selects it and marks the menu dirty. */
     void append(const DvdVideoEntry &entry);
@@ -152,13 +165,24 @@ public:
     static qint64 secondsOf(const QString &durationText);
 
     // --- project file --------------------------------------------------
-    /** The "tem.dat" text of this project (CR LF line ends, Latin-1). */
+    /** The line that opens the titles after the entries in "tem.dat". */
+    static constexpr const char *TitlesLine = "titles";
+
+    /**
+     * @brief The "tem.dat" text of this project (CR LF line ends, UTF-8).
+     *
+     * Titles the user set follow the entries: the line "titles", then one
+     * line per entry (empty for the default). A reader that knows only the
+     * entries reads the lines it knows and stops before them; without a set
+     * title the file ends after the entries, as it always did.
+     */
     QByteArray temDatBytes() const;
     /**
      * @brief Parses "tem.dat" text (CR LF or LF).
      *
      * nullopt when the first line is not "ver 162", the count is not a
-     * number, or the file ends before the entries it announces.
+     * number, or the file ends before the entries it announces. The titles
+     * after the entries are optional; what follows them is left alone.
      */
     static std::optional<DvdProjectFile> parseTemDat(const QByteArray &bytes);
 

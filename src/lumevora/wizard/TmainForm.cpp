@@ -164,7 +164,9 @@ TmainForm::TmainForm(QWidget *parent)
     connect(ui->ImageEnMView2, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0)
             m_project.setSelectedIndex(row);
+        showTitleOf(row);
     });
+    connect(ui->EditTitle, &QLineEdit::editingFinished, this, &TmainForm::titleEdited);
     connect(ui->btnLayout, &QPushButton::clicked, this, &TmainForm::btnLayoutClick);
     connect(ui->btnBackground, &QPushButton::clicked, this, &TmainForm::btnBackgroundClick);
     connect(ui->btnText, &QPushButton::clicked, this, &TmainForm::btnTextClick);
@@ -382,6 +384,28 @@ void TmainForm::rebuildList()
     ui->ImageEnMView2->clear();
     for (const DvdVideoEntry &e : m_project.entries())
         appendItem(e);
+}
+
+void TmainForm::showTitleOf(int row)
+{
+    m_titleRow = row >= 0 && row < m_project.count() ? row : -1;
+    const bool any = m_titleRow >= 0;
+    ui->EditTitle->setEnabled(any);
+    ui->EditTitle->setText(any ? m_project.entry(m_titleRow).shownTitle() : QString());
+    ui->EditTitle->setPlaceholderText(any ? DvdVideoEntry::defaultTitle(m_project.entry(m_titleRow).videoFile)
+                                          : QString());
+}
+
+void TmainForm::titleEdited()
+{
+    if (m_titleRow < 0 || m_titleRow >= m_project.count())
+        return;
+    const QString before = m_project.entry(m_titleRow).title;
+    m_project.setTitle(m_titleRow, ui->EditTitle->text());
+    if (m_project.entry(m_titleRow).title == before)
+        return;
+    m_modified = true;
+    m_style.dirty = true;
 }
 
 int TmainForm::viewSelection() const
@@ -682,13 +706,16 @@ void TmainForm::regeneratePreview()
     if (!QFileInfo::exists(m_style.background))
         m_style.background = MenuStyle::defaultBackground();
     const QString file = MenuPages::previewFile();
-    MenuPages::regeneratePreview(m_style, thumbnails, MenuGeometry::standardFromText(m_project.standard()),
-                                 file, m_project.aspectCode() == 3);
+    const bool wide = m_project.aspectCode() == 3;
+    MenuPages::regeneratePreview(m_style, thumbnails, m_project.shownTitles(),
+                                 MenuGeometry::standardFromText(m_project.standard()), file, wide);
     m_style.dirty = false;
     QImageReader reader(file);
     const QImage picture = reader.read();
-    ui->menuPreview->setPixmap(QPixmap::fromImage(
-        picture.scaled(ui->menuPreview->minimumSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    // Shown in the television's shape, not the frame's pixels.
+    ui->menuPreview->setPixmap(
+        QPixmap::fromImage(picture.scaled(MenuPages::displaySize(ui->menuPreview->minimumSize(), wide),
+                                          Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
 }
 
 void TmainForm::btnLayoutClick()
@@ -896,6 +923,7 @@ void TmainForm::btnBuildClick()
     MenuBuilder::Input &menus = options.menus;
     for (const DvdVideoEntry &e : m_project.entries())
         menus.thumbnails << e.thumbnailFile;
+    menus.titles = m_project.shownTitles();
     menus.standard = MenuGeometry::standardFromText(m_project.standard());
     menus.aspectCode = m_project.aspectCode();
     menus.style = m_style;

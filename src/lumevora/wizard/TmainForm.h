@@ -126,6 +126,10 @@ private:
     QIcon thumbnailIcon(const QString &file, bool reload = false);
     int viewSelection() const;
     void selectRow(int row);
+    /** Shows the title of entry @p row in the title field (none: empty, disabled). */
+    void showTitleOf(int row);
+    /** Takes the title field's text as the title of the entry it shows. */
+    void titleEdited();
     void styleFromProject();
     void projectFromStyle();
     void listChanged();
@@ -150,6 +154,7 @@ private:
     bool m_firstShow = true;
     bool m_modified = false;
     QString m_projectFile; ///< the file last opened or saved
+    int m_titleRow = -1;   ///< the entry whose title the title field shows
     QLabel *m_panels[4] = {};
     QProgressBar *m_addBar = nullptr;
     QAction *m_buildAction = nullptr;

@@ -31,6 +31,14 @@ TfontForm::TfontForm(const MenuStyle &style, QWidget *parent)
         if (const auto font = pickFont(toFont(m_footerFont), this))
             m_footerFont = fromFont(*font, m_footerFont);
     });
+    connect(ui->btnHeaderColor, &QPushButton::clicked, this, [this] {
+        if (const auto color = pickColor(m_headerFont.color, this))
+            m_headerFont.color = *color;
+    });
+    connect(ui->btnFooterColor, &QPushButton::clicked, this, [this] {
+        if (const auto color = pickColor(m_footerFont.color, this))
+            m_footerFont.color = *color;
+    });
     connect(ui->btnHeaderShadow, &QPushButton::clicked, this, [this] {
         if (const auto color = pickColor(m_headerShadow, this))
             m_headerShadow = *color;

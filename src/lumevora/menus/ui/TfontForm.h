@@ -15,8 +15,8 @@ class TfontForm;
 }
 
 /**
- * @brief "Font Setting": header and footer texts, their fonts and shadow
- * colours. The font and colour choosers are the platform's dialogs; tests
+ * @brief "Font Setting": header and footer texts, their fonts, text colours
+ * and outline colours. The font and colour choosers are the platform's dialogs; tests
  * replace pickFont and pickColor.
  */
 class TfontForm : public QDialog
