@@ -776,20 +776,20 @@ void writeBytes(const QString &file, const QByteArray &bytes)
     f.write(bytes);
 }
 
-/** The words tesseract reads in the frame mplayer shows @p seconds into
- *  title @p title with subtitle stream @p sid on. */
-QString textOnScreen(const QString &dvd, int title, int sid, double seconds, const QString &folder)
+/** The words tesseract reads in picture @p frame of title @p title as
+ *  mplayer shows it with subtitle stream @p sid on. (Played from the start:
+ *  a seek would skip the subtitle's own packet.) */
+QString textOnScreen(const QString &dvd, int title, int sid, int frame, const QString &folder)
 {
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
-    const Result grab =
-        runTool(debianTool(QStringLiteral("mplayer")),
-                {QStringLiteral("-really-quiet"), QStringLiteral("-nosound"), QStringLiteral("-dvd-device"),
-                 dvd, QStringLiteral("dvd://%1").arg(title), QStringLiteral("-sid"), QString::number(sid),
-                 QStringLiteral("-ss"), QString::number(seconds, 'f', 1), QStringLiteral("-frames"),
-                 QStringLiteral("1"), QStringLiteral("-vf"), QStringLiteral("expand=0:0:0:0:1"),
-                 QStringLiteral("-vo"), QStringLiteral("png:outdir=") + folder},
-                folder);
+    const Result grab = runTool(
+        debianTool(QStringLiteral("mplayer")),
+        {QStringLiteral("-really-quiet"), QStringLiteral("-nosound"), QStringLiteral("-dvd-device"), dvd,
+         QStringLiteral("dvd://%1").arg(title), QStringLiteral("-sid"), QString::number(sid),
+         QStringLiteral("-frames"), QString::number(frame), QStringLiteral("-vf"),
+         QStringLiteral("expand=0:0:0:0:1"), QStringLiteral("-vo"), QStringLiteral("png:outdir=") + folder},
+        folder);
     const QStringList frames = QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
     if (frames.isEmpty())
         return QStringLiteral("(no frame: %1)").arg(grab.err);
@@ -805,7 +805,7 @@ TEST_F(DvdBuild, SubtitlesBesideAndInsideTheVideoReachTheDisc)
     // Title 1: two subtitle files beside it, CR LF and a byte order mark, one with markup-like text.
     const QString holiday = clips + QStringLiteral("Holiday.avi");
     makePlainClip(holiday, 5);
-    writeBytes(clips + QStringLiteral("Holiday.en.srt"),
+    writeBytes(clips + QStringLiteral("Holiday.srt"),
                "\xEF\xBB\xBF"
                "1\r\n00:00:00,500 --> 00:00:04,500\r\nHELLO SUNNY BEACH\r\n\r\n");
     writeBytes(clips + QStringLiteral("Holiday.de.srt"),
@@ -837,17 +837,20 @@ TEST_F(DvdBuild, SubtitlesBesideAndInsideTheVideoReachTheDisc)
         const QRegularExpressionMatch m = it.next();
         found << m.captured(1) + QLatin1Char(' ') + m.captured(2);
     }
-    EXPECT_EQ(found, (QStringList{QStringLiteral("01 en"), QStringLiteral("02 de"), QStringLiteral("03 fr")}))
+    // Every title lists every stream of the title set, the file without a language first.
+    EXPECT_EQ(found, (QStringList{QStringLiteral("01 xx"), QStringLiteral("02 de"), QStringLiteral("03 fr")}))
         << listing.out.toStdString();
+    EXPECT_EQ(listing.out.count(QStringLiteral("Subpictures: 03")), 2) << listing.out.toStdString();
 
     const QString shots = dir.path() + QStringLiteral("/shots");
-    const QString english = textOnScreen(dvd, 1, 0, 2.0, shots);
+    const QString english = textOnScreen(dvd, 1, 0, 40, shots);
     EXPECT_TRUE(english.contains(QStringLiteral("HELLO SUNNY BEACH"))) << english.toStdString();
     // The markup is drawn as the characters it is made of.
-    const QString markup = textOnScreen(dvd, 1, 1, 2.0, shots);
-    EXPECT_TRUE(markup.contains(QStringLiteral("amp")) && markup.contains(QStringLiteral("TAG")))
-        << markup.toStdString();
-    const QString bonjour = textOnScreen(dvd, 2, 2, 1.5, shots);
+    const QString markup = textOnScreen(dvd, 1, 1, 40, shots);
+    EXPECT_TRUE(markup.contains(QStringLiteral("<b>&amp;</b> TAG"))) << markup.toStdString();
+    // Hidden until asked for: nothing is drawn before the first subtitle is due.
+    EXPECT_EQ(textOnScreen(dvd, 1, 0, 5, shots), QString());
+    const QString bonjour = textOnScreen(dvd, 2, 2, 50, shots);
     EXPECT_TRUE(bonjour.contains(QStringLiteral("BONJOUR"))) << bonjour.toStdString();
 }
 

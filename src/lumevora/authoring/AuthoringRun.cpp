@@ -219,29 +219,37 @@ QString AuthoringRun::addSubtitles(QStringList &ready, const QProcessEnvironment
     const QString work = QDir(m_options.menus.workFolder).filePath(QStringLiteral("subtitles"));
     for (int t = 0; t < ready.size() && t < m_options.subtitles.size(); ++t) {
         const Options::Subtitles &title = m_options.subtitles.at(t);
+        // Each stream number the title gets: a drawn source, or none for a blank stream.
+        std::vector<std::pair<int, const SubtitleSource *>> streams;
+        for (int k = 0; k < title.drawn.size() && k < title.streams.size(); ++k)
+            if (title.streams.at(k) >= 0)
+                streams.emplace_back(title.streams.at(k), &title.drawn.at(k));
+        for (int stream : title.blank)
+            streams.emplace_back(stream, nullptr);
         bool ownStep = false; // ready[t] is a multiplexer's output of this run
-        for (int k = 0; k < title.drawn.size() && k < title.streams.size(); ++k) {
-            const int stream = title.streams.at(k);
-            if (stream < 0)
-                continue;
+        for (const auto &[stream, source] : streams) {
             if (isCancelRequested())
                 return QStringLiteral("Cancelled");
-            const SubtitleSource &source = title.drawn.at(k);
-            const QString what = source.stream >= 0
-                                     ? QStringLiteral("stream %1 of %2").arg(source.stream).arg(source.file)
-                                     : source.file;
+            // The folders and files are named here; the tools never see the user's names.
+            const QString folder = QDir(work).filePath(QStringLiteral("t%1-%2").arg(t + 1).arg(stream));
+            QDir(folder).removeRecursively();
+            QString what = QStringLiteral("none");
             std::vector<media::TextCue> cues;
             QString why;
-            if (!SubtitleTracks::cuesOf(source, &cues, &why)) {
+            if (source) {
+                what = source->stream >= 0
+                           ? QStringLiteral("stream %1 of %2").arg(source->stream).arg(source->file)
+                           : source->file;
                 // A subtitle that cannot be read costs that subtitle, not the disc.
-                m_log.append(QStringLiteral("Subtitles left out (%1): %2").arg(what, why));
-                continue;
+                if (!SubtitleTracks::cuesOf(*source, &cues, &why))
+                    m_log.append(QStringLiteral("Subtitles left out (%1): %2").arg(what, why));
             }
-            // The folders and files are named here; the tools never see the user's names.
-            const QString folder = QDir(work).filePath(QStringLiteral("t%1-%2").arg(t + 1).arg(k + 1));
-            QDir(folder).removeRecursively();
             std::vector<SubtitleTracks::Picture> pictures;
             if (!SubtitleTracks::draw(cues, frame, folder, &pictures, &why))
+                return why;
+            // A stream with nothing to show still exists in every title, so that a stream
+            // number means the same language throughout the title set.
+            if (pictures.empty() && !SubtitleTracks::drawBlank(folder, &pictures, &why))
                 return why;
             const QString xml = folder + QStringLiteral("/spu.xml");
             QFile file(xml);
@@ -265,7 +273,7 @@ QString AuthoringRun::addSubtitles(QStringList &ready, const QProcessEnvironment
                              .arg(stream + 1)
                              .arg(t + 1)
                              .arg(what)
-                             .arg(pictures.size()));
+                             .arg(cues.empty() ? 0 : pictures.size()));
             m_log.append(ConsoleRunner::commandLine(mux));
             const ConsoleResult result = ConsoleRunner::run(mux);
             if (!result.started)

@@ -30,12 +30,14 @@ public:
         MenuBuilder::Input menus;
         QString spumux;    ///< program name or path; empty: "spumux"
         QString dvdauthor; ///< program name or path; empty: "dvdauthor"
-        /** Per title in disc order, the subtitles drawn into it and the
-         *  subpicture stream number of each (-1: left out); none: no title has any. */
+        /** Per title in disc order, the subtitles drawn into it, the
+         *  subpicture stream number of each (-1: left out) and the numbers it
+         *  gets as empty streams; none: no title has any. */
         struct Subtitles
         {
             QList<SubtitleSource> drawn;
             QList<int> streams;
+            QList<int> blank;
         };
         QList<Subtitles> subtitles;
     };

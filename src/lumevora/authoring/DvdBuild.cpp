@@ -136,12 +136,17 @@ QList<AuthoringRun::Options::Subtitles> DvdBuild::subtitlesOf(const std::vector<
     if (languages)
         *languages = layout.languages;
     QList<AuthoringRun::Options::Subtitles> all;
-    bool drawn = false;
+    bool work = false;
     for (int t = 0; t < titles.size(); ++t) {
-        all << AuthoringRun::Options::Subtitles{titles.at(t).drawn, layout.streams.at(t)};
-        drawn = drawn || !titles.at(t).drawn.isEmpty();
+        AuthoringRun::Options::Subtitles title{titles.at(t).drawn, layout.streams.at(t), {}};
+        // Every title has every stream of the title set: what it lacks it gets empty.
+        for (int n = int(titles.at(t).carried.size()); n < layout.languages.size(); ++n)
+            if (!title.streams.contains(n))
+                title.blank << n;
+        work = work || !title.drawn.isEmpty() || !title.blank.isEmpty();
+        all << title;
     }
-    return drawn ? all : QList<AuthoringRun::Options::Subtitles>();
+    return work ? all : QList<AuthoringRun::Options::Subtitles>();
 }
 
 DiscPlan::MenuLoad DvdBuild::menuLoad(const Options &options)

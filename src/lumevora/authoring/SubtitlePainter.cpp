@@ -75,15 +75,31 @@ struct Layout
     int pixelSize = 0;
 };
 
+/** The outline's width around letters of @p pixelSize. */
+double outlineWidth(int pixelSize)
+{
+    return std::max(2.0, pixelSize / 8.0);
+}
+
+/** What the picture adds around the letters' outline on each side. */
+int margin(int pixelSize)
+{
+    return int(outlineWidth(pixelSize)) + 2;
+}
+
 Layout layOut(const QString &text, const Frame &frame)
 {
-    // Widths are measured as drawn: squeezed or stretched to the pixels' shape.
-    const double width = safeArea(frame).width() * pixelAspect(frame);
     const int largest = frame.ntsc ? 28 : 32;
     const int smallest = frame.ntsc ? 20 : 22;
     Layout layout;
+    // Widths are measured as drawn: squeezed or stretched to the pixels' shape.
+    auto widthFor = [&frame](int size) {
+        return (safeArea(frame).width() - 2 * margin(size)) * pixelAspect(frame);
+    };
+    double width = 0;
     for (int size = largest; size >= smallest; size -= 2) {
         const QFontMetricsF metrics(subtitleFont(size));
+        width = widthFor(size);
         layout.pixelSize = size;
         layout.lines = wrapAll(text, metrics, width);
         if (layout.lines.size() <= MaxLines)
@@ -137,14 +153,15 @@ QImage paint(const QString &text, const Frame &frame, QPoint *at)
     const QFontMetricsF metrics(font);
     const double aspect = pixelAspect(frame);
     const double lineHeight = metrics.lineSpacing();
-    const double outline = std::max(2.0, layout.pixelSize / 8.0);
+    const double outline = outlineWidth(layout.pixelSize);
+    const int pad = margin(layout.pixelSize);
 
     QPainterPath path;
     for (int i = 0; i < layout.lines.size(); ++i) {
         const QString &line = layout.lines.at(i);
         const double x = -metrics.horizontalAdvance(line) / 2;
         // The last line's descenders end at the bottom of the title-safe area.
-        const double y = -metrics.descent() - outline - (layout.lines.size() - 1 - i) * lineHeight;
+        const double y = -metrics.descent() - pad - (layout.lines.size() - 1 - i) * lineHeight;
         path.addText(QPointF(x, y), font, line);
     }
     QTransform place;

@@ -26,7 +26,7 @@ QList<Sidecar> sidecarsOf(const QString &video)
         Sidecar s;
         s.file = f.absoluteFilePath();
         if (name == base) {
-            found.prepend(s);
+            found << s;
         } else if (name.startsWith(base + QLatin1Char('.'))) {
             const QString code = name.mid(base.size() + 1);
             if (!language.match(code).hasMatch())
@@ -35,6 +35,9 @@ QList<Sidecar> sidecarsOf(const QString &video)
             found << s;
         }
     }
+    std::stable_sort(found.begin(), found.end(), [](const Sidecar &a, const Sidecar &b) {
+        return a.language.compare(b.language, Qt::CaseInsensitive) < 0;
+    });
     return found;
 }
 

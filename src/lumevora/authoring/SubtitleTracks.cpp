@@ -92,6 +92,25 @@ bool draw(const std::vector<media::TextCue> &cues, const SubtitlePainter::Frame 
     return true;
 }
 
+bool drawBlank(const QString &folder, std::vector<Picture> *pictures, QString *error)
+{
+    pictures->clear();
+    QDir().mkpath(folder);
+    QImage blank(2, 2, QImage::Format_RGB32);
+    blank.fill(SubtitlePainter::Transparent);
+    Picture p;
+    p.startMs = 0;
+    p.endMs = 40;
+    p.image = QDir(folder).filePath(QStringLiteral("blank.png"));
+    if (!blank.save(p.image, "PNG")) {
+        if (error)
+            *error = QStringLiteral("Cannot write ") + QDir::toNativeSeparators(p.image);
+        return false;
+    }
+    pictures->push_back(p);
+    return true;
+}
+
 QString spumuxXml(const std::vector<Picture> &pictures)
 {
     QString text = QStringLiteral("<subpictures><stream>\n");

@@ -63,6 +63,9 @@ QString timeText(qint64 ms);
 bool draw(const std::vector<media::TextCue> &cues, const SubtitlePainter::Frame &frame, const QString &folder,
           std::vector<Picture> *pictures, QString *error);
 
+/** One picture that shows nothing, for a stream a title has no text for. */
+bool drawBlank(const QString &folder, std::vector<Picture> *pictures, QString *error);
+
 /** The multiplexer's description of @p pictures: one stream of timed
  *  pictures, shown only when the viewer turns the subtitles on. */
 QString spumuxXml(const std::vector<Picture> &pictures);
