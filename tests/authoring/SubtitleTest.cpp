@@ -103,15 +103,18 @@ TEST(SubtitleTracksTest, MultiplexerDescriptionNamesOnlyOurPictures)
                                            {3723450, 3725000, QStringLiteral("second")}};
     std::vector<SubtitleTracks::Picture> pictures;
     QString why;
-    ASSERT_TRUE(SubtitleTracks::draw(cues, SubtitlePainter::Frame{}, folder, &pictures, &why)) << why.toStdString();
+    ASSERT_TRUE(SubtitleTracks::draw(cues, SubtitlePainter::Frame{}, folder, &pictures, &why))
+        << why.toStdString();
     ASSERT_EQ(pictures.size(), 2u);
     const QString xml = SubtitleTracks::spumuxXml(pictures);
     // The text is in the pictures only; the folder's name is escaped.
     EXPECT_FALSE(xml.contains(QStringLiteral("quoted")));
     EXPECT_FALSE(xml.contains(QStringLiteral("<b>")));
     EXPECT_TRUE(xml.contains(QStringLiteral("t1 &amp; &lt;x&gt;/00001.png"))) << xml.toStdString();
-    EXPECT_TRUE(xml.contains(QStringLiteral("start=\"00:00:01.00\" end=\"00:00:02.50\""))) << xml.toStdString();
-    EXPECT_TRUE(xml.contains(QStringLiteral("start=\"01:02:03.45\" end=\"01:02:05.00\""))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("start=\"00:00:01.00\" end=\"00:00:02.50\"")))
+        << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("start=\"01:02:03.45\" end=\"01:02:05.00\"")))
+        << xml.toStdString();
     EXPECT_FALSE(xml.contains(QStringLiteral("force"))) << xml.toStdString();
     EXPECT_TRUE(QFileInfo(pictures[0].image).isFile());
 }
@@ -178,7 +181,8 @@ TEST(SubtitleTracksTest, TitleSetDeclaresEachSubpictureStreamWithItsLanguage)
     input.ready = QStringList{QStringLiteral("/t/1.mpg"), QStringLiteral("/t/2.mpg")};
     input.subtitleLanguages = QStringList{QStringLiteral("en"), QString()};
     const QString hidden = MenuDocuments::dvdXml(input);
-    EXPECT_TRUE(hidden.contains(QStringLiteral("<subpicture lang=\"en\"/><subpicture/>"))) << hidden.toStdString();
+    EXPECT_TRUE(hidden.contains(QStringLiteral("<subpicture lang=\"en\"/><subpicture/>")))
+        << hidden.toStdString();
     EXPECT_EQ(hidden.count(QStringLiteral("<pre>subtitle = 0;</pre>")), 2) << hidden.toStdString();
     input.showSubtitles = true;
     EXPECT_EQ(MenuDocuments::dvdXml(input).count(QStringLiteral("<pre>subtitle = 64;</pre>")), 2);
