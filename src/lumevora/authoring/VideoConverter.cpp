@@ -1,6 +1,7 @@
 #include "lumevora/authoring/VideoConverter.h"
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <cstring>
 
@@ -353,6 +354,7 @@ private:
             out->time_base = in->time_base;
             av_dict_copy(&out->metadata, in->metadata, 0);
             m_carriedOf[i] = out;
+            m_carriedLast[out->index] = AV_NOPTS_VALUE;
         }
     }
 
@@ -363,10 +365,15 @@ private:
         const int64_t start = av_rescale_q(m_videoStart, vs->time_base, in->time_base);
         if (packet->pts == AV_NOPTS_VALUE || packet->pts < start)
             return; // before the title starts: nothing to show it with
-        for (int64_t *ts : {&packet->pts, &packet->dts})
-            if (*ts != AV_NOPTS_VALUE)
-                *ts -= start;
+        // A subpicture is decoded when it is due: one time for both.
+        packet->pts -= start;
+        packet->dts = packet->pts;
         av_packet_rescale_ts(packet, in->time_base, out->time_base);
+        // A time going back (joined recordings) would make the muxer refuse the whole title.
+        int64_t &last = m_carriedLast[out->index];
+        if (last != AV_NOPTS_VALUE && packet->dts <= last)
+            return;
+        last = packet->dts;
         packet->stream_index = out->index;
         packet->pos = -1;
         check(av_interleaved_write_frame(m_out.get(), packet), "cannot write the output");
@@ -937,10 +944,11 @@ private:
     media::SwsPtr m_sws;
     int64_t m_nextPts = 0;
     int64_t m_framesOut = 0;
-    std::vector<Sound> m_sounds;         ///< in the file's order; after m_out, whose streams they point to
-    std::vector<int> m_soundOf;          ///< input stream -> index in m_sounds, -1 for none
-    std::vector<AVStream *> m_carriedOf; ///< input stream -> its copy in the output (owned by it), or null
-    std::vector<int> m_soundChannels;    ///< the disc's channels of each sound stream, in every pass
+    std::vector<Sound> m_sounds;          ///< in the file's order; after m_out, whose streams they point to
+    std::vector<int> m_soundOf;           ///< input stream -> index in m_sounds, -1 for none
+    std::vector<AVStream *> m_carriedOf;  ///< input stream -> its copy in the output (owned by it), or null
+    std::map<int, int64_t> m_carriedLast; ///< output stream -> time of the last subpicture written
+    std::vector<int> m_soundChannels;     ///< the disc's channels of each sound stream, in every pass
 
     QElapsedTimer m_clock;
     qint64 m_lastReport = -1000;
