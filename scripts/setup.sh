@@ -9,7 +9,7 @@ PACKAGES=(
   libqt6svg6 qt6-tools-dev-tools libgl-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   zlib1g-dev libjpeg62-turbo-dev libheif-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
-  ffmpeg dvdauthor mplayer lsdvd
+  ffmpeg dvdauthor mplayer lsdvd tesseract-ocr tesseract-ocr-eng
   libburn-dev libisofs-dev genisoimage
   locales-all fonts-dejavu-core fontconfig xvfb xauth tesseract-ocr tesseract-ocr-eng clang libclang-rt-14-dev
   qt6-svg-dev clang-format file dpkg-dev desktop-file-utils appstream shared-mime-info man-db

@@ -748,6 +748,112 @@ TEST_F(DvdBuild, EverySoundStreamReachesTheDiscWithItsLanguage)
         << listing.out.toStdString();
 }
 
+/** A plain clip of @p seconds with sound; @p extra adds inputs and options before the output. */
+void makePlainClip(const QString &file, int seconds, const QStringList &extra = {})
+{
+    const QString d = QString::number(seconds);
+    QStringList args{QStringLiteral("-loglevel"),
+                     QStringLiteral("error"),
+                     QStringLiteral("-y"),
+                     QStringLiteral("-f"),
+                     QStringLiteral("lavfi"),
+                     QStringLiteral("-i"),
+                     QStringLiteral("color=c=0x203060:size=320x240:rate=25:duration=") + d,
+                     QStringLiteral("-f"),
+                     QStringLiteral("lavfi"),
+                     QStringLiteral("-i"),
+                     QStringLiteral("sine=frequency=440:duration=") + d};
+    args << extra << QStringLiteral("-c:v") << QStringLiteral("mpeg4") << QStringLiteral("-c:a")
+         << QStringLiteral("mp3") << file;
+    const Result r = runTool(debianTool(QStringLiteral("ffmpeg")), args);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+}
+
+void writeBytes(const QString &file, const QByteArray &bytes)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+/** The words tesseract reads in picture @p frame of title @p title as
+ *  mplayer shows it with subtitle stream @p sid on. (Played from the start:
+ *  a seek would skip the subtitle's own packet.) */
+QString textOnScreen(const QString &dvd, int title, int sid, int frame, const QString &folder)
+{
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const Result grab = runTool(
+        debianTool(QStringLiteral("mplayer")),
+        {QStringLiteral("-really-quiet"), QStringLiteral("-nosound"), QStringLiteral("-dvd-device"), dvd,
+         QStringLiteral("dvd://%1").arg(title), QStringLiteral("-sid"), QString::number(sid),
+         QStringLiteral("-frames"), QString::number(frame), QStringLiteral("-vf"),
+         QStringLiteral("expand=0:0:0:0:1"), QStringLiteral("-vo"), QStringLiteral("png:outdir=") + folder},
+        folder);
+    const QStringList frames = QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    if (frames.isEmpty())
+        return QStringLiteral("(no frame: %1)").arg(grab.err);
+    const Result ocr = runTool(debianTool(QStringLiteral("tesseract")),
+                               {QDir(folder).filePath(frames.last()), QStringLiteral("stdout")}, folder);
+    return ocr.out.simplified();
+}
+
+TEST_F(DvdBuild, SubtitlesBesideAndInsideTheVideoReachTheDisc)
+{
+    if (debianTool(QStringLiteral("mplayer")).isEmpty() || debianTool(QStringLiteral("tesseract")).isEmpty())
+        GTEST_SKIP() << "mplayer or tesseract is not installed";
+    // Title 1: two subtitle files beside it, CR LF and a byte order mark, one with markup-like text.
+    const QString holiday = clips + QStringLiteral("Holiday.avi");
+    makePlainClip(holiday, 5);
+    writeBytes(clips + QStringLiteral("Holiday.srt"),
+               "\xEF\xBB\xBF"
+               "1\r\n00:00:00,500 --> 00:00:04,500\r\nHELLO SUNNY BEACH\r\n\r\n");
+    writeBytes(clips + QStringLiteral("Holiday.de.srt"),
+               "1\n00:00:00,500 --> 00:00:04,500\n<b>&amp;</b> TAG\n");
+    // Title 2: a SubRip stream inside the video, in French.
+    const QString inner = clips + QStringLiteral("inner.srt");
+    writeBytes(inner, "1\n00:00:00,500 --> 00:00:03,000\nBONJOUR\n");
+    const QString french = clips + QStringLiteral("french.mkv");
+    makePlainClip(french, 3,
+                  {QStringLiteral("-i"), inner, QStringLiteral("-map"), QStringLiteral("0:v"),
+                   QStringLiteral("-map"), QStringLiteral("1:a"), QStringLiteral("-map"),
+                   QStringLiteral("2:s"), QStringLiteral("-c:s"), QStringLiteral("srt"),
+                   QStringLiteral("-metadata:s:s:0"), QStringLiteral("language=fre")});
+    QFile::remove(inner);
+    if (HasFatalFailure())
+        return;
+
+    const Result build = lumevora({QStringLiteral("--build"), holiday, french, QStringLiteral("--standard"),
+                                   QStringLiteral("PAL"), QStringLiteral("--chapters"), QStringLiteral("0")});
+    ASSERT_EQ(build.code, 0) << build.out.toStdString() << build.err.toStdString();
+    const QString dvd = build.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last();
+
+    const Result listing = runTool(debianTool(QStringLiteral("lsdvd")), {QStringLiteral("-s"), dvd});
+    ASSERT_EQ(listing.code, 0) << listing.err.toStdString();
+    const QString first = listing.out.section(QStringLiteral("Title: 02"), 0, 0);
+    static const QRegularExpression subtitle(QStringLiteral("Subtitle: (\\d+), Language: (\\w+)"));
+    QStringList found;
+    for (auto it = subtitle.globalMatch(first); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        found << m.captured(1) + QLatin1Char(' ') + m.captured(2);
+    }
+    // Every title lists every stream of the title set, the file without a language first.
+    EXPECT_EQ(found, (QStringList{QStringLiteral("01 xx"), QStringLiteral("02 de"), QStringLiteral("03 fr")}))
+        << listing.out.toStdString();
+    EXPECT_EQ(listing.out.count(QStringLiteral("Subpictures: 03")), 2) << listing.out.toStdString();
+
+    const QString shots = dir.path() + QStringLiteral("/shots");
+    const QString english = textOnScreen(dvd, 1, 0, 40, shots);
+    EXPECT_TRUE(english.contains(QStringLiteral("HELLO SUNNY BEACH"))) << english.toStdString();
+    // The markup is drawn as the characters it is made of.
+    const QString markup = textOnScreen(dvd, 1, 1, 40, shots);
+    EXPECT_TRUE(markup.contains(QStringLiteral("<b>&amp;</b> TAG"))) << markup.toStdString();
+    // Hidden until asked for: nothing is drawn before the first subtitle is due.
+    EXPECT_EQ(textOnScreen(dvd, 1, 0, 5, shots), QString());
+    const QString bonjour = textOnScreen(dvd, 2, 2, 50, shots);
+    EXPECT_TRUE(bonjour.contains(QStringLiteral("BONJOUR"))) << bonjour.toStdString();
+}
+
 /** Mean and peak loudness (dB) of @p file's first sound stream. */
 QPair<double, double> loudness(const QString &file)
 {

@@ -498,9 +498,8 @@ TEST_F(ConversionTest, DvdPictureWithOtherSoundIsCopiedAndGetsAc3)
         EXPECT_EQ(f.videoCodec, QStringLiteral("mpeg2video"));
         EXPECT_EQ(f.audioCodec, QStringLiteral("ac3")) << qPrintable(task.input);
         EXPECT_EQ(f.sampleRate, 48000) << qPrintable(task.input);
-        // Mono stays mono; a video without sound gets silent stereo.
-        EXPECT_EQ(f.channels, task.input.contains(QStringLiteral("no sound")) ? 2 : 1)
-            << qPrintable(task.input);
+        // Mono stays mono; a video without sound gets the title set's stream as silence.
+        EXPECT_EQ(f.channels, 1) << qPrintable(task.input);
         EXPECT_NEAR(f.seconds, 2.0, 0.3) << qPrintable(task.input);
         EXPECT_EQ(QFileInfo(task.output).size() % 2048, 0) << "whole 2048-byte packs";
         const QByteArray original = pictureStreamHash(task.input);

@@ -105,8 +105,13 @@ TEST(CapacityGaugeTest, TitlesComeFromTheEntriesInOrder)
                     QStringLiteral("01:02:03")});
     project.append({QStringLiteral("/t/1.bmp"), QStringLiteral("/v/phone.mp4"), QStringLiteral("10k"),
                     QStringLiteral("00:00:30")});
-    const std::vector<DiscPlan::Title> titles = CapacityGauge::titles(
-        project, [](const QString &video) { return video.endsWith(QStringLiteral(".mpg")); });
+    const std::vector<DiscPlan::Title> titles = CapacityGauge::titles(project, [](const QString &video) {
+        DiscPlan::Title t;
+        t.copied = video.endsWith(QStringLiteral(".mpg"));
+        t.audioKbps = t.copied ? 448 : 2 * 448;
+        t.subtitleStreams = t.copied ? 0 : 1;
+        return t;
+    });
     ASSERT_EQ(titles.size(), 2u);
     EXPECT_EQ(titles[0].name, QStringLiteral("/v/ready.mpg"));
     EXPECT_EQ(titles[0].durationUs, 3723LL * 1000000);
@@ -114,6 +119,9 @@ TEST(CapacityGaugeTest, TitlesComeFromTheEntriesInOrder)
     EXPECT_TRUE(titles[0].copied);
     EXPECT_EQ(titles[1].durationUs, 30LL * 1000000);
     EXPECT_FALSE(titles[1].copied);
+    // Every sound and subtitle stream the probe found is counted.
+    EXPECT_EQ(titles[1].audioKbps, 2 * 448);
+    EXPECT_EQ(titles[1].subtitleStreams, 1);
 }
 
 TEST(DvdTypeRulesTest, CountriesDecideTheStandard)

@@ -51,6 +51,9 @@ CliParser makeParser()
     parser.addOption(QStringLiteral("--menu-music"), QStringLiteral("FILE"),
                      QStringLiteral("music the menu pages loop (at most %1 seconds of it; default silence)")
                          .arg(MenuVideo::MaxMusicSeconds));
+    parser.addOption(QStringLiteral("--show-subtitles"), QString(),
+                     QStringLiteral("show the first subtitles when a title starts (default: hidden until "
+                                    "the viewer turns them on, unless the settings say otherwise)"));
     return parser;
 }
 
@@ -111,8 +114,8 @@ std::optional<CommandLine> CommandLine::parse(const QStringList &arguments, QStr
             return bad(QStringLiteral("--project belongs to --build."));
         if (cl.videos.isEmpty())
             return bad(QStringLiteral("You have to add at least one video file."));
-        for (const char *buildOnly :
-             {"--disc", "--chapters", "--dry-run", "--no-play-all", "--no-scene-menus", "--menu-music"})
+        for (const char *buildOnly : {"--disc", "--chapters", "--dry-run", "--no-play-all",
+                                      "--no-scene-menus", "--menu-music", "--show-subtitles"})
             if (parser.isSet(QLatin1String(buildOnly)))
                 return bad(QLatin1String(buildOnly) + QStringLiteral(" belongs to --build."));
     } else if (parser.isSet(QStringLiteral("--project"))) {
@@ -164,6 +167,7 @@ std::optional<CommandLine> CommandLine::parse(const QStringList &arguments, QStr
     }
     cl.noPlayAll = parser.isSet(QStringLiteral("--no-play-all"));
     cl.noSceneMenus = parser.isSet(QStringLiteral("--no-scene-menus"));
+    cl.showSubtitles = parser.isSet(QStringLiteral("--show-subtitles"));
     if (parser.isSet(QStringLiteral("--menu-music")))
         cl.menuMusic = parser.value(QStringLiteral("--menu-music"));
     if (parser.isSet(QStringLiteral("--header")))
@@ -183,7 +187,7 @@ QString CommandLine::usage()
         "  lumevora --build [--project FILE.lvp] [VIDEO ...] [--standard NTSC|PAL] [--aspect 4:3|16:9]\n"
         "                   [--per-page 4|6|8] [--header TEXT] [--footer TEXT] [--background PICTURE]\n"
         "                   [--disc 5|9] [--chapters MINUTES] [--dry-run] [--quality auto|fast|best]\n"
-        "                   [--no-play-all] [--no-scene-menus] [--menu-music FILE]\n"
+        "                   [--no-play-all] [--no-scene-menus] [--menu-music FILE] [--show-subtitles]\n"
         "      Converts the videos, makes the menus and authors a DVD folder; prints where it is.\n"
         "      With --dry-run prints how the titles fill the disc and converts nothing.\n"
         "  lumevora --save-project FILE.lvp VIDEO ...\n"

@@ -28,6 +28,7 @@ struct CommandLine
     bool noPlayAll = false;                         ///< leave "Play all" off the menu
     bool noSceneMenus = false;                      ///< no scene pages for titles with chapters
     std::optional<QString> menuMusic;               ///< music the menu pages loop
+    bool showSubtitles = false;                     ///< the first subtitles show when a title starts
 
     /** Parses the arguments after the program name; nullopt with @p error
      *  set when they make no sense. */

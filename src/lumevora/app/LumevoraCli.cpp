@@ -187,6 +187,7 @@ int planBuild(const CommandLine &cl, BuildPlan &plan, QTextStream &err)
         storedMinutes >= 0 && storedMinutes <= DiscPlan::MaxChapterMinutes ? storedMinutes
                                                                            : DiscPlan::DefaultChapterMinutes);
     options.conversion.menus = DvdBuild::menuLoad(options);
+    options.showSubtitles = cl.showSubtitles || DvdBuild::storedShowSubtitles();
     // A project file may name a URL or a file that is gone.
     const QString problem = DvdBuild::check(options);
     if (!problem.isEmpty()) {

@@ -211,6 +211,92 @@ Job::Outcome AuthoringRun::conclude(bool ok)
     return Outcome::Failed;
 }
 
+QString AuthoringRun::addSubtitles(QStringList &ready, const QProcessEnvironment &env)
+{
+    SubtitlePainter::Frame frame;
+    frame.ntsc = m_options.menus.standard == VideoStandard::Ntsc;
+    frame.wide = m_options.menus.aspectCode == 3;
+    const QString work = QDir(m_options.menus.workFolder).filePath(QStringLiteral("subtitles"));
+    for (int t = 0; t < ready.size() && t < m_options.subtitles.size(); ++t) {
+        const Options::Subtitles &title = m_options.subtitles.at(t);
+        // Each stream number the title gets: a drawn source, or none for a blank stream.
+        std::vector<std::pair<int, const SubtitleSource *>> streams;
+        for (int k = 0; k < title.drawn.size() && k < title.streams.size(); ++k)
+            if (title.streams.at(k) >= 0)
+                streams.emplace_back(title.streams.at(k), &title.drawn.at(k));
+        for (int stream : title.blank)
+            streams.emplace_back(stream, nullptr);
+        bool ownStep = false; // ready[t] is a multiplexer's output of this run
+        for (const auto &[stream, source] : streams) {
+            if (isCancelRequested())
+                return QStringLiteral("Cancelled");
+            // The folders and files are named here; the tools never see the user's names.
+            const QString folder = QDir(work).filePath(QStringLiteral("t%1-%2").arg(t + 1).arg(stream));
+            QDir(folder).removeRecursively();
+            QString what = QStringLiteral("none");
+            std::vector<media::TextCue> cues;
+            QString why;
+            if (source) {
+                what = source->stream >= 0
+                           ? QStringLiteral("stream %1 of %2").arg(source->stream).arg(source->file)
+                           : source->file;
+                // A subtitle that cannot be read costs that subtitle, not the disc.
+                if (!SubtitleTracks::cuesOf(*source, &cues, &why))
+                    m_log.append(QStringLiteral("Subtitles left out (%1): %2").arg(what, why));
+            }
+            std::vector<SubtitleTracks::Picture> pictures;
+            if (!SubtitleTracks::draw(cues, frame, folder, &pictures, &why))
+                return why;
+            // A stream with nothing to show still exists in every title, so that a stream
+            // number means the same language throughout the title set.
+            if (pictures.empty() && !SubtitleTracks::drawBlank(folder, &pictures, &why))
+                return why;
+            const QString xml = folder + QStringLiteral("/spu.xml");
+            QFile file(xml);
+            if (!file.open(QIODevice::WriteOnly) ||
+                file.write(SubtitleTracks::spumuxXml(pictures).toUtf8()) < 0 || !file.flush())
+                return QStringLiteral("Cannot write ") + QDir::toNativeSeparators(xml);
+            file.close();
+
+            const QString muxed =
+                m_titleFolder +
+                QStringLiteral("title%1-s%2.mpg").arg(t + 1, 2, 10, QLatin1Char('0')).arg(stream);
+            ConsoleRun mux;
+            mux.program = m_spumux;
+            mux.arguments = {QStringLiteral("-s"), QString::number(stream), xml};
+            mux.stdinFile = ready.at(t);
+            mux.stdoutFile = muxed;
+            mux.workingFolder = folder;
+            mux.environment = env;
+            mux.cancel = cancelToken();
+            m_log.append(QStringLiteral("Subtitles %1 of title %2: %3 (%4 pictures)")
+                             .arg(stream + 1)
+                             .arg(t + 1)
+                             .arg(what)
+                             .arg(cues.empty() ? 0 : pictures.size()));
+            m_log.append(ConsoleRunner::commandLine(mux));
+            const ConsoleResult result = ConsoleRunner::run(mux);
+            if (!result.started)
+                return result.error;
+            if (result.cancelled)
+                return QStringLiteral("Cancelled");
+            m_log.appendOutput(result.output);
+            bool refused = result.exitCode != 0;
+            for (const QString &line : result.lines())
+                refused = refused || line.startsWith(QLatin1String("ERR:"));
+            if (refused || !QFileInfo(muxed).isFile())
+                return QStringLiteral("The subtitles of title %1 could not be added.").arg(t + 1);
+            // The step before is of no further use; the staged title itself is only a link.
+            if (ownStep)
+                QFile::remove(ready.at(t));
+            ready[t] = muxed;
+            ownStep = true;
+            QDir(folder).removeRecursively();
+        }
+    }
+    return QString();
+}
+
 Job::Outcome AuthoringRun::work()
 {
     MenuBuilder::Input in = m_options.menus;
@@ -218,6 +304,7 @@ Job::Outcome AuthoringRun::work()
     m_titleFolder.clear();
     m_step = 0;
     m_succeeded = false;
+    m_spumux.clear();
     setMenuProgress(0);
     setAuthoringProgress(0);
     const QString cancelled = QStringLiteral("Cancelled");
@@ -231,6 +318,7 @@ Job::Outcome AuthoringRun::work()
         return fail(problem);
 
     const QString spumux = findTool(m_options.spumux.isEmpty() ? QStringLiteral("spumux") : m_options.spumux);
+    m_spumux = spumux;
     const QString dvdauthor =
         findTool(m_options.dvdauthor.isEmpty() ? QStringLiteral("dvdauthor") : m_options.dvdauthor);
     if (spumux.isEmpty() || dvdauthor.isEmpty())
@@ -247,6 +335,14 @@ Job::Outcome AuthoringRun::work()
     in.ready = stageTitles(in.ready, m_titleFolder, &why);
     if (in.ready.isEmpty())
         return fail(why);
+
+    if (!m_options.subtitles.isEmpty()) {
+        const QString subtitleWhy = addSubtitles(in.ready, toolEnvironment(in.standard));
+        if (isCancelRequested())
+            return fail(cancelled);
+        if (!subtitleWhy.isEmpty())
+            return fail(subtitleWhy);
+    }
 
     if (in.style.sceneMenus && MenuBuilder::planOf(in).sceneMenu.count(0) < in.thumbnails.size()) {
         m_log.append(QStringLiteral("Creating scene thumbnails"));

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "common/platform/Job.h"
+#include "lumevora/authoring/SubtitleTracks.h"
 #include "lumevora/authoring/WorkLog.h"
 #include "lumevora/menus/MenuBuilder.h"
 
@@ -29,6 +30,16 @@ public:
         MenuBuilder::Input menus;
         QString spumux;    ///< program name or path; empty: "spumux"
         QString dvdauthor; ///< program name or path; empty: "dvdauthor"
+        /** Per title in disc order, the subtitles drawn into it, the
+         *  subpicture stream number of each (-1: left out) and the numbers it
+         *  gets as empty streams; none: no title has any. */
+        struct Subtitles
+        {
+            QList<SubtitleSource> drawn;
+            QList<int> streams;
+            QList<int> blank;
+        };
+        QList<Subtitles> subtitles;
     };
 
     explicit AuthoringRun(Options options, QObject *parent = nullptr);
@@ -100,6 +111,9 @@ private:
     };
 
     void advance();
+    /** Draws the titles' subtitles and multiplexes them into @p ready (each
+     *  replaced by its title with subtitles); an empty text when all went in. */
+    QString addSubtitles(QStringList &ready, const QProcessEnvironment &env);
     Outcome fail(const QString &reason);
     Outcome conclude(bool ok);
     void setMenuProgress(int percent);
@@ -111,4 +125,5 @@ private:
     int m_stepTotal = 1;
     bool m_succeeded = false;
     QString m_titleFolder;
+    QString m_spumux; ///< the multiplexer found for this run
 };

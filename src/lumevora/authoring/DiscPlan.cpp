@@ -141,11 +141,13 @@ Plan make(const std::vector<Title> &titles, Disc disc, QualityChoice quality,
     for (const Title &t : titles) {
         plan.totalUs += std::max<qint64>(0, t.durationUs);
         if (t.copied) {
-            copiedBytes += std::max<qint64>(0, t.fileSize);
+            copiedBytes +=
+                std::max<qint64>(0, t.fileSize) +
+                packedBytes(millisecondsOf(t.durationUs), std::max(0, t.subtitleStreams) * SubtitleKbps);
             copiedUs += std::max<qint64>(0, t.durationUs);
         } else {
             convertedMs += millisecondsOf(t.durationUs);
-            soundBytes += packedBytes(millisecondsOf(t.durationUs), std::max(0, t.audioKbps));
+            soundBytes += packedBytes(millisecondsOf(t.durationUs), t.streamsKbps());
         }
     }
 
@@ -170,8 +172,10 @@ Plan make(const std::vector<Title> &titles, Disc disc, QualityChoice quality,
         PlannedTitle p;
         p.title = t;
         p.videoKbps = t.copied ? 0 : rate;
-        p.estimatedBytes =
-            t.copied ? std::max<qint64>(0, t.fileSize) : convertedBytes(t.durationUs, rate, t.audioKbps);
+        p.estimatedBytes = t.copied ? std::max<qint64>(0, t.fileSize) +
+                                          packedBytes(millisecondsOf(t.durationUs),
+                                                      std::max(0, t.subtitleStreams) * SubtitleKbps)
+                                    : convertedBytes(t.durationUs, rate, t.streamsKbps());
         plan.estimatedBytes += p.estimatedBytes;
         plan.titles.push_back(p);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,8 @@ constexpr int DefaultVideoKbps = 6000;
 /** Below this the pictures of a converted title are too blocky to offer. */
 constexpr int LowestVideoKbps = 2000;
 constexpr int AudioKbps = 448;
+/** What one subtitle stream takes on average: a few pictures a minute. */
+constexpr int SubtitleKbps = 10;
 /** Share of the disc kept for menus, tables and rate overshoot, in percent. */
 constexpr int ReservePercent = 3;
 /** Pack and packet headers around a converted title's streams, in percent. */
@@ -90,6 +93,11 @@ struct Title
     bool copied = false;   ///< its picture is not encoded again (DVD-ready, or only the sound converted)
     /** Its converted sound streams together, in kb/s. */
     int audioKbps = AudioKbps;
+    /** Subtitle streams added to it (a copied title's own are in its file size). */
+    int subtitleStreams = 0;
+
+    /** Sound and subtitles together, in kb/s. */
+    int streamsKbps() const { return std::max(0, audioKbps) + std::max(0, subtitleStreams) * SubtitleKbps; }
 };
 
 struct PlannedTitle

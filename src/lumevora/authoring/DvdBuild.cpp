@@ -5,6 +5,7 @@
 
 #include "common/media/MediaInput.h"
 #include "common/platform/AppFolders.h"
+#include "common/platform/SettingsStore.h"
 #include "common/platform/TimeText.h"
 #include "lumevora/authoring/BuildCheck.h"
 #include "lumevora/menus/MenuVideo.h"
@@ -112,6 +113,40 @@ void DvdBuild::recoverDvdFolder(const QString &dataFolder)
         }
     }
     QDir(data.filePath(StagingName)).removeRecursively();
+}
+
+bool DvdBuild::storedShowSubtitles()
+{
+    return SettingsStore().intValueOr(QStringLiteral("ShowSubtitles"), 0) != 0;
+}
+
+QList<AuthoringRun::Options::Subtitles> DvdBuild::subtitlesOf(const std::vector<ProbedVideo> &probed,
+                                                              QStringList *languages)
+{
+    QList<SubtitleTracks::TitleStreams> titles;
+    for (const ProbedVideo &p : probed) {
+        SubtitleTracks::TitleStreams title;
+        for (const media::SubtitleStream &s : p.probe.subtitles)
+            if (s.dvd)
+                title.carried << discLanguage(s.language);
+        title.drawn = SubtitleTracks::sourcesOf(p.video, p.probe);
+        titles << title;
+    }
+    const SubtitleTracks::Layout layout = SubtitleTracks::layout(titles);
+    if (languages)
+        *languages = layout.languages;
+    QList<AuthoringRun::Options::Subtitles> all;
+    bool work = false;
+    for (int t = 0; t < titles.size(); ++t) {
+        AuthoringRun::Options::Subtitles title{titles.at(t).drawn, layout.streams.at(t), {}};
+        // Every title has every stream of the title set: what it lacks it gets empty.
+        for (int n = int(titles.at(t).carried.size()); n < layout.languages.size(); ++n)
+            if (!title.streams.contains(n))
+                title.blank << n;
+        work = work || !title.drawn.isEmpty() || !title.blank.isEmpty();
+        all << title;
+    }
+    return work ? all : QList<AuthoringRun::Options::Subtitles>();
 }
 
 DiscPlan::MenuLoad DvdBuild::menuLoad(const Options &options)
@@ -240,6 +275,7 @@ void DvdBuild::planned(Job::Outcome outcome, const QString &error)
     DvdConversionJob::Options conversion = m_options.conversion;
     conversion.outputFolder = mpegFolder() + QLatin1Char('/');
     m_soundLanguages = DvdConversionJob::soundLanguages(planning->probed);
+    m_subtitles = subtitlesOf(planning->probed, &m_subtitleLanguages);
     conversion.probed = std::move(planning->probed);
     m_conversion = std::make_unique<DvdConversionJob>(std::move(conversion));
     DvdConversionJob *job = m_conversion.get();
@@ -324,6 +360,9 @@ void DvdBuild::startAuthoring()
     options.menus.ready = m_readyList;
     options.menus.chapters = DiscPlan::chapterLists(m_conversion->plan(), m_options.chapterMinutes);
     options.menus.audioLanguages = m_soundLanguages;
+    options.menus.subtitleLanguages = m_subtitleLanguages;
+    options.menus.showSubtitles = m_options.showSubtitles;
+    options.subtitles = m_subtitles;
     m_authoring = std::make_unique<AuthoringRun>(options);
     AuthoringRun *run = m_authoring.get();
     connect(run, &Job::logLine, this, &DvdBuild::line);

@@ -41,6 +41,9 @@ public:
         QString dataFolder;                                   ///< empty: the data folder's "lumevora"
         QString spumux;                                       ///< empty: "spumux" (tests give stand-ins)
         QString dvdauthor;                                    ///< empty: "dvdauthor"
+        /** The first subtitle stream is shown when a title starts; else the
+         *  subtitles wait until the viewer turns them on. */
+        bool showSubtitles = false;
     };
 
     /** One row of the conversion table. */
@@ -63,6 +66,15 @@ public:
     explicit DvdBuild(Options options, QObject *parent = nullptr);
     /** Cancels what still runs and waits for it. */
     ~DvdBuild() override;
+
+    /** Whether subtitles are shown from the start, kept in the settings as
+     *  "ShowSubtitles" (0 or 1; missing: not shown). */
+    static bool storedShowSubtitles();
+    /** The subtitles each of @p probed's titles gets, in disc order (empty
+     *  when none has any), and the languages of the title set's subpicture
+     *  streams (@p languages). */
+    static QList<AuthoringRun::Options::Subtitles> subtitlesOf(const std::vector<ProbedVideo> &probed,
+                                                               QStringList *languages);
 
     /** The data folder's "lumevora" folder, with a final '/'. */
     static QString defaultDataFolder();
@@ -142,7 +154,9 @@ private:
     bool m_authored = false;
     bool m_lockRefused = false;
     std::optional<DiscPlan::Plan> m_plan;
-    QStringList m_soundLanguages; ///< of the titles' sound streams, for the title set
+    QStringList m_soundLanguages;    ///< of the titles' sound streams, for the title set
+    QStringList m_subtitleLanguages; ///< of the titles' subpicture streams, for the title set
+    QList<AuthoringRun::Options::Subtitles> m_subtitles;
     std::unique_ptr<VideoProbeJob> m_planning;
     std::unique_ptr<DvdConversionJob> m_conversion;
     std::unique_ptr<AuthoringRun> m_authoring;

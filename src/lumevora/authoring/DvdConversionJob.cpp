@@ -13,6 +13,7 @@
 #include "common/platform/AppFolders.h"
 #include "common/platform/SettingsStore.h"
 #include "lumevora/authoring/DvdProbe.h"
+#include "lumevora/authoring/SubtitleTracks.h"
 #include "lumevora/authoring/VideoConverter.h"
 #include "lumevora/authoring/BuildCheck.h"
 
@@ -72,6 +73,11 @@ std::optional<std::vector<ProbedVideo>> DvdConversionJob::probeVideos(const Opti
         p.readiness = dvdReadiness(p.probe, options.ntsc, options.aspectText);
         all.push_back(p);
     }
+    // A ready title whose sound streams differ from the title set's gets its sound converted.
+    const SoundLayout layout = soundLayout(all);
+    for (int t = 0; t < int(all.size()); ++t)
+        if (all[size_t(t)].readiness == DvdReadiness::Ready && !layout.asTheyAre.at(t))
+            all[size_t(t)].readiness = DvdReadiness::ConvertSound;
     return all;
 }
 
@@ -88,32 +94,98 @@ int DvdConversionJob::soundKbps(const VideoProbe &probe)
     return kbps;
 }
 
+DvdConversionJob::SoundLayout DvdConversionJob::soundLayout(const std::vector<ProbedVideo> &probed)
+{
+    SoundLayout layout;
+    for (const ProbedVideo &p : probed) {
+        QList<int> sources(layout.languages.size(), -1);
+        const int streams = int(p.probe.sounds.size());
+        for (int i = 0; i < streams; ++i) {
+            const QString language = discLanguage(p.probe.sounds.at(i).language);
+            int slot = -1;
+            if (!language.isEmpty())
+                slot = int(layout.languages.indexOf(language));
+            if (slot >= 0 && sources.at(slot) >= 0)
+                slot = -1; // a second stream of one language gets a slot of its own
+            if (slot < 0 && language.isEmpty() && i < sources.size() && sources.at(i) < 0)
+                slot = i;
+            if (slot < 0 && sources.size() < media::dvd::MaxSoundStreams) {
+                slot = int(sources.size());
+                sources << -1;
+                layout.languages << language;
+                layout.channels << 1;
+                for (QList<int> &earlier : layout.sources)
+                    earlier << -1;
+            }
+            if (slot < 0) {
+                // The disc's slots are all taken: the first this title leaves silent.
+                slot = int(sources.indexOf(-1));
+                if (slot < 0)
+                    continue;
+            }
+            sources[slot] = i;
+            if (layout.languages.at(slot).isEmpty())
+                layout.languages[slot] = language;
+            layout.channels[slot] =
+                std::max(layout.channels.at(slot), media::dvd::discChannels(p.probe.sounds.at(i).channels));
+        }
+        layout.sources << sources;
+    }
+    for (int t = 0; t < layout.sources.size(); ++t) {
+        const QList<int> &sources = layout.sources.at(t);
+        const ProbedVideo &p = probed[size_t(t)];
+        bool same = true;
+        for (int slot = 0; slot < sources.size(); ++slot)
+            same = same && sources.at(slot) == slot &&
+                   media::dvd::discChannels(p.probe.sounds.at(slot).channels) == layout.channels.at(slot);
+        // A title without sound gets its silent stereo as before when no title has any.
+        layout.asTheyAre << (same || (sources.isEmpty() && p.probe.sounds.isEmpty()));
+    }
+    return layout;
+}
+
 QStringList DvdConversionJob::soundLanguages(const std::vector<ProbedVideo> &probed)
 {
-    QStringList languages;
-    for (const ProbedVideo &p : probed) {
-        const int streams = std::min<int>(int(p.probe.sounds.size()), media::dvd::MaxSoundStreams);
-        for (int i = 0; i < streams; ++i) {
-            if (i >= languages.size())
-                languages << QString();
-            if (languages.at(i).isEmpty())
-                languages[i] = discLanguage(p.probe.sounds.at(i).language);
-        }
-    }
-    return languages;
+    return soundLayout(probed).languages;
+}
+
+std::vector<VideoConverter::SoundSlot> DvdConversionJob::soundSlots(const SoundLayout &layout, int title)
+{
+    std::vector<VideoConverter::SoundSlot> streams;
+    if (layout.plain() || title < 0 || title >= layout.sources.size())
+        return streams;
+    for (int slot = 0; slot < layout.channels.size(); ++slot)
+        streams.push_back({layout.sources.at(title).at(slot), layout.channels.at(slot)});
+    return streams;
+}
+
+DiscPlan::Title DvdConversionJob::titleOf(const ProbedVideo &p)
+{
+    DiscPlan::Title t;
+    t.name = p.video;
+    t.durationUs = p.probe.durationUs;
+    t.fileSize = p.probe.fileSize;
+    // A copied picture keeps the title at about its file size.
+    t.copied = p.readiness != DvdReadiness::Convert;
+    t.audioKbps = soundKbps(p.probe);
+    // Drawn subtitles are added to every title; carried ones are in a copied title's size already.
+    t.subtitleStreams = int(SubtitleTracks::sourcesOf(p.video, p.probe).size()) +
+                        (t.copied ? 0 : SubtitleTracks::carriedStreams(p.probe));
+    return t;
 }
 
 DiscPlan::Plan DvdConversionJob::planOf(const std::vector<ProbedVideo> &probed, const Options &options)
 {
+    const SoundLayout layout = soundLayout(probed);
     std::vector<DiscPlan::Title> titles;
     for (const ProbedVideo &p : probed) {
-        DiscPlan::Title t;
-        t.name = p.video;
-        t.durationUs = p.probe.durationUs;
-        t.fileSize = p.probe.fileSize;
-        // A copied picture keeps the title at about its file size.
-        t.copied = p.readiness != DvdReadiness::Convert;
-        t.audioKbps = soundKbps(p.probe);
+        DiscPlan::Title t = titleOf(p);
+        // Titles that get the title set's streams get every one of them.
+        if (!layout.plain()) {
+            t.audioKbps = 0;
+            for (int channels : layout.channels)
+                t.audioKbps += media::dvd::soundKbps(channels, int(layout.channels.size()));
+        }
         titles.push_back(t);
     }
     return DiscPlan::make(titles, options.disc, options.quality, options.menus);
@@ -215,6 +287,8 @@ void DvdConversionJob::startConversions(const std::vector<ProbedVideo> &probed)
         reportLog(DiscPlan::describeQuality(m_plan));
 
     QSet<QString> taken;
+    const SoundLayout layout = soundLayout(probed);
+    std::vector<std::vector<VideoConverter::SoundSlot>> taskSounds;
     for (int index = 0; index < int(probed.size()); ++index) {
         const ProbedVideo &p = probed[size_t(index)];
         const QString &video = p.video;
@@ -248,6 +322,7 @@ void DvdConversionJob::startConversions(const std::vector<ProbedVideo> &probed)
         task.videoKbps = m_plan.videoKbpsOf(index);
         task.pictureCopied = p.readiness == DvdReadiness::ConvertSound;
         m_tasks.push_back(task);
+        taskSounds.push_back(soundSlots(layout, index));
         m_readyList << output;
         if (task.pictureCopied)
             reportLog(
@@ -281,6 +356,7 @@ void DvdConversionJob::startConversions(const std::vector<ProbedVideo> &probed)
         VideoConverter::Settings taskSettings = settings;
         taskSettings.copyPicture = m_tasks[size_t(row)].pictureCopied;
         taskSettings.videoKbps = m_tasks[size_t(row)].videoKbps;
+        taskSettings.sounds = taskSounds[size_t(row)];
         m_shared->pool.start([shared, self, row, input, output, settings = taskSettings] {
             auto progress = [&](qint64 current, qint64 total, double fps) {
                 QMetaObject::invokeMethod(

@@ -12,6 +12,7 @@
 #include "common/platform/Job.h"
 #include "lumevora/authoring/DiscPlan.h"
 #include "lumevora/authoring/DvdProbe.h"
+#include "lumevora/authoring/VideoConverter.h"
 
 class VideoProbeJob;
 
@@ -106,9 +107,33 @@ public:
                                                                const CancelToken *cancel = nullptr);
     /** The rate in kb/s of the sound streams a conversion of @p probe makes, all together. */
     static int soundKbps(const VideoProbe &probe);
-    /** The two-letter language of each sound stream of the title set (at most
-     *  8): of each stream number, the first title's that tags it; empty where none does. */
+    /**
+     * @brief The sound streams every title of the title set has, for players
+     * take a stream number to mean the same language in every title.
+     *
+     * A title's stream takes the slot of its language (a new slot for a
+     * language not seen before), an untagged one the slot of its own number
+     * when free; at most 8 slots. A title without a slot's language gets
+     * silence there; each slot has the most channels any of its streams has.
+     */
+    struct SoundLayout
+    {
+        QStringList languages;     ///< per slot, two letters; empty where unknown
+        QList<int> channels;       ///< per slot, the disc's channels
+        QList<QList<int>> sources; ///< per title, per slot: its sound stream, or -1 for silence
+        QList<bool> asTheyAre;     ///< per title: its own streams already fill the slots in order
+        bool plain() const { return !asTheyAre.contains(false); }
+    };
+    static SoundLayout soundLayout(const std::vector<ProbedVideo> &probed);
+    /** The two-letter language of each sound stream of the title set
+     *  (soundLayout()); empty where unknown. */
     static QStringList soundLanguages(const std::vector<ProbedVideo> &probed);
+    /** What a title's conversion makes of its sound in @p layout (empty when
+     *  the layout is plain: the title's own streams in order). */
+    static std::vector<VideoConverter::SoundSlot> soundSlots(const SoundLayout &layout, int title);
+    /** How a probed video fills the disc: copied or converted, its sound
+     *  streams and the subtitle streams it gets (name, time and size too). */
+    static DiscPlan::Title titleOf(const ProbedVideo &probed);
     /** The disc plan of videos probed already. */
     static DiscPlan::Plan planOf(const std::vector<ProbedVideo> &probed, const Options &options);
 

@@ -103,6 +103,8 @@ VideoProbe probeVideo(const QString &fileName)
     for (unsigned i = 0; i < input->nb_streams; ++i) {
         lines << streamLine(input.get(), int(i));
         const AVStream *st = input->streams[i];
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE)
+            probe.subtitles << media::describeSubtitle(st);
         if (st->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
             continue;
         ProbedSound sound;

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include "common/media/TextSubtitles.h"
+
 /** One sound stream of a probed video. */
 struct ProbedSound
 {
@@ -26,6 +28,8 @@ struct VideoProbe
     qint64 durationUs = 0;     ///< 0 when unknown
     qint64 fileSize = 0;       ///< bytes
     QList<ProbedSound> sounds; ///< every sound stream, in the file's order
+    /** Every subtitle stream, in the file's order. */
+    QList<media::SubtitleStream> subtitles;
 };
 
 /** The two-letter code a disc declares for the language tagged @p code (two

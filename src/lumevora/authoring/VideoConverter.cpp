@@ -1,6 +1,7 @@
 #include "lumevora/authoring/VideoConverter.h"
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <cstring>
 
@@ -193,6 +194,8 @@ public:
                 decodeVideo(m_packet.get());
             else if (Sound *sound = soundOf(m_packet->stream_index))
                 decodeAudio(*sound, m_packet.get());
+            else if (AVStream *carried = carriedOf(m_packet->stream_index))
+                copySubpicture(carried, m_packet.get());
             av_packet_unref(m_packet.get());
         }
         if (m_pass == Pass::Probe) {
@@ -268,12 +271,25 @@ private:
         const AVStream *vs = m_in->streams[m_videoIndex];
         m_videoStart = vs->start_time != AV_NOPTS_VALUE ? vs->start_time : 0;
 
-        // Every sound stream in the file's order, up to the disc's limit.
-        std::vector<const AVStream *> sounds;
+        // Every sound stream in the file's order, up to the disc's limit, or
+        // the title set's layout: one slot per disc stream, null for silence.
+        std::vector<const AVStream *> all;
         for (unsigned i = 0; i < m_in->nb_streams; ++i)
-            if (m_in->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO &&
-                int(sounds.size()) < media::dvd::MaxSoundStreams)
-                sounds.push_back(m_in->streams[i]);
+            if (m_in->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+                all.push_back(m_in->streams[i]);
+        std::vector<const AVStream *> sounds;
+        if (m_settings.sounds.empty()) {
+            for (size_t i = 0; i < all.size() && int(i) < media::dvd::MaxSoundStreams; ++i) {
+                sounds.push_back(all[i]);
+                m_soundChannels.push_back(media::dvd::discChannels(all[i]->codecpar->ch_layout.nb_channels));
+            }
+        } else {
+            for (const VideoConverter::SoundSlot &slot : m_settings.sounds) {
+                sounds.push_back(slot.source >= 0 && slot.source < int(all.size()) ? all[size_t(slot.source)]
+                                                                                   : nullptr);
+                m_soundChannels.push_back(slot.channels);
+            }
+        }
 
         // The title starts with its earliest stream: sound before the first
         // picture is kept and the first picture stands until it is due. A
@@ -282,7 +298,7 @@ private:
         if (!m_settings.copyPicture) {
             const int64_t videoUs = av_rescale_q(m_videoStart, vs->time_base, AV_TIME_BASE_Q);
             for (const AVStream *as : sounds) {
-                if (as->start_time == AV_NOPTS_VALUE)
+                if (!as || as->start_time == AV_NOPTS_VALUE)
                     continue;
                 const int64_t lead = videoUs - av_rescale_q(as->start_time, as->time_base, AV_TIME_BASE_Q);
                 // More than a minute apart is a broken time stamp, not a real offset.
@@ -291,8 +307,6 @@ private:
             }
         }
         m_videoStart -= av_rescale_q(leadUs, AV_TIME_BASE_Q, vs->time_base);
-        for (const AVStream *as : sounds)
-            m_soundChannels.push_back(media::dvd::discChannels(as->codecpar->ch_layout.nb_channels));
         if (m_soundChannels.empty())
             m_soundChannels.push_back(2); // a video without sound gets a silent stereo stream
 
@@ -304,9 +318,12 @@ private:
             Sound sound;
             sound.channels = m_soundChannels[m_sounds.size()];
             try {
-                sound.decoder = openDecoder(m_in->streams[as->index]);
-                sound.input = as->index;
-                m_soundOf[size_t(as->index)] = int(m_sounds.size());
+                // One input stream feeds one slot: a second slot naming it stays silent.
+                if (as && m_soundOf[size_t(as->index)] < 0) {
+                    sound.decoder = openDecoder(m_in->streams[as->index]);
+                    sound.input = as->index;
+                    m_soundOf[size_t(as->index)] = int(m_sounds.size());
+                }
             } catch (const media::Failure &) {
                 // sound we cannot decode becomes silence
             }
@@ -314,6 +331,52 @@ private:
         }
         if (m_sounds.empty())
             m_sounds.emplace_back();
+        m_carriedOf.assign(m_in->nb_streams, nullptr);
+    }
+
+    AVStream *carriedOf(int stream) const
+    {
+        return stream >= 0 && stream < int(m_carriedOf.size()) ? m_carriedOf[size_t(stream)] : nullptr;
+    }
+
+    // DVD subpictures go on as they are, in the file's order, on the title's clock.
+    void openCarriedSubpictures()
+    {
+        if (!writes())
+            return;
+        for (unsigned i = 0; i < m_in->nb_streams; ++i) {
+            const AVStream *in = m_in->streams[i];
+            if (in->codecpar->codec_id != AV_CODEC_ID_DVD_SUBTITLE)
+                continue;
+            AVStream *out = need(avformat_new_stream(m_out.get(), nullptr), "out of memory");
+            check(avcodec_parameters_copy(out->codecpar, in->codecpar), "bad subtitle parameters");
+            out->codecpar->codec_tag = 0;
+            out->time_base = in->time_base;
+            av_dict_copy(&out->metadata, in->metadata, 0);
+            m_carriedOf[i] = out;
+            m_carriedLast[out->index] = AV_NOPTS_VALUE;
+        }
+    }
+
+    void copySubpicture(AVStream *out, AVPacket *packet)
+    {
+        const AVStream *in = m_in->streams[packet->stream_index];
+        const AVStream *vs = m_in->streams[m_videoIndex];
+        const int64_t start = av_rescale_q(m_videoStart, vs->time_base, in->time_base);
+        if (packet->pts == AV_NOPTS_VALUE || packet->pts < start)
+            return; // before the title starts: nothing to show it with
+        // A subpicture is decoded when it is due: one time for both.
+        packet->pts -= start;
+        packet->dts = packet->pts;
+        av_packet_rescale_ts(packet, in->time_base, out->time_base);
+        // A time going back (joined recordings) would make the muxer refuse the whole title.
+        int64_t &last = m_carriedLast[out->index];
+        if (last != AV_NOPTS_VALUE && packet->dts <= last)
+            return;
+        last = packet->dts;
+        packet->stream_index = out->index;
+        packet->pos = -1;
+        check(av_interleaved_write_frame(m_out.get(), packet), "cannot write the output");
     }
 
     Sound *soundOf(int stream)
@@ -360,6 +423,7 @@ private:
             openVideoEncoder(disc);
         for (Sound &sound : m_sounds)
             openAudioEncoder(sound);
+        openCarriedSubpictures();
 
         if (!(m_out->oformat->flags & AVFMT_NOFILE))
             check(avio_open(&m_out->pb, path.constData(), AVIO_FLAG_WRITE), "cannot create the output file");
@@ -880,9 +944,11 @@ private:
     media::SwsPtr m_sws;
     int64_t m_nextPts = 0;
     int64_t m_framesOut = 0;
-    std::vector<Sound> m_sounds;      ///< in the file's order; after m_out, whose streams they point to
-    std::vector<int> m_soundOf;       ///< input stream -> index in m_sounds, -1 for none
-    std::vector<int> m_soundChannels; ///< the disc's channels of each sound stream, in every pass
+    std::vector<Sound> m_sounds;          ///< in the file's order; after m_out, whose streams they point to
+    std::vector<int> m_soundOf;           ///< input stream -> index in m_sounds, -1 for none
+    std::vector<AVStream *> m_carriedOf;  ///< input stream -> its copy in the output (owned by it), or null
+    std::map<int, int64_t> m_carriedLast; ///< output stream -> time of the last subpicture written
+    std::vector<int> m_soundChannels;     ///< the disc's channels of each sound stream, in every pass
 
     QElapsedTimer m_clock;
     qint64 m_lastReport = -1000;

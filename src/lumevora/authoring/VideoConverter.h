@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 #include <QRect>
 #include <QString>
@@ -23,8 +24,9 @@ extern "C" {
  * Interlaced video stays interlaced in its field order. Every sound stream
  * (up to 8, in the file's order) becomes AC-3 48 kHz, mono, stereo or 5.1
  * (media::dvd::soundKbps); a video without sound gets silent stereo. The
- * title starts with its earliest stream. Subtitles and other streams are
- * dropped. The picture keeps its proportions (its pixel
+ * title starts with its earliest stream. DVD subpicture streams are copied
+ * as they are; other subtitles (drawn later from their text) and other
+ * streams are left out. The picture keeps its proportions (its pixel
  * shape and its rotation) and is scaled into the frame with black bars left
  * and right or above and below. With copyPicture the MPEG-2 picture stream
  * is copied as it is and only the sound is converted. The encoder's
@@ -32,6 +34,13 @@ extern "C" {
  * pictures).
  */
 namespace VideoConverter {
+
+/** One sound stream of the title. */
+struct SoundSlot
+{
+    int source = -1;  ///< the input's sound stream (counted among its sound streams); -1: silence
+    int channels = 2; ///< the disc's channels: 1, 2 or 6
+};
 
 struct Settings
 {
@@ -43,6 +52,9 @@ struct Settings
     int videoKbps = 0;
     /** The input's picture is already DVD MPEG-2 of the disc's kind: copy it. */
     bool copyPicture = false;
+    /** The title's sound streams in the title set's order; empty: every
+     *  sound stream of the input in its order (up to the disc's limit). */
+    std::vector<SoundSlot> sounds;
     /** Best reads the video twice: the first pass measures, the second encodes. */
     media::dvd::Quality quality = media::dvd::Quality::Fast;
 };

@@ -107,6 +107,8 @@ bool MenuBuilder::writeDvdDescription()
     dvd.standard = m_input.standard;
     dvd.aspectCode = m_input.aspectCode;
     dvd.audioLanguages = m_input.audioLanguages;
+    dvd.subtitleLanguages = m_input.subtitleLanguages;
+    dvd.showSubtitles = m_input.showSubtitles;
     dvd.playAll = m_input.style.playAll;
     dvd.sceneMenus = m_input.style.sceneMenus;
     dvd.loopMenus = !m_input.style.music.isEmpty();

@@ -38,6 +38,10 @@ public:
         QStringList chapters;   ///< chapter list per title (see MenuDocuments::DvdInput)
         /** Languages of the titles' sound streams (see MenuDocuments::DvdInput). */
         QStringList audioLanguages;
+        /** Languages of the titles' subpicture streams and whether the first
+         *  is shown (see MenuDocuments::DvdInput). */
+        QStringList subtitleLanguages;
+        bool showSubtitles = false;
         VideoStandard standard = VideoStandard::Ntsc;
         int aspectCode = 2; ///< 2 = 4:3, 3 = 16:9, 1 other
         MenuStyle style;

@@ -45,6 +45,17 @@ QString soundStreams(const QStringList &languages)
     return text;
 }
 
+// The titles' subpicture streams in order, each with its language where known.
+QString subpictureStreams(const QStringList &languages)
+{
+    QString text;
+    for (const QString &language : languages)
+        text += language.isEmpty() ? QStringLiteral("<subpicture/>")
+                                   : QStringLiteral("<subpicture lang=\"") + XmlText::attribute(language) +
+                                         QStringLiteral("\"/>");
+    return text;
+}
+
 } // namespace
 
 QString subpictureFile(const QString &workFolder, int page)
@@ -192,12 +203,19 @@ QString dvdXml(const DvdInput &input)
                                                   : QStringLiteral("<video format=\"pal\" ");
     text += aspectPart(input.aspectCode);
     text += soundStreams(input.audioLanguages);
+    text += subpictureStreams(input.subtitleLanguages);
+    // Subtitles stay hidden unless asked for; the viewer can still turn them on.
+    const QString subtitleChoice =
+        input.subtitleLanguages.isEmpty()
+            ? QString()
+            : QStringLiteral("<pre>subtitle = %1;</pre>").arg(input.showSubtitles ? 64 : 0);
     for (int t = 1; t <= videos; ++t) {
         const QString chapters = t <= input.chapters.size() && !input.chapters.at(t - 1).isEmpty()
                                      ? input.chapters.at(t - 1)
                                      : QStringLiteral("00:00:00.00");
-        text += QStringLiteral("<pgc><vob file=\"") + XmlText::attribute(input.ready.at(t - 1)) +
-                QStringLiteral("\" chapters=\"") + XmlText::attribute(chapters) + QStringLiteral("\" />");
+        text += QStringLiteral("<pgc>") + subtitleChoice + QStringLiteral("<vob file=\"") +
+                XmlText::attribute(input.ready.at(t - 1)) + QStringLiteral("\" chapters=\"") +
+                XmlText::attribute(chapters) + QStringLiteral("\" />");
         // "Play all" runs on into the next title; a title chosen alone returns to its menu.
         text += t < videos
                     ? QStringLiteral("<post>if (g0 eq 1) jump title %1; call menu entry root;").arg(t + 1)

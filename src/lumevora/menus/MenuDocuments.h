@@ -55,6 +55,10 @@ struct DvdInput
     /** Two-letter language of each sound stream of the titles, empty where
      *  unknown; one stream without a language needs no entry. */
     QStringList audioLanguages;
+    /** Two-letter language of each subpicture stream of the titles, empty
+     *  where unknown; none: the titles have no subtitles. */
+    QStringList subtitleLanguages;
+    bool showSubtitles = false; ///< the first subtitle stream is shown when a title starts
 };
 
 /** The pages @p input's disc gets. */

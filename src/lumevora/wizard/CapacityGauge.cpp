@@ -53,12 +53,13 @@ CapacityGauge CapacityGauge::forPlan(const DiscPlan::Plan &plan)
     return g;
 }
 
-std::vector<DiscPlan::Title> CapacityGauge::titles(const DvdProject &project,
-                                                   const std::function<bool(const QString &video)> &isReady)
+std::vector<DiscPlan::Title>
+CapacityGauge::titles(const DvdProject &project,
+                      const std::function<DiscPlan::Title(const QString &video)> &probe)
 {
     std::vector<DiscPlan::Title> titles;
     for (const DvdVideoEntry &e : project.entries()) {
-        DiscPlan::Title t;
+        DiscPlan::Title t = probe ? probe(e.videoFile) : DiscPlan::Title();
         t.name = e.videoFile;
         t.durationUs = DvdProject::secondsOf(e.durationText) * 1000000;
         // "<bytes div 1024>k"
@@ -66,7 +67,6 @@ std::vector<DiscPlan::Title> CapacityGauge::titles(const DvdProject &project,
         if (size.endsWith(QLatin1Char('k')))
             size.chop(1);
         t.fileSize = size.toLongLong() * 1024;
-        t.copied = isReady && isReady(e.videoFile);
         titles.push_back(t);
     }
     return titles;

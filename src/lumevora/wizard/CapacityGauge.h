@@ -26,7 +26,8 @@ struct CapacityGauge
     static CapacityGauge forPlan(const DiscPlan::Plan &plan);
 
     /** The plan's titles for @p project's entries in disc order: running
-     *  time and file size from the entries, DVD-ready where @p isReady says. */
-    static std::vector<DiscPlan::Title> titles(const DvdProject &project,
-                                               const std::function<bool(const QString &video)> &isReady);
+     *  time and file size from the entries; whether the title is copied, its
+     *  sound and its subtitle streams from what @p probe says of the video. */
+    static std::vector<DiscPlan::Title>
+    titles(const DvdProject &project, const std::function<DiscPlan::Title(const QString &video)> &probe);
 };

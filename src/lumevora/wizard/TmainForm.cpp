@@ -323,7 +323,7 @@ void TmainForm::updateGauge()
 {
     m_project.recomputeTotal();
     const DiscPlan::Plan plan = DiscPlan::make(
-        CapacityGauge::titles(m_project, [this](const QString &video) { return isDvdReady(video); }),
+        CapacityGauge::titles(m_project, [this](const QString &video) { return discLoad(video); }),
         m_discSize == 9 ? DiscPlan::Disc::Dvd9 : DiscPlan::Disc::Dvd5, DvdConversionJob::storedQuality(),
         menuLoadOf(m_style, m_chapterMinutes));
     const CapacityGauge g = CapacityGauge::forPlan(plan);
@@ -341,17 +341,23 @@ void TmainForm::updateGauge()
         scale[i]->setText(g.scale.at(i));
 }
 
-bool TmainForm::isDvdReady(const QString &video)
+DiscPlan::Title TmainForm::discLoad(const QString &video)
 {
     const QString key =
         m_project.standard() + QLatin1Char('|') + m_project.aspectText() + QLatin1Char('|') + video;
-    const auto known = m_readyVideos.constFind(key);
-    if (known != m_readyVideos.constEnd())
+    const auto known = m_videoLoads.constFind(key);
+    if (known != m_videoLoads.constEnd())
         return *known;
-    const VideoProbe probe = probeVideo(video);
-    const bool ready = probe.ok && isDvdCompliant(probe, m_project.isNtsc(), m_project.aspectText());
-    m_readyVideos.insert(key, ready);
-    return ready;
+    // Counted as the build counts it: every sound stream and every subtitle stream.
+    ProbedVideo probed;
+    probed.video = video;
+    probed.probe = probeVideo(video);
+    probed.readiness = probed.probe.ok
+                           ? dvdReadiness(probed.probe, m_project.isNtsc(), m_project.aspectText())
+                           : DvdReadiness::Convert;
+    const DiscPlan::Title load = DvdConversionJob::titleOf(probed);
+    m_videoLoads.insert(key, load);
+    return load;
 }
 
 // --- the video list ---------------------------------------------------------
@@ -903,7 +909,7 @@ void TmainForm::btnBuildClick()
     // cannot hold the titles is refused before the work window opens.
     m_project.recomputeTotal();
     const DiscPlan::Plan plan = DiscPlan::make(
-        CapacityGauge::titles(m_project, [this](const QString &video) { return isDvdReady(video); }),
+        CapacityGauge::titles(m_project, [this](const QString &video) { return discLoad(video); }),
         m_discSize == 9 ? DiscPlan::Disc::Dvd9 : DiscPlan::Disc::Dvd5, DvdConversionJob::storedQuality(),
         menuLoadOf(m_style, m_chapterMinutes));
     if (!plan.fits) {
@@ -920,6 +926,7 @@ void TmainForm::btnBuildClick()
     options.conversion.quality = DvdConversionJob::storedQuality();
     options.conversion.disc = m_discSize == 9 ? DiscPlan::Disc::Dvd9 : DiscPlan::Disc::Dvd5;
     options.chapterMinutes = m_chapterMinutes;
+    options.showSubtitles = DvdBuild::storedShowSubtitles();
     MenuBuilder::Input &menus = options.menus;
     for (const DvdVideoEntry &e : m_project.entries())
         menus.thumbnails << e.thumbnailFile;

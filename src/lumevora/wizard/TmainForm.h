@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QMainWindow>
 
+#include "lumevora/authoring/DiscPlan.h"
 #include "lumevora/menus/MenuStyle.h"
 #include "lumevora/project/DvdProject.h"
 #include "lumevora/wizard/WizardRules.h"
@@ -120,7 +121,8 @@ private:
     bool removeMissingFiles();
     void updateGauge();
     /** True when @p video goes on the disc as it is (probed once per disc kind). */
-    bool isDvdReady(const QString &video);
+    /** How @p video fills the disc of the project's kind (probed once per kind and file). */
+    DiscPlan::Title discLoad(const QString &video);
     void rebuildList();
     void appendItem(const DvdVideoEntry &entry);
     QIcon thumbnailIcon(const QString &file, bool reload = false);
@@ -144,9 +146,9 @@ private:
     QString m_dataFolder;
     QString m_dvdFolder;
     QString m_burnerUsed = QStringLiteral("N");
-    int m_discSize = 5;                 ///< 5 (DVD-5) or 9 (DVD-9)
-    int m_chapterMinutes = 5;           ///< 0: one chapter per title
-    QHash<QString, bool> m_readyVideos; ///< isDvdReady() answers, by disc kind and file
+    int m_discSize = 5;                           ///< 5 (DVD-5) or 9 (DVD-9)
+    int m_chapterMinutes = 5;                     ///< 0: one chapter per title
+    QHash<QString, DiscPlan::Title> m_videoLoads; ///< discLoad() answers, by disc kind and file
     QString m_destination;
     QString m_startupError;
     bool m_built = false;
