@@ -11,9 +11,8 @@ PACKAGES=(
   zlib1g-dev libjpeg62-turbo-dev libheif-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   ffmpeg dvdauthor mplayer lsdvd tesseract-ocr tesseract-ocr-eng
   libburn-dev libisofs-dev genisoimage
-  locales-all fonts-dejavu-core fontconfig xvfb xauth tesseract-ocr tesseract-ocr-eng clang libclang-rt-14-dev
+  locales-all fonts-dejavu-core fontconfig xvfb xauth clang libclang-rt-14-dev
   qt6-svg-dev clang-format file dpkg-dev desktop-file-utils appstream shared-mime-info man-db
-  tesseract-ocr
 )
 
 missing=()
