@@ -113,38 +113,46 @@ TEST(DiscOutput, TitleOfASharedTitleSet)
     const struct
     {
         const char *what;
+        bool fromMenu; // the menu shows when the player asks
         int requested; // by the player before the lines; 0: none
         QList<const char *> lines;
         int title;
     } cases[] = {
         {"the menu's first button",
+         false,
          0,
          {"DVDNAV_TITLE_IS_MENU", "DVDNAV, switched to title: 1", "ID_LENGTH=4.00", "DVDNAV_TITLE_IS_MOVIE"},
          1},
         {"the menu's second button: told by its length",
+         false,
          0,
          {"DVDNAV_TITLE_IS_MENU", "DVDNAV, switched to title: 1", "ID_LENGTH=7.00", "DVDNAV_TITLE_IS_MOVIE"},
          2},
         {"the verbose message names the title",
+         false,
          0,
          {"DVDNAV, switched to title: 1", "DVDNAV, NEW TITLE 2", "DVDNAV_TITLE_IS_MOVIE"},
          2},
         {"playing all moves on to the second title",
+         false,
          0,
          {"DVDNAV, switched to title: 1", "DVDNAV, NEW TITLE 1", "ID_LENGTH=4.00", "DVDNAV, NEW TITLE 2"},
          2},
         {"chosen in the playlist from the menu",
+         true,
          2,
-         {"DVDNAV, switched to title: 1", "DVDNAV_TITLE_IS_MOVIE"},
+         {"DVDNAV_TITLE_IS_MENU", "DVDNAV, switched to title: 1", "DVDNAV_TITLE_IS_MOVIE"},
          2},
-        {"chosen in the playlist while the first plays: mplayer prints nothing", 2, {}, 2},
+        {"chosen in the playlist while the first plays: mplayer prints nothing", false, 2, {}, 2},
         {"chosen, then the menu's first button",
+         false,
          2,
          {"DVDNAV, switched to title: 1", "DVDNAV_TITLE_IS_MENU", "DVDNAV, switched to title: 1",
           "ID_LENGTH=4.00"},
          1},
-        {"ambiguous: the first of the set", 0, {"DVDNAV, switched to title: 1"}, 1},
+        {"ambiguous: the first of the set", false, 0, {"DVDNAV, switched to title: 1"}, 1},
         {"a title the table does not hold is not believed",
+         false,
          0,
          {"DVDNAV, switched to title: 1", "DVDNAV, NEW TITLE 9", "DVDNAV, switched to title: 5"},
          1},
@@ -152,6 +160,8 @@ TEST(DiscOutput, TitleOfASharedTitleSet)
     for (const auto &c : cases) {
         DvdDisc disc = oneSetDisc();
         disc.readLine(QStringLiteral("DVDNAV, NEW TITLE 1"));
+        if (c.fromMenu)
+            disc.readLine(QStringLiteral("DVDNAV_TITLE_IS_MENU"));
         if (c.requested > 0)
             disc.requestTitle(c.requested);
         for (const char *line : c.lines)

@@ -91,7 +91,7 @@ bool DvdDisc::readLine(const QString &line)
         QStringLiteral("^ID_DVD_TITLE_(\\d{1,2})_(LENGTH|CHAPTERS)=(.*)$"));
     static const QRegularExpression chapterList(QStringLiteral("^TITLE (\\d{1,2}), CHAPTERS: (.*)$"));
     static const QRegularExpression switched(QStringLiteral("^DVDNAV, switched to title: (\\d{1,2})$"));
-    // The title itself, printed when the verbose identify messages are on.
+    // The title itself, printed with the player's verbose messages on.
     static const QRegularExpression newTitle(QStringLiteral("^DVDNAV, NEW TITLE (\\d{1,2})$"));
     static const QRegularExpression length(QStringLiteral("^(?:ID|ANS)_LENGTH=([0-9.]{1,12})$"));
 
@@ -99,7 +99,7 @@ bool DvdDisc::readLine(const QString &line)
         const bool menu = line.endsWith(QLatin1String("MENU"));
         const bool changed = menu != m_inMenu;
         m_inMenu = menu;
-        if (menu)
+        if (menu && changed)
             m_requestedTitle = 0; // what plays next is the menu's choice
         return changed;
     }
