@@ -143,7 +143,8 @@ TEST(PlayerCommandLine, TargetsAreSingleArgumentsNeverOptions)
         const PlayerTarget dvd = PlayerTarget::resolve(d.path);
         EXPECT_EQ(dvd.displayName, QStringLiteral("DVD"));
         EXPECT_TRUE(dvd.isDvd);
-        EXPECT_EQ(dvd.arguments, (QStringList{QStringLiteral("-nocache"), QStringLiteral("-dvd-device"),
+        EXPECT_EQ(dvd.arguments, (QStringList{QStringLiteral("-nocache"), QStringLiteral("-msglevel"),
+                                              QStringLiteral("cplayer=6"), QStringLiteral("-dvd-device"),
                                               d.device, QStringLiteral("dvdnav://")}))
             << d.path.toStdString();
     }

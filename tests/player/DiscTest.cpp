@@ -89,4 +89,87 @@ TEST(DiscOutput, MalformedLinesChangeNothing)
     EXPECT_EQ(disc.currentTitle(), 0);
 }
 
+// A disc as our builds make it: two titles in one title set. mplayer reports
+// the set ("switched to title: 1") whichever of them starts.
+DvdDisc oneSetDisc()
+{
+    DvdDisc disc;
+    for (const char *line : {"ID_DVD_TITLE_1_LENGTH=4.000", "TITLE 1, CHAPTERS: 00:00:01,00:00:04,",
+                             "ID_DVD_TITLE_2_LENGTH=7.000", "TITLE 2, CHAPTERS: 00:00:01,00:00:03,00:00:07,"})
+        disc.readLine(QString::fromLatin1(line));
+    IfoTitle first;
+    first.number = 1;
+    first.titleSet = 1;
+    first.titleInSet = 1;
+    IfoTitle second = first;
+    second.number = 2;
+    second.titleInSet = 2;
+    disc.setTitleTable({first, second});
+    return disc;
+}
+
+TEST(DiscOutput, TitleOfASharedTitleSet)
+{
+    const struct
+    {
+        const char *what;
+        bool fromMenu; // the menu shows when the player asks
+        int requested; // by the player before the lines; 0: none
+        QList<const char *> lines;
+        int title;
+    } cases[] = {
+        {"the menu's first button",
+         false,
+         0,
+         {"DVDNAV_TITLE_IS_MENU", "DVDNAV, switched to title: 1", "ID_LENGTH=4.00", "DVDNAV_TITLE_IS_MOVIE"},
+         1},
+        {"the menu's second button: told by its length",
+         false,
+         0,
+         {"DVDNAV_TITLE_IS_MENU", "DVDNAV, switched to title: 1", "ID_LENGTH=7.00", "DVDNAV_TITLE_IS_MOVIE"},
+         2},
+        {"the verbose message names the title",
+         false,
+         0,
+         {"DVDNAV, switched to title: 1", "DVDNAV, NEW TITLE 2", "DVDNAV_TITLE_IS_MOVIE"},
+         2},
+        {"playing all moves on to the second title",
+         false,
+         0,
+         {"DVDNAV, switched to title: 1", "DVDNAV, NEW TITLE 1", "ID_LENGTH=4.00", "DVDNAV, NEW TITLE 2"},
+         2},
+        {"chosen in the playlist from the menu",
+         true,
+         2,
+         {"DVDNAV_TITLE_IS_MENU", "DVDNAV, switched to title: 1", "DVDNAV_TITLE_IS_MOVIE"},
+         2},
+        {"chosen in the playlist while the first plays: mplayer prints nothing", false, 2, {}, 2},
+        {"chosen, then the menu's first button",
+         false,
+         2,
+         {"DVDNAV, switched to title: 1", "DVDNAV_TITLE_IS_MENU", "DVDNAV, switched to title: 1",
+          "ID_LENGTH=4.00"},
+         1},
+        {"ambiguous: the first of the set", false, 0, {"DVDNAV, switched to title: 1"}, 1},
+        {"a title the table does not hold is not believed",
+         false,
+         0,
+         {"DVDNAV, switched to title: 1", "DVDNAV, NEW TITLE 9", "DVDNAV, switched to title: 5"},
+         1},
+    };
+    for (const auto &c : cases) {
+        DvdDisc disc = oneSetDisc();
+        disc.readLine(QStringLiteral("DVDNAV, NEW TITLE 1"));
+        if (c.fromMenu)
+            disc.readLine(QStringLiteral("DVDNAV_TITLE_IS_MENU"));
+        if (c.requested > 0)
+            disc.requestTitle(c.requested);
+        for (const char *line : c.lines)
+            disc.readLine(QString::fromLatin1(line));
+        EXPECT_EQ(disc.currentTitle(), c.title) << c.what;
+        // The chapters shown are the playing title's.
+        EXPECT_EQ(disc.chapterAt(5), c.title == 2 ? 3 : 2) << c.what;
+    }
+}
+
 } // namespace

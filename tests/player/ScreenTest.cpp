@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 
 #include "Mp4Rotation.h"
+#include "lumevora/player/DvdIfo.h"
 #include "lumevora/player/Core.h"
 #include "lumevora/player/plist.h"
 #include "lumevora/player/ui/TPlaylistForm.h"
@@ -231,6 +232,14 @@ TEST_F(PlayerScreen, BuiltDiscShowsItsMenuAndPlaysItsTitles)
     const QString disc = build.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last().trimmed();
     ASSERT_TRUE(QFile::exists(disc + QStringLiteral("/VIDEO_TS/VIDEO_TS.IFO"))) << build.out.toStdString();
 
+    // The disc's own title table: both titles in one title set, which is
+    // all mplayer names while they play.
+    const QList<IfoTitle> table = DvdIfo::readTitles(disc);
+    ASSERT_EQ(table.size(), 2);
+    EXPECT_EQ(table.at(0).titleSet, table.at(1).titleSet);
+    EXPECT_EQ(table.at(0).titleInSet, 1);
+    EXPECT_EQ(table.at(1).titleInSet, 2);
+
     // The folder opens as a disc, at its menu.
     window->openPaths({disc});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -255,6 +264,7 @@ TEST_F(PlayerScreen, BuiltDiscShowsItsMenuAndPlaysItsTitles)
     };
     QTest::keyClick(window.get(), Qt::Key_Return);
     EXPECT_TRUE(waitFor([&] { return showing(90, 170); }, 15000)) << log().toStdString();
+    EXPECT_EQ(core.disc().currentTitle(), 1);
 
     // The playlist lists both titles; the second plays from there.
     window->togglePlaylist();
@@ -264,6 +274,12 @@ TEST_F(PlayerScreen, BuiltDiscShowsItsMenuAndPlaysItsTitles)
     titles->setCurrentItem(titles->topLevelItem(1));
     QTest::keyClick(titles, Qt::Key_Return);
     EXPECT_TRUE(waitFor([&] { return showing(200, 255); }, 15000)) << log().toStdString();
+    // ... and the playlist shows it playing, with its chapters under it.
+    EXPECT_EQ(core.disc().currentTitle(), 2);
+    EXPECT_EQ(titles->topLevelItem(0)->childCount(), 0);
+    ASSERT_NE(core.disc().title(2), nullptr);
+    EXPECT_EQ(titles->topLevelItem(1)->childCount(), core.disc().title(2)->chapterEnds.size());
+    EXPECT_GT(titles->topLevelItem(1)->childCount(), 0);
 }
 
 TEST_F(PlayerScreen, TurnedPhoneVideoShowsItsTopAtTheTop)

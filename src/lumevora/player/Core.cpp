@@ -284,6 +284,10 @@ void Core::start()
         m_subtitleStream = -1;
         emit streamMenusChanged();
         m_disc.clear();
+        // The table tells the titles of one title set apart; an image is
+        // not opened here, so it plays without it.
+        if (m_target.isDvd && !PlayerTarget::isDiscImage(m_targetPath))
+            m_disc.setTitleTable(DvdIfo::readTitles(PlayerTarget::dvdDevice(m_targetPath)));
         emit discChanged();
     }
     setState(PlayerState::Opening);
@@ -598,8 +602,11 @@ void Core::stepChapter(int step)
 
 void Core::playTitle(int title)
 {
-    if (m_target.isDvd && m_disc.title(title))
+    if (m_target.isDvd && m_disc.title(title)) {
         sendCommand(DvdNav::titleCommand(title));
+        if (m_disc.requestTitle(title))
+            emit discChanged();
+    }
 }
 
 void Core::playChapter(int chapter)

@@ -46,6 +46,43 @@ int DvdDisc::chapterAt(int second) const
     return int(playing->chapterEnds.size());
 }
 
+bool DvdDisc::setCurrent(int number)
+{
+    const bool changed = number != m_currentTitle;
+    m_currentTitle = number;
+    return changed;
+}
+
+bool DvdDisc::requestTitle(int number)
+{
+    if (number < 1 || (!m_table.isEmpty() && number > m_table.size()))
+        return false;
+    m_requestedTitle = number;
+    m_guessed = false;
+    if (!m_table.isEmpty())
+        m_playingSet = m_table.at(number - 1).titleSet;
+    return setCurrent(number);
+}
+
+int DvdDisc::titleInSet(int titleSet) const
+{
+    QList<int> candidates;
+    for (const IfoTitle &t : m_table)
+        if (t.titleSet == titleSet)
+            candidates << t.number;
+    if (candidates.isEmpty())
+        return 0;
+    if (candidates.contains(m_requestedTitle))
+        return m_requestedTitle;
+    // Several titles share the set: the first whose running time is the
+    // one mplayer reports for what plays.
+    if (m_playingLength >= 0)
+        for (int number : candidates)
+            if (const DvdTitle *t = title(number); t && std::abs(t->seconds - m_playingLength) < 1.0)
+                return number;
+    return candidates.first();
+}
+
 bool DvdDisc::readLine(const QString &line)
 {
     // A disc has at most 99 titles and 999 chapters per title; larger numbers
@@ -54,18 +91,51 @@ bool DvdDisc::readLine(const QString &line)
         QStringLiteral("^ID_DVD_TITLE_(\\d{1,2})_(LENGTH|CHAPTERS)=(.*)$"));
     static const QRegularExpression chapterList(QStringLiteral("^TITLE (\\d{1,2}), CHAPTERS: (.*)$"));
     static const QRegularExpression switched(QStringLiteral("^DVDNAV, switched to title: (\\d{1,2})$"));
+    // The title itself, printed with the player's verbose messages on.
+    static const QRegularExpression newTitle(QStringLiteral("^DVDNAV, NEW TITLE (\\d{1,2})$"));
+    static const QRegularExpression length(QStringLiteral("^(?:ID|ANS)_LENGTH=([0-9.]{1,12})$"));
 
     if (line == QLatin1String("DVDNAV_TITLE_IS_MENU") || line == QLatin1String("DVDNAV_TITLE_IS_MOVIE")) {
         const bool menu = line.endsWith(QLatin1String("MENU"));
         const bool changed = menu != m_inMenu;
         m_inMenu = menu;
+        if (menu && changed)
+            m_requestedTitle = 0; // what plays next is the menu's choice
         return changed;
     }
-    if (const auto m = switched.match(line); m.hasMatch()) {
+    if (const auto m = newTitle.match(line); m.hasMatch()) {
         const int number = m.captured(1).toInt();
-        const bool changed = number != m_currentTitle;
-        m_currentTitle = number;
-        return changed;
+        // 0 while a menu plays: the title shown stays.
+        if (number < 1 || (!m_table.isEmpty() && number > m_table.size()))
+            return false;
+        m_requestedTitle = 0;
+        m_guessed = false;
+        if (!m_table.isEmpty())
+            m_playingSet = m_table.at(number - 1).titleSet;
+        return setCurrent(number);
+    }
+    if (const auto m = switched.match(line); m.hasMatch()) {
+        // mplayer names the title set here, not the title.
+        const int set = m.captured(1).toInt();
+        if (m_table.isEmpty())
+            return setCurrent(set);
+        m_playingSet = set;
+        m_playingLength = -1;
+        const int number = titleInSet(set);
+        // A request is answered by the first set mplayer names after it.
+        m_guessed = number != m_requestedTitle;
+        m_requestedTitle = 0;
+        return number >= 1 && setCurrent(number);
+    }
+    if (const auto m = length.match(line); m.hasMatch()) {
+        bool ok = false;
+        const double seconds = m.captured(1).toDouble(&ok);
+        if (!ok)
+            return false;
+        m_playingLength = seconds;
+        if (!m_guessed || m_playingSet < 1)
+            return false;
+        return setCurrent(titleInSet(m_playingSet));
     }
     if (const auto m = titleValue.match(line); m.hasMatch()) {
         const int number = m.captured(1).toInt();

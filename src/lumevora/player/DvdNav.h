@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "lumevora/player/DvdIfo.h"
+
 /** @brief One title of a disc as mplayer's identify output describes it. */
 struct DvdTitle
 {
@@ -27,6 +29,13 @@ public:
     /** Takes one trimmed output line; true when it changed what is known. */
     bool readLine(const QString &line);
     void clear() { *this = DvdDisc(); }
+    /** The disc's own title table; lets a reported title set be told apart
+     *  into its titles. Without one, the set's number is taken as the title's. */
+    void setTitleTable(const QList<IfoTitle> &table) { m_table = table; }
+    const QList<IfoTitle> &titleTable() const { return m_table; }
+    /** The player asked for title @p number: it is the one playing until
+     *  mplayer names another title set. True when that changed the title. */
+    bool requestTitle(int number);
 
     const QList<DvdTitle> &titles() const { return m_titles; }
     /** The title playing (1-based); 0 before mplayer names one. */
@@ -40,9 +49,17 @@ public:
 
 private:
     DvdTitle &titleEntry(int number);
+    /** The title playing in title set @p titleSet, from what is known. */
+    int titleInSet(int titleSet) const;
+    bool setCurrent(int number);
 
     QList<DvdTitle> m_titles;
+    QList<IfoTitle> m_table;
     int m_currentTitle = 0;
+    int m_requestedTitle = 0;
+    int m_playingSet = 0;
+    bool m_guessed = false; ///< the title was chosen among its set's by length
+    double m_playingLength = -1;
     bool m_inMenu = false;
 };
 

@@ -43,7 +43,13 @@ PlayerTarget PlayerTarget::resolve(const QString &path)
     const QString device = isDiscImage(path) ? info.absoluteFilePath() : dvdDevice(path);
     if (!device.isEmpty()) {
         // The navigation reads ahead itself; mplayer's cache would only delay the menus.
-        target.arguments = {QStringLiteral("-nocache"), QStringLiteral("-dvd-device"), device,
+        // The player's verbose messages name the title that starts playing
+        // ("DVDNAV, NEW TITLE n"); the usual ones name only its title set.
+        target.arguments = {QStringLiteral("-nocache"),
+                            QStringLiteral("-msglevel"),
+                            QStringLiteral("cplayer=6"),
+                            QStringLiteral("-dvd-device"),
+                            device,
                             QStringLiteral("dvdnav://")};
         target.displayName = QStringLiteral("DVD");
         target.isDvd = true;
