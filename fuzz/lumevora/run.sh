@@ -32,7 +32,8 @@ build() {
 }
 
 platform=("$src/common/platform/DialogService.cpp" "$src/common/platform/AppFolders.cpp" "$src/common/platform/TimeText.cpp"
-          "$src/common/platform/DiskSpace.cpp" "$src/common/platform/RegularFile.cpp")
+          "$src/common/platform/DiskSpace.cpp" "$src/common/platform/RegularFile.cpp"
+          "$src/common/platform/DeadProcess.cpp")
 media=("$src/common/media/MediaError.cpp" "$src/common/media/MediaInput.cpp" "$src/common/media/MediaCodec.cpp"
        "$src/common/media/MediaImage.cpp")
 imaging=("$src/common/imaging/PictureInfo.cpp" "$src/common/imaging/PcxReader.cpp" "$src/common/imaging/HeifReader.cpp")

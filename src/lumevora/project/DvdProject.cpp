@@ -19,12 +19,12 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/imaging/PictureInfo.h"
 #include "common/platform/AppFolders.h"
+#include "common/platform/DeadProcess.h"
 #include "common/platform/DiskSpace.h"
 #include "common/platform/TimeText.h"
 #include "common/media/MediaCodec.h"
@@ -501,13 +501,8 @@ void removeStaleScratch(const QString &work)
     static const QRegularExpression ours(QStringLiteral("^open-(\\d{1,9})-[A-Za-z0-9]{6}$"));
     QDir folder(work);
     for (const QString &name : folder.entryList({QStringLiteral("open-*")}, QDir::Dirs | QDir::NoSymLinks)) {
-        const QRegularExpressionMatch match = ours.match(name);
-        if (!match.hasMatch())
-            continue;
-        const pid_t pid = pid_t(match.captured(1).toLongLong());
-        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
-            continue;
-        QDir(folder.filePath(name)).removeRecursively();
+        if (DeadProcess::leftBehind(name, ours))
+            QDir(folder.filePath(name)).removeRecursively();
     }
 }
 

@@ -8,7 +8,6 @@
 #include <memory>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include <QRegularExpression>
 
 #include "common/encoder/Mcl.h"
+#include "common/platform/DeadProcess.h"
 #include "common/platform/RegularFile.h"
 #include "pictavio/project/Slideshow.h"
 #include "pictavio/project/Totals.h"
@@ -114,11 +114,7 @@ private:
         const QStringList candidates =
             folder.entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden | QDir::System);
         for (const QString &name : candidates) {
-            const QRegularExpressionMatch match = ours.match(name);
-            if (!match.hasMatch())
-                continue;
-            const pid_t pid = pid_t(match.captured(1).toLongLong());
-            if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+            if (!DeadProcess::leftBehind(name, ours))
                 continue;
             const QString path = folder.filePath(name);
             struct stat st
