@@ -2,7 +2,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <functional>
 #include <tuple>
 
 #include <QCoreApplication>
@@ -13,25 +12,13 @@
 #include <QSignalSpy>
 #include <QSize>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include "lumevora/player/Core.h"
 #include "lumevora/player/plist.h"
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 bool runTool(const QString &program, const QStringList &args)
 {
@@ -94,20 +81,20 @@ TEST_F(MplayerRun, PlaysAnswersPositionEndsAndMovesToTheNextEntry)
     core.playEntry(0, TPlaylistEntry::Skipped);
     ASSERT_TRUE(core.isRunning()) << core.log().lines().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(core.displayName(), QStringLiteral("one clip.avi"));
-    ASSERT_TRUE(waitFor([&] { return core.state() == PlayerState::Playing; }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core.state() == PlayerState::Playing; }, 10000))
         << core.log().lines().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(core.videoWidth(), 320);
     core.sendCommand(QStringLiteral("get_percent_pos"));
-    ASSERT_TRUE(waitFor([&] { return position.count() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return position.count() > 0; }, 5000));
     EXPECT_EQ(core.lengthText(), QStringLiteral("0:00:02"));
     EXPECT_EQ(core.streamInfo().videoWidth, 320);
 
-    ASSERT_TRUE(waitFor([&] { return playlist.currentIndex() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return playlist.currentIndex() == 1; }, 10000));
     EXPECT_EQ(playlist.entry(0).state, TPlaylistEntry::Played);
-    ASSERT_TRUE(waitFor([&] { return core.state() == PlayerState::Playing; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core.state() == PlayerState::Playing; }, 10000));
     EXPECT_EQ(core.displayName(), QStringLiteral("two.avi"));
     // The last entry ends: nothing more plays.
-    ASSERT_TRUE(waitFor([&] { return ended.count() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 10000));
     EXPECT_FALSE(core.isRunning());
     EXPECT_EQ(core.state(), PlayerState::Stopped);
     EXPECT_EQ(playlist.entry(1).state, TPlaylistEntry::Played);
@@ -119,12 +106,12 @@ TEST_F(MplayerRun, StopEndsTheRunningProcess)
     core.settings().params = QStringLiteral("-vo null -loop 0");
     QSignalSpy stopped(&core, &Core::stoppedControls);
     core.playEntry(0, TPlaylistEntry::Skipped);
-    ASSERT_TRUE(waitFor([&] { return core.state() == PlayerState::Playing; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core.state() == PlayerState::Playing; }, 10000));
     QElapsedTimer timer;
     timer.start();
     core.stop();
     EXPECT_EQ(core.state(), PlayerState::Closing);
-    ASSERT_TRUE(waitFor([&] { return !core.isRunning(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !core.isRunning(); }, 3000));
     EXPECT_EQ(core.state(), PlayerState::Stopped);
     ASSERT_EQ(stopped.count(), 1);
     EXPECT_TRUE(stopped.at(0).at(0).toBool()) << "a requested stop";
@@ -149,7 +136,7 @@ TEST_F(MplayerRun, StopEndsAPlayerThatIgnoresQuit)
     ASSERT_TRUE(core.isRunning());
     core.stop();
     EXPECT_TRUE(core.isRunning());
-    ASSERT_TRUE(waitFor([&] { return !core.isRunning(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !core.isRunning(); }, 5000));
     EXPECT_EQ(core.state(), PlayerState::Error) << "killed";
 
     // Stop and wait returns with the process gone.
@@ -164,14 +151,14 @@ TEST_F(MplayerRun, RestartKeepsPlayingTheSameFile)
     playlist.addPath(clip("two.avi"));
     core.settings().params = QStringLiteral("-vo null -loop 0");
     core.playEntry(0, TPlaylistEntry::Skipped);
-    ASSERT_TRUE(waitFor([&] { return core.state() == PlayerState::Playing; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core.state() == PlayerState::Playing; }, 10000));
     const qint64 first = core.processId();
     core.settings().aspect = 2;
     core.restart();
     ASSERT_TRUE(core.isRunning());
     EXPECT_NE(core.processId(), first);
     EXPECT_TRUE(core.log().lines().join(QLatin1Char(' ')).contains(QStringLiteral("-aspect 16:9")));
-    ASSERT_TRUE(waitFor([&] { return core.state() == PlayerState::Playing; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core.state() == PlayerState::Playing; }, 10000));
     core.stopAndWait();
     EXPECT_FALSE(core.isRunning());
 }
@@ -181,13 +168,13 @@ TEST_F(MplayerRun, KilledFromOutsideIsNoticed)
     playlist.addPath(clip("two.avi"));
     core.settings().params = QStringLiteral("-vo null -loop 0");
     core.playEntry(0, TPlaylistEntry::Skipped);
-    ASSERT_TRUE(waitFor([&] { return core.state() == PlayerState::Playing; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core.state() == PlayerState::Playing; }, 10000));
     ASSERT_EQ(::kill(pid_t(core.processId()), SIGKILL), 0);
-    ASSERT_TRUE(waitFor([&] { return !core.isRunning(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !core.isRunning(); }, 3000));
     EXPECT_EQ(core.state(), PlayerState::Error);
     // Usable again: the same entry plays.
     core.playRow(0);
-    ASSERT_TRUE(waitFor([&] { return core.state() == PlayerState::Playing; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core.state() == PlayerState::Playing; }, 10000));
     core.stopAndWait();
 }
 
@@ -206,7 +193,7 @@ TEST_F(MplayerRun, MissingPlayerGivesErrorAndItsLogLines)
     EXPECT_TRUE(
         log.last().startsWith(QStringLiteral("Please check if no-such-mplayer-program is installed")));
     // Nothing else is tried.
-    waitFor([] { return false; }, 1300);
+    QTest::qWait(1300);
     EXPECT_EQ(playlist.currentIndex(), 0);
 }
 
@@ -222,10 +209,10 @@ TEST_F(MplayerRun, UnplayableFileShowsTheErrorThenTheNextPlays)
     playlist.addPath(clip("two.avi"));
     QSignalSpy states(&core, &Core::stateChanged);
     core.playEntry(0, TPlaylistEntry::Skipped);
-    ASSERT_TRUE(waitFor([&] { return core.state() == PlayerState::Error; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core.state() == PlayerState::Error; }, 10000));
     EXPECT_TRUE(core.log().lines().join(QLatin1Char('\n')).contains(QStringLiteral("-bad $(x).avi")));
-    ASSERT_TRUE(
-        waitFor([&] { return playlist.currentIndex() == 1 && core.state() == PlayerState::Playing; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return playlist.currentIndex() == 1 && core.state() == PlayerState::Playing; }, 10000));
     EXPECT_EQ(playlist.entry(0).state, TPlaylistEntry::Skipped);
     core.stopAndWait();
 
@@ -240,9 +227,9 @@ TEST_F(MplayerRun, UnplayableFileShowsTheErrorThenTheNextPlays)
     QObject::connect(&other, &Core::stateChanged,
                      [&openings](PlayerState s) { openings += s == PlayerState::Opening; });
     other.playEntry(0, TPlaylistEntry::Skipped);
-    ASSERT_TRUE(waitFor([&] { return openings == 2 && !other.isRunning(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openings == 2 && !other.isRunning(); }, 20000));
     // Longer than the pause before the next entry: nothing starts again.
-    waitFor([] { return false; }, 2500);
+    QTest::qWait(2500);
     EXPECT_EQ(openings, 2);
     EXPECT_FALSE(other.isRunning());
     EXPECT_EQ(other.state(), PlayerState::Error);
@@ -294,7 +281,8 @@ TEST_F(MplayerRun, DiscPlaysWithItsTitlesAndChapters)
     EXPECT_EQ(core.displayName(), QStringLiteral("DVD"));
     EXPECT_TRUE(core.isDisc());
     const auto log = [this] { return core.log().lines().join(QLatin1Char('\n')); };
-    ASSERT_TRUE(waitFor([&] { return core.state() == PlayerState::Playing; }, 15000)) << log().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core.state() == PlayerState::Playing; }, 15000))
+        << log().toStdString();
     EXPECT_TRUE(log().contains(QStringLiteral("dvdnav://")));
     EXPECT_GT(discChanged.count(), 0);
 
@@ -310,10 +298,11 @@ TEST_F(MplayerRun, DiscPlaysWithItsTitlesAndChapters)
 
     core.stepChapter(1);
     core.sendCommand(QStringLiteral("get_property chapter"));
-    EXPECT_TRUE(waitFor([&] { return log().contains(QStringLiteral("ANS_chapter=1")); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log().contains(QStringLiteral("ANS_chapter=1")); }, 5000))
         << log().toStdString();
     core.playTitle(2);
-    EXPECT_TRUE(waitFor([&] { return core.disc().currentTitle() == 2; }, 5000)) << log().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return core.disc().currentTitle() == 2; }, 5000))
+        << log().toStdString();
     core.stopAndWait();
 
     // The same disc as an image plays the same way.
@@ -324,7 +313,8 @@ TEST_F(MplayerRun, DiscPlaysWithItsTitlesAndChapters)
     playlist.clear();
     playlist.addPath(image);
     core.playEntry(0, TPlaylistEntry::Skipped);
-    ASSERT_TRUE(waitFor([&] { return core.disc().titles().size() == 2; }, 15000)) << log().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core.disc().titles().size() == 2; }, 15000))
+        << log().toStdString();
     core.stopAndWait();
 }
 
@@ -346,7 +336,7 @@ TEST_F(MplayerRun, TurnedPhoneVideoPlaysUpright)
         playlist.clear();
         playlist.addPath(file);
         core.playEntry(0, TPlaylistEntry::Skipped);
-        ASSERT_TRUE(waitFor([&] { return core.state() == PlayerState::Playing; }, 10000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return core.state() == PlayerState::Playing; }, 10000))
             << core.log().lines().join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(core.rotation(), rotation) << file.toStdString();
         EXPECT_EQ(QSize(core.videoWidth(), core.videoHeight()), size) << file.toStdString();
@@ -368,10 +358,10 @@ TEST_F(MplayerRun, ChildPlaysUntilKilled)
     playlist.addPath(longClip);
     core.settings().params = QStringLiteral("-vo null -quiet");
     core.playEntry(0, TPlaylistEntry::Skipped);
-    ASSERT_TRUE(waitFor([&] { return core.state() == PlayerState::Playing; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core.state() == PlayerState::Playing; }, 10000));
     std::printf("MPLAYER_PID=%lld\n", static_cast<long long>(core.processId()));
     std::fflush(stdout);
-    waitFor([] { return false; }, 60000);
+    QTest::qWait(60000);
 }
 
 TEST_F(MplayerRun, PlayerEndsTheRunningMplayer)
@@ -385,7 +375,7 @@ TEST_F(MplayerRun, PlayerEndsTheRunningMplayer)
     ASSERT_TRUE(child.waitForStarted(5000));
     qint64 mplayer = 0;
     QByteArray out;
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             child.waitForReadyRead(20);
             out += child.readAllStandardOutput();
@@ -409,7 +399,7 @@ TEST_F(MplayerRun, PlayerEndsTheRunningMplayer)
         const qsizetype close = text.lastIndexOf(')');
         return close > 0 && text.mid(close + 2, 1) == "Z";
     };
-    const bool ended = waitFor(gone, 3000);
+    const bool ended = QTest::qWaitFor(gone, 3000);
     if (!ended)
         ::kill(pid_t(mplayer), SIGKILL);
     EXPECT_TRUE(ended) << "mplayer " << mplayer << " outlived the player";

@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,19 +43,6 @@ private:
 };
 
 const auto *const s_env = ::testing::AddGlobalTestEnvironment(new WidgetApp);
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 class PlayerWindow : public ::testing::Test
 {
@@ -197,11 +181,12 @@ TEST_F(PlayerWindow, PlaysAClipShowsTimeAndStopsAtTheEnd)
                            QStringLiteral("-c:v"), QStringLiteral("mpeg4"), clip}),
         0);
     window->openPaths({clip});
-    ASSERT_TRUE(waitFor([&] { return labelText("LStatus") == QStringLiteral("PLAYING"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return labelText("LStatus") == QStringLiteral("PLAYING"); }, 10000));
     EXPECT_TRUE(button("BPlay")->isChecked());
     EXPECT_TRUE(button("BStop")->isEnabled());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("clip.avi"));
-    ASSERT_TRUE(waitFor([&] { return labelText("LTime").endsWith(QStringLiteral(" / 0:00:02")); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return labelText("LTime").endsWith(QStringLiteral(" / 0:00:02")); }, 5000));
     EXPECT_TRUE(labelText("LTime").startsWith(QStringLiteral("0:00:0")));
     // Pause twice: paused, then one frame on and still paused.
     QTest::keyClick(window.get(), Qt::Key_Space);
@@ -211,7 +196,7 @@ TEST_F(PlayerWindow, PlaysAClipShowsTimeAndStopsAtTheEnd)
     EXPECT_EQ(core.state(), PlayerState::Paused);
     QTest::keyClick(window.get(), Qt::Key_Return);
     EXPECT_EQ(core.state(), PlayerState::Playing);
-    ASSERT_TRUE(waitFor([&] { return labelText("LStatus") == QStringLiteral("STOPPED"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return labelText("LStatus") == QStringLiteral("STOPPED"); }, 10000));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("clip.avi")) << "still says what was played";
     EXPECT_FALSE(button("BPlay")->isChecked());
     EXPECT_TRUE(button("BPlay")->isEnabled());
@@ -275,7 +260,7 @@ TEST_F(PlayerWindow, AutoQuitEndsWithAnErrorWhenNothingCanPlay)
     window->setAutoQuit(true);
     for (const auto &c : cases) {
         window->openPaths(c.paths);
-        EXPECT_TRUE(waitFor([&] { return !window->isVisible(); }, 20000)) << c.name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 20000)) << c.name;
         EXPECT_FALSE(core.isRunning()) << c.name;
         EXPECT_EQ(window->exitCode(), c.exitCode) << c.name;
     }

@@ -2,7 +2,6 @@
 // screenshots: what a person checking a disc before burning it would see.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 #include <QApplication>
@@ -89,18 +88,6 @@ private:
 };
 
 const auto *const s_env = ::testing::AddGlobalTestEnvironment(new XvfbApp);
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
 
 struct ToolRun
 {
@@ -243,11 +230,11 @@ TEST_F(PlayerScreen, BuiltDiscShowsItsMenuAndPlaysItsTitles)
     // The folder opens as a disc, at its menu.
     window->openPaths({disc});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    ASSERT_TRUE(waitFor([&] { return core.disc().titles().size() == 2 && core.inDiscMenu(); }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core.disc().titles().size() == 2 && core.inDiscMenu(); }, 20000))
         << log().toStdString();
     // The menu's header on the screen, as the person sees it.
     QString seen;
-    EXPECT_TRUE(waitFor(
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             seen = ocr(videoShot(), dir.path());
             return seen.contains(QStringLiteral("SUMMER HOLIDAY"));
@@ -263,17 +250,17 @@ TEST_F(PlayerScreen, BuiltDiscShowsItsMenuAndPlaysItsTitles)
         return grey >= low && grey <= high;
     };
     QTest::keyClick(window.get(), Qt::Key_Return);
-    EXPECT_TRUE(waitFor([&] { return showing(90, 170); }, 15000)) << log().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return showing(90, 170); }, 15000)) << log().toStdString();
     EXPECT_EQ(core.disc().currentTitle(), 1);
 
     // The playlist lists both titles; the second plays from there.
     window->togglePlaylist();
     QTreeWidget *titles = window->playlistForm()->discTitles();
-    ASSERT_TRUE(waitFor([&] { return titles->topLevelItemCount() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return titles->topLevelItemCount() == 2; }, 5000));
     titles->setFocus();
     titles->setCurrentItem(titles->topLevelItem(1));
     QTest::keyClick(titles, Qt::Key_Return);
-    EXPECT_TRUE(waitFor([&] { return showing(200, 255); }, 15000)) << log().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return showing(200, 255); }, 15000)) << log().toStdString();
     // ... and the playlist shows it playing, with its chapters under it.
     EXPECT_EQ(core.disc().currentTitle(), 2);
     EXPECT_EQ(titles->topLevelItem(0)->childCount(), 0);
@@ -301,12 +288,12 @@ TEST_F(PlayerScreen, TurnedPhoneVideoShowsItsTopAtTheTop)
 
     window->openPaths({file});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    ASSERT_TRUE(
-        waitFor([&] { return core.state() == PlayerState::Playing && core.videoHeight() > 0; }, 15000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return core.state() == PlayerState::Playing && core.videoHeight() > 0; }, 15000))
         << log().toStdString();
     EXPECT_GT(core.videoHeight(), core.videoWidth()) << "a portrait picture";
     QImage shot;
-    EXPECT_TRUE(waitFor(
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             shot = videoShot();
             return meanGrey(shot, 0, 0, 1, 0.2) > 200;
@@ -326,8 +313,8 @@ TEST_F(PlayerScreen, FullHdVideoWindowFitsA1024By768Screen)
 
     window->openPaths({file});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    ASSERT_TRUE(
-        waitFor([&] { return core.state() == PlayerState::Playing && core.videoWidth() == 1920; }, 15000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return core.state() == PlayerState::Playing && core.videoWidth() == 1920; }, 15000))
         << log().toStdString();
     QTest::qWait(200); // the window system carries out the resize
     const QRect screen = window->screen()->availableGeometry();
