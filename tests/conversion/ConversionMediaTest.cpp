@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QColor>
 #include <QCryptographicHash>
@@ -773,8 +774,15 @@ TEST_F(ConversionTest, ProjectEntryFromAVideo)
 TEST_F(ConversionTest, UnwritableThumbnailFolderIsNamedWithItsCause)
 {
     // The folder takes no new files (/proc refuses them even to root, unlike
-    // a read-only mode): no other name helps, so the cause is said.
+    // a read-only mode): no other name helps, so the cause is said. A data
+    // folder of this test's own: the suite's other tests run beside it.
+    QTemporaryDir dataHome;
+    ASSERT_TRUE(dataHome.isValid());
+    const QByteArray suiteDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", suiteDataHome); });
     const QString folder = QDir::cleanPath(DvdProject::thumbnailFolder());
+    ASSERT_TRUE(folder.startsWith(dataHome.path())) << qPrintable(folder);
     ASSERT_TRUE(QDir(folder).removeRecursively());
     ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self"), folder));
     DvdProject project;
@@ -784,7 +792,6 @@ TEST_F(ConversionTest, UnwritableThumbnailFolderIsNamedWithItsCause)
     EXPECT_FALSE(error.contains(QStringLiteral("No free thumbnail name"))) << qPrintable(error);
     EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot write the thumbnail"))) << qPrintable(error);
     QFile::remove(folder);
-    QDir().mkpath(folder);
 }
 
 // Widths that are no multiple of the scaler's block once corrupted the heap
