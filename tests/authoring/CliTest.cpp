@@ -73,21 +73,23 @@ TEST(CommandLine, ParsesBothModes)
     EXPECT_FALSE(cl->disc);
     EXPECT_FALSE(cl->chapterMinutes);
     EXPECT_FALSE(cl->dryRun);
+    EXPECT_FALSE(cl->showSubtitles);
     cl = CommandLine::parse({QStringLiteral("--build"), QStringLiteral("a.mpg"), QStringLiteral("--disc"),
                              QStringLiteral("9"), QStringLiteral("--chapters"), QStringLiteral("0"),
-                             QStringLiteral("--dry-run")},
+                             QStringLiteral("--dry-run"), QStringLiteral("--show-subtitles")},
                             &error);
     ASSERT_TRUE(cl) << error.toStdString();
     EXPECT_EQ(cl->disc, 9);
     EXPECT_EQ(cl->chapterMinutes, 0);
     EXPECT_TRUE(cl->dryRun);
+    EXPECT_TRUE(cl->showSubtitles);
     cl = CommandLine::parse({QStringLiteral("--build"), QStringLiteral("--chapters"), QStringLiteral("12"),
                              QStringLiteral("a.mpg")},
                             &error);
     ASSERT_TRUE(cl) << error.toStdString();
     EXPECT_EQ(cl->chapterMinutes, 12);
     EXPECT_EQ(cl->videos, QStringList{QStringLiteral("a.mpg")});
-    for (const char *option : {"--disc 5|9", "--chapters MINUTES", "--dry-run"})
+    for (const char *option : {"--disc 5|9", "--chapters MINUTES", "--dry-run", "--show-subtitles"})
         EXPECT_TRUE(CommandLine::help().contains(QLatin1String(option))) << option;
 
     // Each quality by name, in any case; unset leaves it to the stored choice.

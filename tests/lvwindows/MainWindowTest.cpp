@@ -1,5 +1,6 @@
 // The main window: wizard buttons, page refusal, the video list commands,
 // missing files, output path, project files.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QSpinBox>
 #include <QDesktopServices>
@@ -24,6 +25,7 @@
 
 #include "LvWindowFixture.h"
 #include "common/platform/SettingsStore.h"
+#include "lumevora/authoring/DvdBuild.h"
 #include "lumevora/authoring/DvdConversionJob.h"
 #include "lumevora/wizard/TdvdtypeForm.h"
 #include "lumevora/wizard/TmainForm.h"
@@ -514,6 +516,8 @@ TEST_F(MainWindowTest, DvdTypeDialogSetsStandardAspectAndSettings)
         type->findChild<QComboBox *>(QStringLiteral("ComboDisc"))->setCurrentIndex(1);
         type->findChild<QSpinBox *>(QStringLiteral("SpinChapters"))->setValue(0);
         type->findChild<QComboBox *>(QStringLiteral("ComboQuality"))->setCurrentText(QStringLiteral("Best"));
+        EXPECT_FALSE(type->showSubtitles());
+        type->findChild<QCheckBox *>(QStringLiteral("CheckSubtitles"))->setChecked(true);
         return int(QDialog::Accepted);
     };
     button("btnDvdType")->click();
@@ -534,6 +538,9 @@ TEST_F(MainWindowTest, DvdTypeDialogSetsStandardAspectAndSettings)
     // The quality the command line's builds also take.
     EXPECT_EQ(settings.value(QStringLiteral("VideoQuality"), QString()), QStringLiteral("best"));
     EXPECT_EQ(DvdConversionJob::storedQuality(), DiscPlan::QualityChoice::Best);
+    // Subtitles shown from the start in the window's builds and the command line's.
+    EXPECT_EQ(settings.value(QStringLiteral("ShowSubtitles"), QString()), QStringLiteral("1"));
+    EXPECT_TRUE(DvdBuild::storedShowSubtitles());
 
     // Back to the defaults for the tests after this one; the dialog shows what was stored.
     m_answer = [](QDialog &dialog) {
@@ -544,6 +551,8 @@ TEST_F(MainWindowTest, DvdTypeDialogSetsStandardAspectAndSettings)
         type->findChild<QComboBox *>(QStringLiteral("ComboAspect"))->setCurrentText(QStringLiteral("4:3"));
         EXPECT_EQ(type->discSize(), 9);
         EXPECT_EQ(type->chapterMinutes(), 0);
+        EXPECT_TRUE(type->showSubtitles());
+        type->setShowSubtitles(false);
         type->setDiscSize(5);
         type->setChapterMinutes(5);
         return int(QDialog::Accepted);
@@ -554,6 +563,7 @@ TEST_F(MainWindowTest, DvdTypeDialogSetsStandardAspectAndSettings)
     EXPECT_EQ(child<QLabel>("labelScale5")->text(), QStringLiteral("4.7G"));
     EXPECT_EQ(DvdConversionJob::storedQuality(), DiscPlan::QualityChoice::Automatic);
     EXPECT_EQ(SettingsStore().value(QStringLiteral("VideoQuality"), QString()), QStringLiteral("auto"));
+    EXPECT_FALSE(DvdBuild::storedShowSubtitles());
 }
 
 // "fast" and "best" stored before the automatic choice existed keep their

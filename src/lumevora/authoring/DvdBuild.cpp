@@ -120,6 +120,13 @@ bool DvdBuild::storedShowSubtitles()
     return SettingsStore().intValueOr(QStringLiteral("ShowSubtitles"), 0) != 0;
 }
 
+void DvdBuild::storeShowSubtitles(bool show)
+{
+    SettingsStore settings;
+    settings.setValue(QStringLiteral("ShowSubtitles"), show ? 1 : 0);
+    settings.sync();
+}
+
 QList<AuthoringRun::Options::Subtitles> DvdBuild::subtitlesOf(const std::vector<ProbedVideo> &probed,
                                                               QStringList *languages)
 {

@@ -70,6 +70,7 @@ public:
     /** Whether subtitles are shown from the start, kept in the settings as
      *  "ShowSubtitles" (0 or 1; missing: not shown). */
     static bool storedShowSubtitles();
+    static void storeShowSubtitles(bool show);
     /** The subtitles each of @p probed's titles gets, in disc order (empty
      *  when none has any), and the languages of the title set's subpicture
      *  streams (@p languages). */

@@ -92,3 +92,13 @@ void TdvdtypeForm::setChapterMinutes(int minutes)
 {
     ui->SpinChapters->setValue(minutes);
 }
+
+bool TdvdtypeForm::showSubtitles() const
+{
+    return ui->CheckSubtitles->isChecked();
+}
+
+void TdvdtypeForm::setShowSubtitles(bool show)
+{
+    ui->CheckSubtitles->setChecked(show);
+}

@@ -12,7 +12,7 @@ class TdvdtypeForm;
 
 /** @brief "DVD Type": the disc's standard (helped by the country list),
  *  aspect, the video conversion's quality, the disc size (DVD-5 or DVD-9)
- *  and the chapter interval. */
+ *  the chapter interval and whether subtitles show when a title starts. */
 class TdvdtypeForm : public QDialog
 {
     Q_OBJECT
@@ -31,6 +31,9 @@ public:
     /** Minutes between chapters; 0 for none. */
     int chapterMinutes() const;
     void setChapterMinutes(int minutes);
+    /** Whether a title starts with its first subtitles shown. */
+    bool showSubtitles() const;
+    void setShowSubtitles(bool show);
     DiscPlan::QualityChoice quality() const;
     /** Chooses @p country in the country box as a person would; false when the box has no such entry. */
     bool chooseCountry(const QString &country);

@@ -657,7 +657,9 @@ void TmainForm::btnDvdTypeClick()
                         this);
     dialog.setDiscSize(m_discSize);
     dialog.setChapterMinutes(m_chapterMinutes);
+    dialog.setShowSubtitles(DvdBuild::storedShowSubtitles());
     if (runDialog(dialog) == QDialog::Accepted) {
+        DvdBuild::storeShowSubtitles(dialog.showSubtitles());
         m_project.setStandard(dialog.standard());
         m_project.setAspectText(dialog.aspectText());
         DvdConversionJob::storeQuality(dialog.quality());
