@@ -7,6 +7,7 @@
 #include "FolderSnapshot.h"
 #include "QStringPrinter.h"
 
+#include <QImage>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -776,10 +777,11 @@ void writeBytes(const QString &file, const QByteArray &bytes)
     f.write(bytes);
 }
 
-/** The words tesseract reads in picture @p frame of title @p title as
- *  mplayer shows it with subtitle stream @p sid on. (Played from the start:
- *  a seek would skip the subtitle's own packet.) */
-QString textOnScreen(const QString &dvd, int title, int sid, int frame, const QString &folder)
+/** Picture @p frame of title @p title as mplayer shows it with subtitle
+ *  stream @p sid on, as a PNG file in @p folder; empty (with mplayer's
+ *  complaint in @p why) when none was written. (Played from the start: a
+ *  seek would skip the subtitle's own packet.) */
+QString frameOnScreen(const QString &dvd, int title, int sid, int frame, const QString &folder, QString *why)
 {
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
@@ -791,10 +793,22 @@ QString textOnScreen(const QString &dvd, int title, int sid, int frame, const QS
          QStringLiteral("expand=0:0:0:0:1"), QStringLiteral("-vo"), QStringLiteral("png:outdir=") + folder},
         folder);
     const QStringList frames = QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
-    if (frames.isEmpty())
-        return QStringLiteral("(no frame: %1)").arg(grab.err);
-    const Result ocr = runTool(debianTool(QStringLiteral("tesseract")),
-                               {QDir(folder).filePath(frames.last()), QStringLiteral("stdout")}, folder);
+    if (frames.isEmpty()) {
+        *why = grab.err;
+        return QString();
+    }
+    return QDir(folder).filePath(frames.last());
+}
+
+/** The words tesseract reads in frameOnScreen(). */
+QString textOnScreen(const QString &dvd, int title, int sid, int frame, const QString &folder)
+{
+    QString why;
+    const QString png = frameOnScreen(dvd, title, sid, frame, folder, &why);
+    if (png.isEmpty())
+        return QStringLiteral("(no frame: %1)").arg(why);
+    const Result ocr =
+        runTool(debianTool(QStringLiteral("tesseract")), {png, QStringLiteral("stdout")}, folder);
     return ocr.out.simplified();
 }
 
@@ -852,6 +866,75 @@ TEST_F(DvdBuild, SubtitlesBesideAndInsideTheVideoReachTheDisc)
     EXPECT_EQ(textOnScreen(dvd, 1, 0, 5, shots), QString());
     const QString bonjour = textOnScreen(dvd, 2, 2, 50, shots);
     EXPECT_TRUE(bonjour.contains(QStringLiteral("BONJOUR"))) << bonjour.toStdString();
+}
+
+TEST_F(DvdBuild, CarriedDvdSubtitlesKeepTheirColours)
+{
+    if (debianTool(QStringLiteral("mplayer")).isEmpty() || debianTool(QStringLiteral("tesseract")).isEmpty())
+        GTEST_SKIP() << "mplayer or tesseract is not installed";
+    // DVD subtitles as a ripped film has them: made by a first build, moved
+    // into Matroska with yellow as the colour of everything but the first entry.
+    const QString first = clips + QStringLiteral("first.avi");
+    makePlainClip(first, 4);
+    writeBytes(clips + QStringLiteral("first.srt"), "1\n00:00:00,500 --> 00:00:03,500\nYELLOW WORDS\n");
+    if (HasFatalFailure())
+        return;
+    const Result made = lumevora({QStringLiteral("--build"), first, QStringLiteral("--standard"),
+                                  QStringLiteral("PAL"), QStringLiteral("--chapters"), QStringLiteral("0")});
+    ASSERT_EQ(made.code, 0) << made.out.toStdString() << made.err.toStdString();
+    const QString firstDvd = made.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last();
+    QStringList palette{QStringLiteral("000000")};
+    while (palette.size() < 16)
+        palette << QStringLiteral("ffff00");
+    const QString carried = clips + QStringLiteral("carried.mkv");
+    const Result moved =
+        runTool(debianTool(QStringLiteral("ffmpeg")), {QStringLiteral("-loglevel"),
+                                                       QStringLiteral("error"),
+                                                       QStringLiteral("-fflags"),
+                                                       QStringLiteral("+genpts"),
+                                                       QStringLiteral("-canvas_size"),
+                                                       QStringLiteral("720x576"),
+                                                       QStringLiteral("-i"),
+                                                       firstDvd + QStringLiteral("/VIDEO_TS/VTS_01_1.VOB"),
+                                                       QStringLiteral("-map"),
+                                                       QStringLiteral("0:v"),
+                                                       QStringLiteral("-map"),
+                                                       QStringLiteral("0:a"),
+                                                       QStringLiteral("-map"),
+                                                       QStringLiteral("0:s:0"),
+                                                       QStringLiteral("-c:v"),
+                                                       QStringLiteral("copy"),
+                                                       QStringLiteral("-c:a"),
+                                                       QStringLiteral("copy"),
+                                                       QStringLiteral("-c:s"),
+                                                       QStringLiteral("dvdsub"),
+                                                       QStringLiteral("-palette"),
+                                                       palette.join(QLatin1Char(',')),
+                                                       carried});
+    ASSERT_EQ(moved.code, 0) << moved.err.toStdString();
+    // Drawn subtitles in the same title need room among the title's colours too.
+    writeBytes(clips + QStringLiteral("carried.de.srt"), "1\n00:00:00,500 --> 00:00:03,500\nDRAWN WORDS\n");
+
+    const Result build = lumevora({QStringLiteral("--build"), carried, QStringLiteral("--standard"),
+                                   QStringLiteral("PAL"), QStringLiteral("--chapters"), QStringLiteral("0")});
+    ASSERT_EQ(build.code, 0) << build.out.toStdString() << build.err.toStdString();
+    const QString dvd = build.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last();
+    const QString shots = dir.path() + QStringLiteral("/shots");
+    QString why;
+    const QString png = frameOnScreen(dvd, 1, 0, 40, shots, &why);
+    ASSERT_FALSE(png.isEmpty()) << why.toStdString();
+    const QImage frame(png);
+    int bright = 0;
+    for (int y = frame.height() / 2; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            bright += qGray(frame.pixel(x, y)) > 170;
+    // mplayer draws subtitles by their brightness alone: the letters are as
+    // bright as the stream's own yellow, not dark as in colours the disc made up.
+    EXPECT_GT(bright, 1500);
+    const QString carriedText = textOnScreen(dvd, 1, 0, 40, shots);
+    EXPECT_TRUE(carriedText.contains(QStringLiteral("YELLOW WORDS"))) << carriedText.toStdString();
+    const QString drawn = textOnScreen(dvd, 1, 1, 40, shots);
+    EXPECT_TRUE(drawn.contains(QStringLiteral("DRAWN WORDS"))) << drawn.toStdString();
 }
 
 /** Mean and peak loudness (dB) of @p file's first sound stream. */

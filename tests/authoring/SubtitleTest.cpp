@@ -191,6 +191,51 @@ TEST(SubtitleTracksTest, TitleSetDeclaresEachSubpictureStreamWithItsLanguage)
     EXPECT_FALSE(MenuDocuments::dvdXml(input).contains(QStringLiteral("subtitle =")));
 }
 
+TEST(SubtitleTracksTest, CarriedColoursLeaveRoomForTheDrawnOnes)
+{
+    QByteArray header = "size: 720x576\npalette: 000000";
+    for (int n = 1; n < 16; ++n)
+        header += n == 6 ? ", ffffff" : ", ffff00";
+    const QList<QRgb> carried = media::dvdSubtitlePalette(header + "\n");
+    ASSERT_EQ(carried.size(), 16);
+    EXPECT_EQ(carried.at(1), qRgb(255, 255, 0));
+    EXPECT_TRUE(media::dvdSubtitlePalette("palette: 000000, ffffff\n").isEmpty()); // not all 16
+    EXPECT_TRUE(media::dvdSubtitlePalette(header.replace("ffff00", "yellow")).isEmpty());
+
+    // One unit: size, where the control sequences start, then two sequences,
+    // the second choosing entries 6, 0, 0, 6 and the first 1, 2, 3, 4.
+    const uint8_t unit[] = {
+        0x00, 0x18, 0x00, 0x04,                                      // size 24, sequences at 4
+        0x00, 0x00, 0x00, 0x0E, 0x03, 0x12, 0x34, 0x01, 0x04, 0xFF,  // at 4, next at 14
+        0x00, 0x10, 0x00, 0x0E, 0x03, 0x60, 0x06, 0x02, 0xFF, 0xFF}; // last: next is itself
+    EXPECT_EQ(media::dvdSubpictureColours(unit, int(sizeof unit)), quint16(0b1011111));
+    // A piece of a unit (as program streams split them) or a wrong size names nothing.
+    EXPECT_EQ(media::dvdSubpictureColours(unit, 12), 0);
+
+    // Entries 0 (black) and 6 (white) are used: the drawn colours take the first free ones.
+    const QList<QRgb> palette = SubtitleTracks::titlePalette(carried, 0b1000001);
+    ASSERT_EQ(palette.size(), 16);
+    EXPECT_EQ(palette.at(0), qRgb(0, 0, 0));
+    EXPECT_EQ(palette.at(1), SubtitlePainter::Transparent);
+    EXPECT_EQ(palette.at(2), SubtitlePainter::Edge); // black and white are there already
+    EXPECT_EQ(palette.at(3), qRgb(255, 255, 0));
+    EXPECT_EQ(palette.at(6), qRgb(255, 255, 255));
+    // No room, or no colours of their own: the authoring tool's.
+    EXPECT_TRUE(SubtitleTracks::titlePalette(carried, 0xFFFE).isEmpty());
+    EXPECT_TRUE(SubtitleTracks::titlePalette({}, 1).isEmpty());
+
+    MenuDocuments::DvdInput input;
+    input.destination = QStringLiteral("/dvd");
+    input.ready = QStringList{QStringLiteral("/t/1.mpg"), QStringLiteral("/t/2.mpg")};
+    input.palettes = QStringList{QString(), QStringLiteral("/work/palette2.rgb")};
+    EXPECT_TRUE(MenuDocuments::dvdXml(input).contains(QStringLiteral("<pgc><vob file=\"/t/1.mpg\"")))
+        << MenuDocuments::dvdXml(input).toStdString();
+    EXPECT_TRUE(MenuDocuments::dvdXml(input).contains(
+        QStringLiteral("<pgc palette=\"/work/palette2.rgb\"><vob file=\"/t/2.mpg\"")));
+    EXPECT_EQ(MenuDocuments::paletteText({qRgb(255, 255, 0), SubtitlePainter::Transparent}),
+              QStringLiteral("ffff00\r\n010101\r\n"));
+}
+
 TEST(SoundLayoutTest, EveryTitleOfTheSetHasTheSameStreamsInTheSameOrder)
 {
     auto video = [](std::initializer_list<std::pair<int, const char *>> sounds) {

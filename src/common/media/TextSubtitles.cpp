@@ -74,6 +74,79 @@ QString assDialogueText(const QString &line)
     return plain.trimmed();
 }
 
+QList<QRgb> dvdSubtitlePalette(const QByteArray &header)
+{
+    for (const QByteArray &line : header.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (!trimmed.startsWith("palette:"))
+            continue;
+        QList<QRgb> colours;
+        for (const QByteArray &entry : trimmed.mid(8).split(',')) {
+            bool ok = false;
+            const QByteArray hex = entry.trimmed();
+            const uint rgb = hex.toUInt(&ok, 16);
+            if (!ok || hex.size() != 6)
+                return {};
+            colours << qRgb(int(rgb >> 16), int((rgb >> 8) & 0xFF), int(rgb & 0xFF));
+        }
+        return colours.size() == 16 ? colours : QList<QRgb>();
+    }
+    return {};
+}
+
+quint16 dvdSubpictureColours(const uint8_t *data, int size)
+{
+    // A unit: its size, where its control sequences start, then each sequence:
+    // delay, where the next starts (itself for the last) and commands up to 0xFF.
+    const auto word = [data](int at) { return int(data[at]) << 8 | data[at + 1]; };
+    if (!data || size < 4 || word(0) != size)
+        return 0;
+    quint16 used = 0;
+    int sequence = word(2);
+    for (int guard = 0; guard < 64 && sequence + 4 <= size; ++guard) {
+        int at = sequence + 4;
+        bool ended = false;
+        while (at < size && !ended) {
+            switch (data[at]) {
+            case 0x00:
+            case 0x01:
+            case 0x02: // forced start, start, stop
+                at += 1;
+                break;
+            case 0x03: // the four colours: two bytes of entry numbers
+                if (at + 3 > size)
+                    return used;
+                for (const int nibble :
+                     {data[at + 1] >> 4, data[at + 1] & 0x0F, data[at + 2] >> 4, data[at + 2] & 0x0F})
+                    used |= quint16(1u << nibble);
+                at += 3;
+                break;
+            case 0x04: // contrast
+                at += 3;
+                break;
+            case 0x05: // display area
+                at += 7;
+                break;
+            case 0x06: // where the pixel lines start
+                at += 5;
+                break;
+            case 0x07: // colour changes inside the area: skipped by their own length
+                if (at + 3 > size)
+                    return used;
+                at += 1 + word(at + 1);
+                break;
+            default: // 0xFF, the end of this sequence, or something unknown
+                ended = true;
+            }
+        }
+        const int next = word(sequence + 2);
+        if (next <= sequence)
+            break;
+        sequence = next;
+    }
+    return used;
+}
+
 SubtitleStream describeSubtitle(const AVStream *st)
 {
     SubtitleStream s;

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
+#include <QByteArray>
+#include <QList>
+#include <QRgb>
 #include <QString>
 
 struct AVStream;
@@ -21,6 +25,15 @@ struct SubtitleStream
     bool text = false; ///< the stream holds text (drawn by us)
     bool dvd = false;  ///< DVD subpictures, carried over as they are
 };
+
+/** The 16 colours of a DVD subtitle stream's text header ("palette: 000000,
+ *  ffffff, ..."), as Matroska and MP4 keep it; empty when it has no whole
+ *  palette (MPEG program streams keep none: the disc's files do). */
+QList<QRgb> dvdSubtitlePalette(const QByteArray &header);
+
+/** The palette entries (bit n for entry n) that the colour commands of one
+ *  whole DVD subpicture unit choose; 0 when it chooses none or is not whole. */
+quint16 dvdSubpictureColours(const uint8_t *data, int size);
 
 /** One subtitle as a stream shows it: plain text, lines separated by '\n'. */
 struct TextCue

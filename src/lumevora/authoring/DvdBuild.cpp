@@ -369,6 +369,14 @@ void DvdBuild::startAuthoring()
     options.menus.audioLanguages = m_soundLanguages;
     options.menus.subtitleLanguages = m_subtitleLanguages;
     options.menus.showSubtitles = m_options.showSubtitles;
+    // Carried DVD subtitles keep the colours they were made for.
+    for (const QString &ready : m_readyList) {
+        QList<QRgb> palette;
+        for (const DvdConversionJob::Task &t : m_conversion->tasks())
+            if (t.output == ready)
+                palette = t.subtitlePalette;
+        options.menus.subtitlePalettes << palette;
+    }
     options.subtitles = m_subtitles;
     m_authoring = std::make_unique<AuthoringRun>(options);
     AuthoringRun *run = m_authoring.get();

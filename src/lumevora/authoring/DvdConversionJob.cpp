@@ -372,11 +372,13 @@ void DvdConversionJob::startConversions(const std::vector<ProbedVideo> &probed)
             const bool ok =
                 VideoConverter::convert(input, output, settings, shared->cancel, progress, &error, &report);
             const QString note = ok ? report.note(input) : QString();
+            const QList<QRgb> palette =
+                SubtitleTracks::titlePalette(report.subtitlePalette, report.subtitleColours);
             QMetaObject::invokeMethod(
                 self,
-                [self, row, ok, error, note] {
+                [self, row, ok, error, note, palette] {
                     if (self)
-                        self->onTaskEnded(row, ok, error, note);
+                        self->onTaskEnded(row, ok, error, note, palette);
                 },
                 Qt::QueuedConnection);
         });
@@ -428,11 +430,13 @@ void DvdConversionJob::onTaskProgress(int row, qint64 currentUs, qint64 totalUs,
     reportProgress(overallPercent(), QStringLiteral("Video Conversion:"));
 }
 
-void DvdConversionJob::onTaskEnded(int row, bool ok, const QString &error, const QString &note)
+void DvdConversionJob::onTaskEnded(int row, bool ok, const QString &error, const QString &note,
+                                   const QList<QRgb> &palette)
 {
     if (row < 0 || row >= int(m_tasks.size()))
         return;
     Task &t = m_tasks[size_t(row)];
+    t.subtitlePalette = palette;
     if (!note.isEmpty())
         reportLog(note);
     if (ok) {

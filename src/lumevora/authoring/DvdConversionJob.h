@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include <QList>
+#include <QRgb>
 #include <QString>
 #include <QStringList>
 
@@ -76,6 +78,9 @@ public:
         double fps = 0;
         int videoKbps = DiscPlan::DefaultVideoKbps; ///< the planned average video rate
         bool pictureCopied = false;                 ///< only the sound is converted
+        /** The colours the title's subtitles are shown in (a finished row
+         *  with carried DVD subtitles that name theirs); empty: the tool's own. */
+        QList<QRgb> subtitlePalette;
     };
 
     /** The quality chosen in the windows, kept in the settings as "VideoQuality"
@@ -150,7 +155,7 @@ private:
     void startConversions(const std::vector<ProbedVideo> &probed);
     void onTaskProgress(int row, qint64 currentUs, qint64 totalUs, double fps);
     /** @p note: the work log's word on a video that ended early or was damaged. */
-    void onTaskEnded(int row, bool ok, const QString &error, const QString &note);
+    void onTaskEnded(int row, bool ok, const QString &error, const QString &note, const QList<QRgb> &palette);
     void complete(bool ok, const QString &error);
     int overallPercent() const;
 

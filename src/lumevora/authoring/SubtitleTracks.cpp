@@ -167,4 +167,30 @@ Layout layout(const QList<TitleStreams> &titles)
     return result;
 }
 
+QList<QRgb> titlePalette(const QList<QRgb> &carried, quint16 used)
+{
+    if (carried.size() != 16)
+        return {};
+    // Compared without alpha, as the tools compare them.
+    const QRgb drawn[] = {SubtitlePainter::Transparent, SubtitlePainter::Fill, SubtitlePainter::Outline,
+                          SubtitlePainter::Edge};
+    QList<QRgb> palette;
+    for (const QRgb c : carried)
+        palette << (c | 0xFF000000u);
+    int next = 0;
+    for (const QRgb colour : drawn) {
+        bool present = false;
+        for (int n = 0; n < 16 && !present; ++n)
+            present = (used & (1u << n)) && palette.at(n) == colour;
+        if (present)
+            continue;
+        while (next < 16 && (used & (1u << next)))
+            ++next;
+        if (next == 16)
+            return {};
+        palette[next++] = colour;
+    }
+    return palette;
+}
+
 } // namespace SubtitleTracks

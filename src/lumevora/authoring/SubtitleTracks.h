@@ -92,4 +92,15 @@ struct Layout
 };
 Layout layout(const QList<TitleStreams> &titles);
 
+/**
+ * @brief The colours a title's subtitles are shown in.
+ *
+ * Carried DVD subtitles choose entries of the 16 colours they were made for
+ * (@p carried), of which they use those in @p used (bit n for entry n). The
+ * entries they leave free take the colours of the drawn subtitles, which the
+ * authoring tool finds there instead of running out of room. Empty (the tool's
+ * own colours) without carried colours or with no room for the drawn ones.
+ */
+QList<QRgb> titlePalette(const QList<QRgb> &carried, quint16 used);
+
 } // namespace SubtitleTracks

@@ -11,6 +11,7 @@
 #include "common/media/DvdVideo.h"
 #include "common/platform/TimeText.h"
 #include "common/media/MediaCodec.h"
+#include "common/media/TextSubtitles.h"
 #include "common/media/MediaError.h"
 #include "common/media/MediaInput.h"
 #include "common/media/MediaOwners.h"
@@ -231,6 +232,8 @@ public:
                          : m_framesOut > 0      ? av_rescale_q(m_framesOut, av_inv_q(m_rate), AV_TIME_BASE_Q)
                                                 : 0;
         r.damagedPackets = m_stats.damagedPackets;
+        r.subtitlePalette = m_carriedPalette;
+        r.subtitleColours = m_carriedColours;
         if (m_readError < 0)
             r.readError = media::errorText(m_readError);
         return r;
@@ -353,6 +356,10 @@ private:
             out->codecpar->codec_tag = 0;
             out->time_base = in->time_base;
             av_dict_copy(&out->metadata, in->metadata, 0);
+            // The disc holds one set of colours per title: the first stream's that names its own.
+            if (m_carriedPalette.isEmpty() && in->codecpar->extradata && in->codecpar->extradata_size > 0)
+                m_carriedPalette = media::dvdSubtitlePalette(QByteArray(
+                    reinterpret_cast<const char *>(in->codecpar->extradata), in->codecpar->extradata_size));
             m_carriedOf[i] = out;
             m_carriedLast[out->index] = AV_NOPTS_VALUE;
         }
@@ -374,6 +381,7 @@ private:
         if (last != AV_NOPTS_VALUE && packet->dts <= last)
             return;
         last = packet->dts;
+        m_carriedColours |= media::dvdSubpictureColours(packet->data, packet->size);
         packet->stream_index = out->index;
         packet->pos = -1;
         check(av_interleaved_write_frame(m_out.get(), packet), "cannot write the output");
@@ -948,6 +956,8 @@ private:
     std::vector<int> m_soundOf;           ///< input stream -> index in m_sounds, -1 for none
     std::vector<AVStream *> m_carriedOf;  ///< input stream -> its copy in the output (owned by it), or null
     std::map<int, int64_t> m_carriedLast; ///< output stream -> time of the last subpicture written
+    QList<QRgb> m_carriedPalette;         ///< the colours carried subpictures were made for, if known
+    quint16 m_carriedColours = 0;         ///< which of them their colour commands choose
     std::vector<int> m_soundChannels;     ///< the disc's channels of each sound stream, in every pass
 
     QElapsedTimer m_clock;

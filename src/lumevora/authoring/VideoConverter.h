@@ -4,7 +4,9 @@
 #include <functional>
 #include <vector>
 
+#include <QList>
 #include <QRect>
+#include <QRgb>
 #include <QString>
 
 #include "common/media/DvdVideo.h"
@@ -82,6 +84,10 @@ struct Report
     qint64 contentEndUs = 0; ///< where the converted pictures end
     int damagedPackets = 0;  ///< packets skipped as damaged
     QString readError;       ///< why reading stopped before the file's end; empty at a clean end
+    /** The 16 colours the carried DVD subtitles were made for (empty when the
+     *  file does not say) and which entries they use (bit n for entry n). */
+    QList<QRgb> subtitlePalette;
+    quint16 subtitleColours = 0;
 
     /** True when the file stopped early: a read error, or pictures ending more
      *  than a second before the announced running time. */

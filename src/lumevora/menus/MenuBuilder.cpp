@@ -109,6 +109,17 @@ bool MenuBuilder::writeDvdDescription()
     dvd.audioLanguages = m_input.audioLanguages;
     dvd.subtitleLanguages = m_input.subtitleLanguages;
     dvd.showSubtitles = m_input.showSubtitles;
+    for (int t = 0; t < m_input.subtitlePalettes.size(); ++t) {
+        const QList<QRgb> &colours = m_input.subtitlePalettes.at(t);
+        if (colours.isEmpty()) {
+            dvd.palettes << QString();
+            continue;
+        }
+        const QString file = MenuDocuments::paletteFile(m_input.workFolder, t + 1);
+        if (!writeText(file, MenuDocuments::paletteText(colours)))
+            return false;
+        dvd.palettes << file;
+    }
     dvd.playAll = m_input.style.playAll;
     dvd.sceneMenus = m_input.style.sceneMenus;
     dvd.loopMenus = !m_input.style.music.isEmpty();

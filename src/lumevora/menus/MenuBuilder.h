@@ -42,6 +42,8 @@ public:
          *  is shown (see MenuDocuments::DvdInput). */
         QStringList subtitleLanguages;
         bool showSubtitles = false;
+        /** Per title, the 16 colours its carried DVD subtitles were made for; empty: none known. */
+        QList<QList<QRgb>> subtitlePalettes;
         VideoStandard standard = VideoStandard::Ntsc;
         int aspectCode = 2; ///< 2 = 4:3, 3 = 16:9, 1 other
         MenuStyle style;

@@ -73,6 +73,20 @@ QString muxedMenuFile(const QString &workFolder, int page)
     return numbered(workFolder, "mm", page, ".mpg");
 }
 
+QString paletteFile(const QString &workFolder, int title)
+{
+    // dvdauthor reads a file named ".rgb" as RGB, anything else as YUV.
+    return numbered(workFolder, "palette", title, ".rgb");
+}
+
+QString paletteText(const QList<QRgb> &colours)
+{
+    QString text;
+    for (const QRgb c : colours)
+        text += QStringLiteral("%1").arg(c & 0xFFFFFF, 6, 16, QLatin1Char('0')) + CrLf;
+    return text;
+}
+
 QString dvdXmlFile(const QString &workFolder)
 {
     return workFolder + QStringLiteral("dvd.xml");
@@ -213,9 +227,14 @@ QString dvdXml(const DvdInput &input)
         const QString chapters = t <= input.chapters.size() && !input.chapters.at(t - 1).isEmpty()
                                      ? input.chapters.at(t - 1)
                                      : QStringLiteral("00:00:00.00");
-        text += QStringLiteral("<pgc>") + subtitleChoice + QStringLiteral("<vob file=\"") +
-                XmlText::attribute(input.ready.at(t - 1)) + QStringLiteral("\" chapters=\"") +
-                XmlText::attribute(chapters) + QStringLiteral("\" />");
+        // Carried DVD subtitles keep the colours they were made for.
+        const QString palette = t <= input.palettes.size() && !input.palettes.at(t - 1).isEmpty()
+                                    ? QStringLiteral(" palette=\"") +
+                                          XmlText::attribute(input.palettes.at(t - 1)) + QLatin1Char('"')
+                                    : QString();
+        text += QStringLiteral("<pgc") + palette + QLatin1Char('>') + subtitleChoice +
+                QStringLiteral("<vob file=\"") + XmlText::attribute(input.ready.at(t - 1)) +
+                QStringLiteral("\" chapters=\"") + XmlText::attribute(chapters) + QStringLiteral("\" />");
         // "Play all" runs on into the next title; a title chosen alone returns to its menu.
         text += t < videos
                     ? QStringLiteral("<post>if (g0 eq 1) jump title %1; call menu entry root;").arg(t + 1)

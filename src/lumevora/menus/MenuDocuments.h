@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QRgb>
 #include <QString>
 #include <QStringList>
 
@@ -59,7 +61,15 @@ struct DvdInput
      *  where unknown; none: the titles have no subtitles. */
     QStringList subtitleLanguages;
     bool showSubtitles = false; ///< the first subtitle stream is shown when a title starts
+    /** Per title, the colour file (16 lines "rrggbb", named ".rgb") its
+     *  carried DVD subtitles were made for; missing or empty: none. */
+    QStringList palettes;
 };
+
+/** The colour file of a title's subtitles: 16 lines of six hex digits, CR LF. */
+QString paletteText(const QList<QRgb> &colours);
+/** Where the colour file of title @p title (1-based) is written. */
+QString paletteFile(const QString &workFolder, int title);
 
 /** The pages @p input's disc gets. */
 MenuPlan::Plan menuPlan(const DvdInput &input);
