@@ -376,7 +376,7 @@ TEST_F(ConversionTest, ConvertsOthersAndKeepsCompliantVideosInProjectOrder)
 TEST_F(ConversionTest, ConvertedTitlesKeepToThePlannedVideoRate)
 {
     const QString clip = Clips::grainy();
-    std::atomic<bool> cancel{false};
+    const CancelToken cancel;
     qint64 sizes[2] = {};
     const int rates[2] = {0, 2000};
     for (int i = 0; i < 2; ++i) {
@@ -421,7 +421,7 @@ TEST_F(ConversionTest, QualityChoicesReachTheEncodedStream)
             settings.quality = quality;
             const QString file =
                 out.filePath(QString::fromLatin1(source.what) + name + QStringLiteral(".mpg"));
-            const std::atomic<bool> cancel{false};
+            const CancelToken cancel;
             qint64 last = -1;
             bool backwards = false;
             const VideoConverter::Progress progress = [&](qint64 current, qint64 total, double) {

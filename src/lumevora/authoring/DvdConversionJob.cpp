@@ -21,7 +21,7 @@
 // destructor until every worker has returned.
 struct DvdConversionJob::Shared
 {
-    std::atomic<bool> cancel{false};
+    CancelToken cancel; ///< the user's cancel, or one video failed: the others stop
     QThreadPool pool;
 };
 
@@ -199,7 +199,7 @@ DvdConversionJob::DvdConversionJob(Options options, QObject *parent)
 DvdConversionJob::~DvdConversionJob()
 {
     m_probing.reset();
-    m_shared->cancel = true;
+    m_shared->cancel.cancel();
     m_shared->pool.waitForDone();
     // Outputs of a run that never ended are of no use to anyone.
     if (m_active)
@@ -214,7 +214,6 @@ void DvdConversionJob::begin()
     m_readyList.clear();
     m_tasks.clear();
     m_plan = DiscPlan::Plan();
-    m_shared->cancel = false;
 
     QString folder = m_options.outputFolder;
     if (folder.isEmpty())
@@ -410,7 +409,7 @@ void DvdConversionJob::onCancelRequested()
 {
     if (m_probing)
         m_probing->cancel();
-    m_shared->cancel = true;
+    m_shared->cancel.cancel();
     if (m_error.isEmpty())
         m_error = QStringLiteral("Cancelled");
 }
@@ -443,7 +442,7 @@ void DvdConversionJob::onTaskEnded(int row, bool ok, const QString &error, const
         t.progressText = t.pictureCopied ? soundConvertedText() : QStringLiteral("Completed");
         reportLog(t.pictureCopied ? QStringLiteral("Sound converted, picture copied: ") + t.output
                                   : QStringLiteral("Converted: ") + t.output);
-    } else if (m_shared->cancel && m_error == QLatin1String("Cancelled")) {
+    } else if (m_shared->cancel.isCancelled() && m_error == QLatin1String("Cancelled")) {
         t.progressText = QStringLiteral("Cancelled");
     } else if (error == QLatin1String("Cancelled")) {
         t.progressText = QStringLiteral("Cancelled"); // stopped because another video failed
@@ -452,7 +451,7 @@ void DvdConversionJob::onTaskEnded(int row, bool ok, const QString &error, const
         reportLog(QStringLiteral("***Conversion error: %1: %2").arg(t.input, error));
         if (m_error.isEmpty())
             m_error = QStringLiteral("Cannot convert the video \"%1\": %2").arg(t.input, error);
-        m_shared->cancel = true; // the build stops: the others need not finish
+        m_shared->cancel.cancel(); // the build stops: the others need not finish
     }
     emit taskProgress(row, ok ? 100 : 0, t.fps);
     reportProgress(overallPercent(), QStringLiteral("Video Conversion:"));

@@ -12,6 +12,7 @@
 #include "common/platform/TimeText.h"
 #include "common/media/MediaCodec.h"
 #include "common/media/TextSubtitles.h"
+#include "common/platform/Job.h"
 #include "common/media/MediaError.h"
 #include "common/media/MediaInput.h"
 #include "common/media/MediaOwners.h"
@@ -162,7 +163,7 @@ class Conversion
 {
 public:
     Conversion(const QString &input, const QString &output, const VideoConverter::Settings &settings,
-               const std::atomic<bool> &cancel, const VideoConverter::Progress &progress, Fields fields,
+               const CancelToken &cancel, const VideoConverter::Progress &progress, Fields fields,
                Pass pass = Pass::Only, const QByteArray &passLog = QByteArray(), bool bPictures = true)
         : m_inputName(input), m_outputName(output), m_settings(settings), m_cancel(cancel),
           m_progress(progress), m_pass(pass), m_passLog(passLog), m_bPictures(bPictures), m_fields(fields)
@@ -180,7 +181,7 @@ public:
         m_decoded.reset(need(av_frame_alloc(), "out of memory"));
         m_clock.start();
         while (m_pass != Pass::Probe || m_framesOut < ProbePictures) {
-            if (m_cancel.load())
+            if (m_cancel.isCancelled())
                 throw media::Failure{QStringLiteral("Cancelled")};
             const int rc = av_read_frame(m_in.get(), m_packet.get());
             if (rc == AVERROR_EOF)
@@ -921,7 +922,7 @@ private:
     QString m_inputName;
     QString m_outputName;
     VideoConverter::Settings m_settings;
-    const std::atomic<bool> &m_cancel;
+    const CancelToken &m_cancel;
     const VideoConverter::Progress &m_progress;
     const Pass m_pass;
     QByteArray m_passLog; // before m_videoEnc: it reads this while it lives
@@ -1013,7 +1014,7 @@ QString VideoConverter::Report::note(const QString &video) const
 }
 
 bool VideoConverter::convert(const QString &input, const QString &output, const Settings &settings,
-                             const std::atomic<bool> &cancel, const Progress &progress, QString *error,
+                             const CancelToken &cancel, const Progress &progress, QString *error,
                              Report *report)
 {
     bool ok = false;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -10,6 +9,8 @@
 #include <QString>
 
 #include "common/media/DvdVideo.h"
+
+class CancelToken;
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -104,12 +105,11 @@ struct Report
  * @brief Runs the whole conversion on the calling thread.
  *
  * Returns false with @p error set when the input cannot be read or the
- * output cannot be written, or when @p cancel became true (error
+ * output cannot be written, or when @p cancel was raised (error
  * "Cancelled"); a partial output file is removed in every failed case.
  * Damaged packets are skipped and counted in @p report.
  */
-bool convert(const QString &input, const QString &output, const Settings &settings,
-             const std::atomic<bool> &cancel, const Progress &progress, QString *error,
-             Report *report = nullptr);
+bool convert(const QString &input, const QString &output, const Settings &settings, const CancelToken &cancel,
+             const Progress &progress, QString *error, Report *report = nullptr);
 
 } // namespace VideoConverter

@@ -251,9 +251,15 @@ void ConversionJob::stop()
         MclAbort(running);
 }
 
+void ConversionJob::useCancelToken(std::shared_ptr<CancelToken> token)
+{
+    if (token)
+        m_cancel = std::move(token);
+}
+
 void ConversionJob::cancel()
 {
-    m_cancelRequested = true;
+    m_cancel->cancel();
     if (MclEncoder *running = m_running.load())
         MclAbort(running);
 }
@@ -340,7 +346,7 @@ ConversionJob::Result ConversionJob::run()
     });
     MclAssignAudioFunc(handle, [](intptr_t, void *, intptr_t) {});
     MclAssignProgress(handle, [this, &renderer, total](MclHandle h, int progressKind, int64_t, int64_t) {
-        if (m_cancelRequested) {
+        if (m_cancel->isCancelled()) {
             // An interrupt ends at once: the still on screen need not run its time.
             MclSetKeepDuration(h, 0);
             MclAbort(h);
@@ -417,13 +423,13 @@ ConversionJob::Result ConversionJob::run()
         MclAddAudioOverlay(handle, sound.file, sound.at, sound.from, sound.seconds, sound.volume,
                            ConversionSettings::MusicUnderClipGain);
     m_running = handle;
-    if (m_stopRequested || m_cancelRequested)
+    if (m_stopRequested || m_cancel->isCancelled())
         MclAbort(handle);
     MclConvert(handle);
     m_running = nullptr;
 
     result.framesDelivered = renderer.framesDelivered();
-    if (m_cancelRequested) {
+    if (m_cancel->isCancelled()) {
         result.outcome = Outcome::Cancelled;
         result.message = stoppedText();
         return result; // the partial outputs go with their owners

@@ -3,10 +3,12 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include <QImage>
 #include <QString>
 
+#include "common/platform/Job.h"
 #include "pictavio/render/ConversionSettings.h"
 
 class Slideshow;
@@ -49,6 +51,9 @@ public:
     /** Interrupts the run and removes its partial output (Ctrl+C, a
      *  termination); thread-safe. The result is Cancelled, "Conversion stopped". */
     void cancel();
+    /** Makes @p token this run's cancel (that of the job running it), so that
+     *  a cancel raised before the run began is seen too. Before run(). */
+    void useCancelToken(std::shared_ptr<CancelToken> token);
 
     /** Total frames of the picture segments, as the progress counts them. */
     int totalFrames() const;
@@ -94,5 +99,5 @@ private:
     std::atomic<double> m_remainingSeconds{0};
     int64_t m_totalOutputFrames = 0;
     int64_t m_totalSamples = 0;
-    std::atomic_bool m_cancelRequested{false};
+    std::shared_ptr<CancelToken> m_cancel = std::make_shared<CancelToken>();
 };

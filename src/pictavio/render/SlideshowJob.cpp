@@ -14,10 +14,9 @@ constexpr qint64 FrameIntervalMs = 40;
 SlideshowJob::SlideshowJob(const Slideshow &show, const ConversionSettings &settings, QObject *parent)
     : Job(parent), m_show(show), m_settings(settings), m_job(show, settings)
 {
+    // One cancel for both: the conversion sees a cancel that came before it ran.
+    m_job.useCancelToken(cancelToken());
     m_job.onProgress = [this](int percent) {
-        // Polled on every frame: a cancel that came before the encoder ran is seen too.
-        if (isCancelRequested())
-            m_job.cancel();
         const auto remaining = qint64(std::ceil(m_job.remainingSeconds()));
         reportProgress(percent,
                        remaining > 0 ? QStringLiteral("Remaining ") + TimeText::hms(remaining) : QString());
@@ -82,8 +81,6 @@ void SlideshowJob::onCancelRequested()
 
 Job::Outcome SlideshowJob::work()
 {
-    if (isCancelRequested())
-        m_job.cancel(); // asked before the run began
     m_result = m_job.run();
     if (isCancelRequested() || m_result.outcome == ConversionJob::Outcome::Cancelled) {
         setErrorText(ConversionJob::stoppedText());
