@@ -1,12 +1,20 @@
 #include "common/imaging/JpegReader.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
+#include <memory>
+#include <vector>
+
+#include <sys/mman.h>
+
 #include <QFile>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 #include "common/platform/RegularFile.h"
 
@@ -25,15 +33,103 @@ void onError(j_common_ptr info)
 
 void onMessage(j_common_ptr, int) {}
 
+// The whole-picture coefficient store a progressive JPEG needs (tens of
+// megabytes for a phone photo). Made by us instead of the library's memory
+// manager: mapped on its own, in huge pages where the system allows, and
+// given back whole when the picture is done. Through malloc it would leave
+// holes in the heap that other allocations fill, so every later photo needed
+// fresh memory on top, and each of its thousands of small pages cost a fault.
+struct CoefficientArray
+{
+    JDIMENSION blocksPerRow = 0;
+    JDIMENSION rows = 0;
+    void *blocks = MAP_FAILED;
+    size_t bytes = 0;
+    std::vector<JBLOCKROW> rowStarts;
+
+    ~CoefficientArray()
+    {
+        if (blocks != MAP_FAILED)
+            ::munmap(blocks, bytes);
+    }
+};
+
+struct CoefficientStore
+{
+    std::vector<std::unique_ptr<CoefficientArray>> arrays;
+    void (*realizeOthers)(j_common_ptr) = nullptr;
+};
+
+CoefficientStore *storeOf(j_common_ptr info)
+{
+    return static_cast<CoefficientStore *>(info->client_data);
+}
+
+// Called by the library, which leaves by longjmp on an error: nothing here
+// may be left half made when ERREXIT jumps (the store owns each array at once).
+jvirt_barray_ptr requestCoefficients(j_common_ptr info, int, boolean, JDIMENSION blocksPerRow, JDIMENSION rows,
+                                     JDIMENSION)
+{
+    CoefficientStore *store = storeOf(info);
+    store->arrays.push_back(std::make_unique<CoefficientArray>());
+    store->arrays.back()->blocksPerRow = blocksPerRow;
+    store->arrays.back()->rows = rows;
+    return reinterpret_cast<jvirt_barray_ptr>(store->arrays.back().get());
+}
+
+void realizeCoefficients(j_common_ptr info)
+{
+    CoefficientStore *store = storeOf(info);
+    for (const auto &array : store->arrays) {
+        if (array->blocks != MAP_FAILED)
+            continue;
+        array->bytes = size_t(array->blocksPerRow) * array->rows * sizeof(JBLOCK);
+        // Fresh anonymous pages read as zero: the coefficients start cleared.
+        void *blocks = ::mmap(nullptr, std::max<size_t>(array->bytes, 1), PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (blocks == MAP_FAILED) {
+            ERREXIT1(info, JERR_OUT_OF_MEMORY, 10);
+            return;
+        }
+        array->blocks = blocks;
+        ::madvise(blocks, array->bytes, MADV_HUGEPAGE);
+        array->rowStarts.resize(array->rows);
+        for (JDIMENSION r = 0; r < array->rows; ++r)
+            array->rowStarts[r] = static_cast<JBLOCKROW>(blocks) + size_t(r) * array->blocksPerRow;
+    }
+    store->realizeOthers(info);
+}
+
+JBLOCKARRAY accessCoefficients(j_common_ptr info, jvirt_barray_ptr handle, JDIMENSION startRow, JDIMENSION rows,
+                               boolean)
+{
+    auto *array = reinterpret_cast<CoefficientArray *>(handle);
+    if (array->blocks == MAP_FAILED || startRow + rows > array->rows)
+        ERREXIT(info, JERR_BAD_VIRTUAL_ACCESS);
+    return array->rowStarts.data() + startRow;
+}
+
+/** Lets @p store hold the coefficient arrays of @p info from now on. */
+void useCoefficientStore(jpeg_decompress_struct *info, CoefficientStore *store)
+{
+    info->client_data = store;
+    store->realizeOthers = info->mem->realize_virt_arrays;
+    info->mem->request_virt_barray = requestCoefficients;
+    info->mem->realize_virt_arrays = realizeCoefficients;
+    info->mem->access_virt_barray = accessCoefficients;
+}
+
 // The library leaves by longjmp on an error; these calls are made from
 // frames that hold nothing to destroy, so the jump skips no destructor.
-bool start(jpeg_decompress_struct *info, const uchar *data, qint64 size, int denominator)
+bool start(jpeg_decompress_struct *info, const uchar *data, qint64 size, int denominator,
+           CoefficientStore *store)
 {
     jmp_buf landing;
     reinterpret_cast<ErrorManager *>(info->err)->landing = &landing;
     if (setjmp(landing))
         return false;
     jpeg_create_decompress(info);
+    useCoefficientStore(info, store);
     jpeg_mem_src(info, data, static_cast<unsigned long>(size));
     if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK)
         return false;
@@ -206,7 +302,9 @@ bool drawScaled(const QString &fileName, int denominator, QImage &target, const 
     errors.base.error_exit = onError;
     errors.base.emit_message = onMessage;
     const int turn = orientation(data, file.size());
-    bool ok = start(&info, data, file.size(), denominator) && info.output_components == 4;
+    // Outlives the decoder, whose arrays it holds.
+    CoefficientStore store;
+    bool ok = start(&info, data, file.size(), denominator, &store) && info.output_components == 4;
     if (ok && turn != 1) {
         // Turning needs whole columns: the picture is held, at the decoded size.
         QImage stored(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
