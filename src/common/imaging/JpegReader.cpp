@@ -67,8 +67,8 @@ CoefficientStore *storeOf(j_common_ptr info)
 
 // Called by the library, which leaves by longjmp on an error: nothing here
 // may be left half made when ERREXIT jumps (the store owns each array at once).
-jvirt_barray_ptr requestCoefficients(j_common_ptr info, int, boolean, JDIMENSION blocksPerRow, JDIMENSION rows,
-                                     JDIMENSION)
+jvirt_barray_ptr requestCoefficients(j_common_ptr info, int, boolean, JDIMENSION blocksPerRow,
+                                     JDIMENSION rows, JDIMENSION)
 {
     CoefficientStore *store = storeOf(info);
     store->arrays.push_back(std::make_unique<CoefficientArray>());
@@ -100,8 +100,8 @@ void realizeCoefficients(j_common_ptr info)
     store->realizeOthers(info);
 }
 
-JBLOCKARRAY accessCoefficients(j_common_ptr info, jvirt_barray_ptr handle, JDIMENSION startRow, JDIMENSION rows,
-                               boolean)
+JBLOCKARRAY accessCoefficients(j_common_ptr info, jvirt_barray_ptr handle, JDIMENSION startRow,
+                               JDIMENSION rows, boolean)
 {
     auto *array = reinterpret_cast<CoefficientArray *>(handle);
     if (array->blocks == MAP_FAILED || startRow + rows > array->rows)
