@@ -121,7 +121,63 @@ void useCoefficientStore(jpeg_decompress_struct *info, CoefficientStore *store)
 
 // The library leaves by longjmp on an error; these calls are made from
 // frames that hold nothing to destroy, so the jump skips no destructor.
-bool start(jpeg_decompress_struct *info, const uchar *data, qint64 size, int denominator,
+// The file is read a piece at a time: mapped whole, every page the decoder
+// had passed would stay in the process's memory until the picture was done.
+struct FileSource
+{
+    jpeg_source_mgr base;
+    QFile *file = nullptr;
+    JOCTET buffer[64 * 1024];
+};
+
+void initSource(j_decompress_ptr) {}
+
+boolean fillInput(j_decompress_ptr info)
+{
+    auto *source = reinterpret_cast<FileSource *>(info->src);
+    qint64 got = source->file->read(reinterpret_cast<char *>(source->buffer), sizeof source->buffer);
+    if (got <= 0) {
+        // A cut file: an end marker lets the library finish with what it has.
+        source->buffer[0] = 0xFF;
+        source->buffer[1] = JPEG_EOI;
+        got = 2;
+    }
+    source->base.next_input_byte = source->buffer;
+    source->base.bytes_in_buffer = size_t(got);
+    return TRUE;
+}
+
+void skipInput(j_decompress_ptr info, long count)
+{
+    auto *source = reinterpret_cast<FileSource *>(info->src);
+    if (count <= 0)
+        return;
+    if (size_t(count) <= source->base.bytes_in_buffer) {
+        source->base.next_input_byte += count;
+        source->base.bytes_in_buffer -= size_t(count);
+        return;
+    }
+    const qint64 beyond = count - qint64(source->base.bytes_in_buffer);
+    source->base.bytes_in_buffer = 0;
+    source->file->seek(std::min(source->file->pos() + beyond, source->file->size()));
+}
+
+void termSource(j_decompress_ptr) {}
+
+void readFrom(jpeg_decompress_struct *info, FileSource *source, QFile *file)
+{
+    source->file = file;
+    source->base.init_source = initSource;
+    source->base.fill_input_buffer = fillInput;
+    source->base.skip_input_data = skipInput;
+    source->base.resync_to_restart = jpeg_resync_to_restart;
+    source->base.term_source = termSource;
+    source->base.next_input_byte = nullptr;
+    source->base.bytes_in_buffer = 0;
+    info->src = &source->base;
+}
+
+bool start(jpeg_decompress_struct *info, FileSource *source, QFile *file, int denominator,
            CoefficientStore *store)
 {
     jmp_buf landing;
@@ -130,7 +186,7 @@ bool start(jpeg_decompress_struct *info, const uchar *data, qint64 size, int den
         return false;
     jpeg_create_decompress(info);
     useCoefficientStore(info, store);
-    jpeg_mem_src(info, data, static_cast<unsigned long>(size));
+    readFrom(info, source, file);
     if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK)
         return false;
     // Three colour components or grey only: the library cannot turn CMYK into RGB.
@@ -291,20 +347,17 @@ bool drawScaled(const QString &fileName, int denominator, QImage &target, const 
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
         return false;
-    // Mapped, not read in: the pages come from the file as the decoder asks.
-    const uchar *data = file.map(0, file.size());
-    if (!data)
-        return false;
+    const int turn = orientation(fileName);
 
     jpeg_decompress_struct info{};
     ErrorManager errors{};
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = onError;
     errors.base.emit_message = onMessage;
-    const int turn = orientation(data, file.size());
-    // Outlives the decoder, whose arrays it holds.
+    // Both outlive the decoder, which uses them.
     CoefficientStore store;
-    bool ok = start(&info, data, file.size(), denominator, &store) && info.output_components == 4;
+    auto source = std::make_unique<FileSource>();
+    bool ok = start(&info, source.get(), &file, denominator, &store) && info.output_components == 4;
     if (ok && turn != 1) {
         // Turning needs whole columns: the picture is held, at the decoded size.
         QImage stored(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
@@ -319,7 +372,6 @@ bool drawScaled(const QString &fileName, int denominator, QImage &target, const 
     // Also right for a decoder left mid-picture, or never made (its memory
     // manager is then still null).
     jpeg_destroy_decompress(&info);
-    file.unmap(const_cast<uchar *>(data));
     return ok;
 }
 
