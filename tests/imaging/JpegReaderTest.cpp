@@ -256,3 +256,36 @@ TEST(JpegReader, TaggedPicturesAreTurnedUpright)
         EXPECT_FALSE(reddish(loaded.pixel(500, 30)));
     }
 }
+
+// In a show the buffers of one progressive photo serve the next: nothing of
+// the photo before may show through in the one after.
+TEST(JpegReader, KeptMemoryLeavesNothingOfTheLastPhoto)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto write = [&dir](const char *name, const QImage &image) {
+        const QString file = dir.filePath(QString::fromLatin1(name));
+        QImageWriter writer(file, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        EXPECT_TRUE(writer.write(image));
+        return file;
+    };
+    QImage flat(1200, 900, QImage::Format_RGB32);
+    flat.fill(qRgb(90, 90, 90));
+    const QString busy = write("busy.jpg", photo(1200, 900));
+    const QString plain = write("plain.jpg", flat);
+    const QRect place(0, 18, 720, 540);
+    auto draw = [&place](const QString &file) {
+        QImage canvas(720, 576, QImage::Format_RGB32);
+        canvas.fill(Qt::black);
+        EXPECT_TRUE(JpegReader::drawScaled(file, 1, canvas, place, ResampleFilter::Hermite));
+        return canvas;
+    };
+    const QImage alone = draw(plain);
+    const JpegReader::KeepDecodingMemory keep;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        draw(busy);
+        EXPECT_EQ(draw(plain), alone);
+    }
+}

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <sys/mman.h>
@@ -39,19 +40,78 @@ void onMessage(j_common_ptr, int) {}
 // given back whole when the picture is done. Through malloc it would leave
 // holes in the heap that other allocations fill, so every later photo needed
 // fresh memory on top, and each of its thousands of small pages cost a fault.
+struct Mapping
+{
+    void *at = MAP_FAILED;
+    size_t bytes = 0;
+};
+
+// While a show is made (JpegReader::KeepDecodingMemory), the mappings of one
+// photo wait for the next: fresh pages cost the system a fault and a clearing
+// each, where clearing kept ones at once costs a fraction of that.
+struct Spares
+{
+    std::mutex mutex;
+    int keepers = 0;
+    std::vector<Mapping> kept;
+};
+
+Spares &spares()
+{
+    static Spares instance;
+    return instance;
+}
+
+constexpr size_t MaxSpares = 4; // a photo's three components, and one to spare
+
+/** At least @p bytes of zeroed memory; MAP_FAILED when there is none. */
+Mapping takeMapping(size_t bytes)
+{
+    bytes = std::max<size_t>(bytes, 1);
+    {
+        Spares &pool = spares();
+        const std::lock_guard lock(pool.mutex);
+        auto best = pool.kept.end();
+        for (auto it = pool.kept.begin(); it != pool.kept.end(); ++it)
+            if (it->bytes >= bytes && (best == pool.kept.end() || it->bytes < best->bytes))
+                best = it;
+        if (best != pool.kept.end()) {
+            const Mapping reused = *best;
+            pool.kept.erase(best);
+            std::memset(reused.at, 0, bytes);
+            return reused;
+        }
+    }
+    // Fresh anonymous pages read as zero.
+    Mapping fresh{::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0), bytes};
+    if (fresh.at != MAP_FAILED)
+        ::madvise(fresh.at, bytes, MADV_HUGEPAGE);
+    return fresh;
+}
+
+void giveBack(const Mapping &mapping)
+{
+    if (mapping.at == MAP_FAILED)
+        return;
+    {
+        Spares &pool = spares();
+        const std::lock_guard lock(pool.mutex);
+        if (pool.keepers > 0 && pool.kept.size() < MaxSpares) {
+            pool.kept.push_back(mapping);
+            return;
+        }
+    }
+    ::munmap(mapping.at, mapping.bytes);
+}
+
 struct CoefficientArray
 {
     JDIMENSION blocksPerRow = 0;
     JDIMENSION rows = 0;
-    void *blocks = MAP_FAILED;
-    size_t bytes = 0;
+    Mapping memory;
     std::vector<JBLOCKROW> rowStarts;
 
-    ~CoefficientArray()
-    {
-        if (blocks != MAP_FAILED)
-            ::munmap(blocks, bytes);
-    }
+    ~CoefficientArray() { giveBack(memory); }
 };
 
 struct CoefficientStore
@@ -81,21 +141,18 @@ void realizeCoefficients(j_common_ptr info)
 {
     CoefficientStore *store = storeOf(info);
     for (const auto &array : store->arrays) {
-        if (array->blocks != MAP_FAILED)
+        if (array->memory.at != MAP_FAILED)
             continue;
-        array->bytes = size_t(array->blocksPerRow) * array->rows * sizeof(JBLOCK);
-        // Fresh anonymous pages read as zero: the coefficients start cleared.
-        void *blocks = ::mmap(nullptr, std::max<size_t>(array->bytes, 1), PROT_READ | PROT_WRITE,
-                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (blocks == MAP_FAILED) {
+        // The coefficients start cleared, as the library expects.
+        array->memory = takeMapping(size_t(array->blocksPerRow) * array->rows * sizeof(JBLOCK));
+        if (array->memory.at == MAP_FAILED) {
             ERREXIT1(info, JERR_OUT_OF_MEMORY, 10);
             return;
         }
-        array->blocks = blocks;
-        ::madvise(blocks, array->bytes, MADV_HUGEPAGE);
+        auto *blocks = static_cast<JBLOCKROW>(array->memory.at);
         array->rowStarts.resize(array->rows);
         for (JDIMENSION r = 0; r < array->rows; ++r)
-            array->rowStarts[r] = static_cast<JBLOCKROW>(blocks) + size_t(r) * array->blocksPerRow;
+            array->rowStarts[r] = blocks + size_t(r) * array->blocksPerRow;
     }
     store->realizeOthers(info);
 }
@@ -104,7 +161,7 @@ JBLOCKARRAY accessCoefficients(j_common_ptr info, jvirt_barray_ptr handle, JDIME
                                JDIMENSION rows, boolean)
 {
     auto *array = reinterpret_cast<CoefficientArray *>(handle);
-    if (array->blocks == MAP_FAILED || startRow + rows > array->rows)
+    if (array->memory.at == MAP_FAILED || startRow + rows > array->rows)
         ERREXIT(info, JERR_BAD_VIRTUAL_ACCESS);
     return array->rowStarts.data() + startRow;
 }
@@ -257,6 +314,26 @@ int exifOrientation(const uchar *tiff, qint64 size)
 } // namespace
 
 namespace JpegReader {
+
+KeepDecodingMemory::KeepDecodingMemory()
+{
+    Spares &pool = spares();
+    const std::lock_guard lock(pool.mutex);
+    ++pool.keepers;
+}
+
+KeepDecodingMemory::~KeepDecodingMemory()
+{
+    std::vector<Mapping> released;
+    {
+        Spares &pool = spares();
+        const std::lock_guard lock(pool.mutex);
+        if (--pool.keepers == 0)
+            released.swap(pool.kept);
+    }
+    for (const Mapping &mapping : released)
+        ::munmap(mapping.at, mapping.bytes);
+}
 
 int orientation(const uchar *data, qint64 size)
 {
