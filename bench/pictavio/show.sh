@@ -3,7 +3,11 @@
 #                        MP3 and show.psp in DIR: mixed effects, 1 s transitions,
 #                        2 s intervals, 36 s in all. PHOTOS=camera makes them
 #                        like a phone's instead: 4032x3024 (3024x4032), with
-#                        sensor grain, so each JPEG is several megabytes
+#                        sensor grain, so each JPEG is several megabytes;
+#                        PHOTOS=progressive makes those and rewrites them as
+#                        progressive JPEGs (same pictures, no new loss) with
+#                        the jpeg_progressive benchmark tool (JPEG_PROGRESSIVE
+#                        names it; start_bench finds it in the build)
 #   xfade_graph DIR W H  the same show as the fastest plain ffmpeg graph at W x H:
 #                        each photo decoded once, fitted with scale+pad, held with
 #                        loop and joined with xfade. Sets SHOW_INPUTS (the -i
@@ -17,7 +21,7 @@
 make_show() {
     local dir=$1 i size
     local wide=1600x1200 tall=1200x1600 grain=()
-    if [ "${PHOTOS:-}" = camera ]; then
+    if [ "${PHOTOS:-}" = camera ] || [ "${PHOTOS:-}" = progressive ]; then
         wide=4032x3024; tall=3024x4032; grain=(-vf "format=yuv420p,noise=alls=12:allf=u")
     fi
     local sources=(testsrc2 mandelbrot smptehdbars rgbtestsrc testsrc cellauto life yuvtestsrc testsrc2 mandelbrot
@@ -26,6 +30,10 @@ make_show() {
         if (( i % 3 == 1 )); then size=$tall; else size=$wide; fi
         ffmpeg -v error -nostdin -f lavfi -i "${sources[$i]}=size=$size:rate=1" "${grain[@]}" \
             -frames:v 1 -q:v 3 -y "$dir/photo$i.jpg"
+        if [ "${PHOTOS:-}" = progressive ]; then
+            "$JPEG_PROGRESSIVE" "$dir/photo$i.jpg" "$dir/progressive.jpg"
+            mv "$dir/progressive.jpg" "$dir/photo$i.jpg"
+        fi
     done
     ffmpeg -v error -nostdin -f lavfi -i "sine=frequency=440:duration=40" -f lavfi -i "sine=frequency=660:duration=40" \
         -filter_complex "[0][1]amerge=inputs=2" -c:a libmp3lame -b:a 192k -y "$dir/music.mp3"
@@ -63,6 +71,10 @@ start_bench() {
     export PATH=/usr/bin:$PATH
     PICTAVIO="$build/bin/pictavio"
     [ -x "$PICTAVIO" ] || { echo "build the pictavio target first ($PICTAVIO)" >&2; exit 1; }
+    JPEG_PROGRESSIVE="$build/bin/jpeg_progressive"
+    if [ "${PHOTOS:-}" = progressive ] && [ ! -x "$JPEG_PROGRESSIVE" ]; then
+        echo "build the jpeg_progressive target first ($JPEG_PROGRESSIVE)" >&2; exit 1
+    fi
     WORK=$(mktemp -d)
     trap 'rm -rf "$WORK"' EXIT
     make_show "$WORK"

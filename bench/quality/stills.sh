@@ -6,11 +6,13 @@
 # fitted into 720x576 by the slideshow's own filter (Hermite), uncoded.
 #   bench/quality/stills.sh [BUILD_DIR]
 # BASELINE_BUILD: a build of an earlier Pictavio, measured as "before".
-# Needs the pictavio and still_reference targets.
+# Needs the pictavio and still_reference targets (and jpeg_progressive for
+# PHOTOS=progressive; PHOTOS as in bench/pictavio/show.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD_DIR=$(cd "${1:-build}" && pwd)
 export PATH=/usr/bin:/bin:$PATH
+JPEG_PROGRESSIVE="$BUILD_DIR/bin/jpeg_progressive" # for PHOTOS=progressive
 for tool in pictavio still_reference; do
     [ -x "$BUILD_DIR/bin/$tool" ] || { echo "build the $tool target first" >&2; exit 2; }
 done

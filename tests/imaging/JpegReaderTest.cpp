@@ -44,7 +44,8 @@ QImage throughTheReader(const QString &file, int denominator, const QSize &frame
 } // namespace
 
 // Decoding a row at a time must give the very pixels of decoding the whole
-// photo and then scaling it, at every reduction and for grey photos.
+// photo and then scaling it, at every reduction, for grey photos and for
+// progressive ones (whose coefficients the reader keeps in its own store).
 TEST(JpegReader, RowByRowGivesThePixelsOfTheWholePicture)
 {
     QTemporaryDir dir;
@@ -57,6 +58,7 @@ TEST(JpegReader, RowByRowGivesThePixelsOfTheWholePicture)
         int denominator;
         QRect rect;
         ResampleFilter filter;
+        bool progressive = false;
     };
     const Case cases[] = {
         {"landscape", {1600, 1200}, false, 1, {0, 18, 720, 540}, ResampleFilter::Lanczos3},
@@ -65,6 +67,10 @@ TEST(JpegReader, RowByRowGivesThePixelsOfTheWholePicture)
         {"grey", {800, 600}, true, 1, {0, 18, 720, 540}, ResampleFilter::Triangle},
         {"small", {333, 250}, false, 1, {0, 18, 720, 540}, ResampleFilter::Lanczos3},
         {"same width", {720, 300}, false, 1, {0, 0, 720, 500}, ResampleFilter::Bell},
+        {"progressive", {1600, 1200}, false, 1, {0, 18, 720, 540}, ResampleFilter::Lanczos3, true},
+        {"progressive large", {3000, 2250}, false, 2, {0, 18, 720, 540}, ResampleFilter::Hermite, true},
+        {"progressive odd", {1001, 777}, false, 1, {0, 8, 720, 559}, ResampleFilter::Mitchell, true},
+        {"progressive grey", {800, 600}, true, 1, {0, 18, 720, 540}, ResampleFilter::Triangle, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,7 +80,13 @@ TEST(JpegReader, RowByRowGivesThePixelsOfTheWholePicture)
             source = source.convertToFormat(QImage::Format_Grayscale8);
         QImageWriter writer(file, "jpeg");
         writer.setQuality(90);
+        writer.setProgressiveScanWrite(c.progressive);
         ASSERT_TRUE(writer.write(source));
+        if (c.progressive) {
+            QFile written(file);
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            ASSERT_TRUE(written.readAll().contains("\xFF\xC2")); // a progressive frame header
+        }
 
         const QImage expected = throughTheReader(file, c.denominator, QSize(720, 576), c.rect, c.filter);
         ASSERT_FALSE(expected.isNull());
@@ -110,6 +122,27 @@ TEST(JpegReader, WhatItCannotDecodeIsLeftToTheGeneralReader)
         EXPECT_FALSE(JpegReader::drawScaled(file, 1, canvas, all, ResampleFilter::Lanczos3));
     }
     EXPECT_FALSE(JpegReader::drawScaled(jpeg, 3, canvas, all, ResampleFilter::Lanczos3));
+
+    // A progressive photo cut after its first scans is still drawn, from
+    // what is there: the colours already, the fine detail missing.
+    const QString partial = dir.filePath(QStringLiteral("e.jpg"));
+    QImage flat(640, 480, QImage::Format_RGB32);
+    flat.fill(qRgb(200, 60, 30));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter progressive(&buffer, "jpeg");
+    progressive.setProgressiveScanWrite(true);
+    ASSERT_TRUE(progressive.write(flat));
+    QFile cutProgressive(partial);
+    ASSERT_TRUE(cutProgressive.open(QIODevice::WriteOnly));
+    cutProgressive.write(bytes.left(bytes.size() / 2));
+    cutProgressive.close();
+    QImage drawn(64, 48, QImage::Format_RGB32);
+    drawn.fill(Qt::black);
+    ASSERT_TRUE(JpegReader::drawScaled(partial, 1, drawn, all, ResampleFilter::Lanczos3));
+    EXPECT_NEAR(qRed(drawn.pixel(32, 24)), 200, 8);
+    EXPECT_NEAR(qGreen(drawn.pixel(32, 24)), 60, 8);
     EXPECT_FALSE(JpegReader::drawScaled(jpeg, 1, canvas, QRect(0, 0, 65, 48), ResampleFilter::Lanczos3));
     EXPECT_TRUE(JpegReader::drawScaled(jpeg, 1, canvas, all, ResampleFilter::Lanczos3));
 }
@@ -139,13 +172,14 @@ QImage storedFor(const QImage &upright, int orientation)
     }
 }
 
-QByteArray jpegBytes(const QImage &image)
+QByteArray jpegBytes(const QImage &image, bool progressive = false)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(95);
+    writer.setProgressiveScanWrite(progressive);
     writer.write(image);
     return bytes;
 }
@@ -187,9 +221,10 @@ TEST(JpegReader, OrientationTagIsRead)
     EXPECT_EQ(read(QByteArray("not a jpeg")), 1);
 }
 
-// Every tag, in both paths (a reduced decode and a full one): the stored
-// picture comes out as its upright twin, pixel for pixel where nothing is
-// scaled and with the marker on top where it is.
+// Every tag, in both paths (a reduced decode and a full one), stored
+// progressive for the even tags: the stored picture comes out as its upright
+// twin, pixel for pixel where nothing is scaled and with the marker on top
+// where it is.
 TEST(JpegReader, TaggedPicturesAreTurnedUpright)
 {
     QTemporaryDir dir;
@@ -202,7 +237,8 @@ TEST(JpegReader, TaggedPicturesAreTurnedUpright)
 
         const QString file = dir.filePath(QStringLiteral("tag%1.jpg").arg(tag));
         fixtures::writeFile(
-            file, fixtures::withOrientation(jpegBytes(storedFor(markedPortrait(600, 800), tag)), tag));
+            file, fixtures::withOrientation(jpegBytes(storedFor(markedPortrait(600, 800), tag), tag % 2 == 0),
+                                            tag));
         EXPECT_EQ(JpegReader::orientation(file), tag);
         for (int denominator : {1, 4}) {
             QImage canvas(720, 576, QImage::Format_RGB32);
@@ -218,5 +254,38 @@ TEST(JpegReader, TaggedPicturesAreTurnedUpright)
         ASSERT_EQ(loaded.size(), QSize(600, 800));
         EXPECT_TRUE(reddish(loaded.pixel(100, 30)));
         EXPECT_FALSE(reddish(loaded.pixel(500, 30)));
+    }
+}
+
+// In a show the buffers of one progressive photo serve the next: nothing of
+// the photo before may show through in the one after.
+TEST(JpegReader, KeptMemoryLeavesNothingOfTheLastPhoto)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto write = [&dir](const char *name, const QImage &image) {
+        const QString file = dir.filePath(QString::fromLatin1(name));
+        QImageWriter writer(file, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        EXPECT_TRUE(writer.write(image));
+        return file;
+    };
+    QImage flat(1200, 900, QImage::Format_RGB32);
+    flat.fill(qRgb(90, 90, 90));
+    const QString busy = write("busy.jpg", photo(1200, 900));
+    const QString plain = write("plain.jpg", flat);
+    const QRect place(0, 18, 720, 540);
+    auto draw = [&place](const QString &file) {
+        QImage canvas(720, 576, QImage::Format_RGB32);
+        canvas.fill(Qt::black);
+        EXPECT_TRUE(JpegReader::drawScaled(file, 1, canvas, place, ResampleFilter::Hermite));
+        return canvas;
+    };
+    const QImage alone = draw(plain);
+    const JpegReader::KeepDecodingMemory keep;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        draw(busy);
+        EXPECT_EQ(draw(plain), alone);
     }
 }

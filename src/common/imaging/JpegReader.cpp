@@ -1,12 +1,21 @@
 #include "common/imaging/JpegReader.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <sys/mman.h>
+
 #include <QFile>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 #include "common/platform/RegularFile.h"
 
@@ -25,16 +34,216 @@ void onError(j_common_ptr info)
 
 void onMessage(j_common_ptr, int) {}
 
+// The whole-picture coefficient store a progressive JPEG needs (tens of
+// megabytes for a phone photo). Made by us instead of the library's memory
+// manager: mapped on its own, in huge pages where the system allows, and
+// given back whole when the picture is done. Through malloc it would leave
+// holes in the heap that other allocations fill, so every later photo needed
+// fresh memory on top, and each of its thousands of small pages cost a fault.
+struct Mapping
+{
+    void *at = MAP_FAILED;
+    size_t bytes = 0;
+};
+
+// While a show is made (JpegReader::KeepDecodingMemory), the mappings of one
+// photo wait for the next: fresh pages cost the system a fault and a clearing
+// each, where clearing kept ones at once costs a fraction of that.
+struct Spares
+{
+    std::mutex mutex;
+    int keepers = 0;
+    std::vector<Mapping> kept;
+};
+
+Spares &spares()
+{
+    static Spares instance;
+    return instance;
+}
+
+constexpr size_t MaxSpares = 4; // a photo's three components, and one to spare
+
+/** At least @p bytes of zeroed memory; MAP_FAILED when there is none. */
+Mapping takeMapping(size_t bytes)
+{
+    bytes = std::max<size_t>(bytes, 1);
+    {
+        Spares &pool = spares();
+        const std::lock_guard lock(pool.mutex);
+        auto best = pool.kept.end();
+        for (auto it = pool.kept.begin(); it != pool.kept.end(); ++it)
+            if (it->bytes >= bytes && (best == pool.kept.end() || it->bytes < best->bytes))
+                best = it;
+        if (best != pool.kept.end()) {
+            const Mapping reused = *best;
+            pool.kept.erase(best);
+            std::memset(reused.at, 0, bytes);
+            return reused;
+        }
+    }
+    // Fresh anonymous pages read as zero.
+    Mapping fresh{::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0), bytes};
+    if (fresh.at != MAP_FAILED)
+        ::madvise(fresh.at, bytes, MADV_HUGEPAGE);
+    return fresh;
+}
+
+void giveBack(const Mapping &mapping)
+{
+    if (mapping.at == MAP_FAILED)
+        return;
+    {
+        Spares &pool = spares();
+        const std::lock_guard lock(pool.mutex);
+        if (pool.keepers > 0 && pool.kept.size() < MaxSpares) {
+            pool.kept.push_back(mapping);
+            return;
+        }
+    }
+    ::munmap(mapping.at, mapping.bytes);
+}
+
+struct CoefficientArray
+{
+    JDIMENSION blocksPerRow = 0;
+    JDIMENSION rows = 0;
+    Mapping memory;
+    std::vector<JBLOCKROW> rowStarts;
+
+    ~CoefficientArray() { giveBack(memory); }
+};
+
+struct CoefficientStore
+{
+    std::vector<std::unique_ptr<CoefficientArray>> arrays;
+    void (*realizeOthers)(j_common_ptr) = nullptr;
+};
+
+CoefficientStore *storeOf(j_common_ptr info)
+{
+    return static_cast<CoefficientStore *>(info->client_data);
+}
+
+// Called by the library, which leaves by longjmp on an error: nothing here
+// may be left half made when ERREXIT jumps (the store owns each array at once).
+jvirt_barray_ptr requestCoefficients(j_common_ptr info, int, boolean, JDIMENSION blocksPerRow,
+                                     JDIMENSION rows, JDIMENSION)
+{
+    CoefficientStore *store = storeOf(info);
+    store->arrays.push_back(std::make_unique<CoefficientArray>());
+    store->arrays.back()->blocksPerRow = blocksPerRow;
+    store->arrays.back()->rows = rows;
+    return reinterpret_cast<jvirt_barray_ptr>(store->arrays.back().get());
+}
+
+void realizeCoefficients(j_common_ptr info)
+{
+    CoefficientStore *store = storeOf(info);
+    for (const auto &array : store->arrays) {
+        if (array->memory.at != MAP_FAILED)
+            continue;
+        // The coefficients start cleared, as the library expects.
+        array->memory = takeMapping(size_t(array->blocksPerRow) * array->rows * sizeof(JBLOCK));
+        if (array->memory.at == MAP_FAILED) {
+            ERREXIT1(info, JERR_OUT_OF_MEMORY, 10);
+            return;
+        }
+        auto *blocks = static_cast<JBLOCKROW>(array->memory.at);
+        array->rowStarts.resize(array->rows);
+        for (JDIMENSION r = 0; r < array->rows; ++r)
+            array->rowStarts[r] = blocks + size_t(r) * array->blocksPerRow;
+    }
+    store->realizeOthers(info);
+}
+
+JBLOCKARRAY accessCoefficients(j_common_ptr info, jvirt_barray_ptr handle, JDIMENSION startRow,
+                               JDIMENSION rows, boolean)
+{
+    auto *array = reinterpret_cast<CoefficientArray *>(handle);
+    if (array->memory.at == MAP_FAILED || startRow + rows > array->rows)
+        ERREXIT(info, JERR_BAD_VIRTUAL_ACCESS);
+    return array->rowStarts.data() + startRow;
+}
+
+/** Lets @p store hold the coefficient arrays of @p info from now on. */
+void useCoefficientStore(jpeg_decompress_struct *info, CoefficientStore *store)
+{
+    info->client_data = store;
+    store->realizeOthers = info->mem->realize_virt_arrays;
+    info->mem->request_virt_barray = requestCoefficients;
+    info->mem->realize_virt_arrays = realizeCoefficients;
+    info->mem->access_virt_barray = accessCoefficients;
+}
+
 // The library leaves by longjmp on an error; these calls are made from
 // frames that hold nothing to destroy, so the jump skips no destructor.
-bool start(jpeg_decompress_struct *info, const uchar *data, qint64 size, int denominator)
+// The file is read a piece at a time: mapped whole, every page the decoder
+// had passed would stay in the process's memory until the picture was done.
+struct FileSource
+{
+    jpeg_source_mgr base;
+    QFile *file = nullptr;
+    JOCTET buffer[64 * 1024];
+};
+
+void initSource(j_decompress_ptr) {}
+
+boolean fillInput(j_decompress_ptr info)
+{
+    auto *source = reinterpret_cast<FileSource *>(info->src);
+    qint64 got = source->file->read(reinterpret_cast<char *>(source->buffer), sizeof source->buffer);
+    if (got <= 0) {
+        // A cut file: an end marker lets the library finish with what it has.
+        source->buffer[0] = 0xFF;
+        source->buffer[1] = JPEG_EOI;
+        got = 2;
+    }
+    source->base.next_input_byte = source->buffer;
+    source->base.bytes_in_buffer = size_t(got);
+    return TRUE;
+}
+
+void skipInput(j_decompress_ptr info, long count)
+{
+    auto *source = reinterpret_cast<FileSource *>(info->src);
+    if (count <= 0)
+        return;
+    if (size_t(count) <= source->base.bytes_in_buffer) {
+        source->base.next_input_byte += count;
+        source->base.bytes_in_buffer -= size_t(count);
+        return;
+    }
+    const qint64 beyond = count - qint64(source->base.bytes_in_buffer);
+    source->base.bytes_in_buffer = 0;
+    source->file->seek(std::min(source->file->pos() + beyond, source->file->size()));
+}
+
+void termSource(j_decompress_ptr) {}
+
+void readFrom(jpeg_decompress_struct *info, FileSource *source, QFile *file)
+{
+    source->file = file;
+    source->base.init_source = initSource;
+    source->base.fill_input_buffer = fillInput;
+    source->base.skip_input_data = skipInput;
+    source->base.resync_to_restart = jpeg_resync_to_restart;
+    source->base.term_source = termSource;
+    source->base.next_input_byte = nullptr;
+    source->base.bytes_in_buffer = 0;
+    info->src = &source->base;
+}
+
+bool start(jpeg_decompress_struct *info, FileSource *source, QFile *file, int denominator,
+           CoefficientStore *store)
 {
     jmp_buf landing;
     reinterpret_cast<ErrorManager *>(info->err)->landing = &landing;
     if (setjmp(landing))
         return false;
     jpeg_create_decompress(info);
-    jpeg_mem_src(info, data, static_cast<unsigned long>(size));
+    useCoefficientStore(info, store);
+    readFrom(info, source, file);
     if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK)
         return false;
     // Three colour components or grey only: the library cannot turn CMYK into RGB.
@@ -105,6 +314,26 @@ int exifOrientation(const uchar *tiff, qint64 size)
 } // namespace
 
 namespace JpegReader {
+
+KeepDecodingMemory::KeepDecodingMemory()
+{
+    Spares &pool = spares();
+    const std::lock_guard lock(pool.mutex);
+    ++pool.keepers;
+}
+
+KeepDecodingMemory::~KeepDecodingMemory()
+{
+    std::vector<Mapping> released;
+    {
+        Spares &pool = spares();
+        const std::lock_guard lock(pool.mutex);
+        if (--pool.keepers == 0)
+            released.swap(pool.kept);
+    }
+    for (const Mapping &mapping : released)
+        ::munmap(mapping.at, mapping.bytes);
+}
 
 int orientation(const uchar *data, qint64 size)
 {
@@ -195,18 +424,17 @@ bool drawScaled(const QString &fileName, int denominator, QImage &target, const 
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
         return false;
-    // Mapped, not read in: the pages come from the file as the decoder asks.
-    const uchar *data = file.map(0, file.size());
-    if (!data)
-        return false;
+    const int turn = orientation(fileName);
 
     jpeg_decompress_struct info{};
     ErrorManager errors{};
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = onError;
     errors.base.emit_message = onMessage;
-    const int turn = orientation(data, file.size());
-    bool ok = start(&info, data, file.size(), denominator) && info.output_components == 4;
+    // Both outlive the decoder, which uses them.
+    CoefficientStore store;
+    auto source = std::make_unique<FileSource>();
+    bool ok = start(&info, source.get(), &file, denominator, &store) && info.output_components == 4;
     if (ok && turn != 1) {
         // Turning needs whole columns: the picture is held, at the decoded size.
         QImage stored(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
@@ -221,7 +449,6 @@ bool drawScaled(const QString &fileName, int denominator, QImage &target, const 
     // Also right for a decoder left mid-picture, or never made (its memory
     // manager is then still null).
     jpeg_destroy_decompress(&info);
-    file.unmap(const_cast<uchar *>(data));
     return ok;
 }
 

@@ -21,6 +21,19 @@ inline bool swapsSides(int orientation)
 /** @p image (Format_RGB32) turned upright as @p orientation says. */
 QImage upright(const QImage &image, int orientation);
 
+/** While one of these lives, the large buffers a progressive JPEG needs are
+ *  kept for the next picture instead of given back to the system after each:
+ *  for a show, which decodes one photo after another. Given back when the
+ *  last one goes. */
+class KeepDecodingMemory
+{
+public:
+    KeepDecodingMemory();
+    ~KeepDecodingMemory();
+    KeepDecodingMemory(const KeepDecodingMemory &) = delete;
+    KeepDecodingMemory &operator=(const KeepDecodingMemory &) = delete;
+};
+
 /**
  * @brief Decodes the JPEG @p fileName at 1/@p denominator of its size (1, 2,
  * 4 or 8) and scales it with @p filter into @p rect of @p target, a row at a

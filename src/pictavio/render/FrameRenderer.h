@@ -12,6 +12,7 @@
 #include <QRect>
 #include <QString>
 
+#include "common/imaging/JpegReader.h"
 #include "pictavio/render/ConversionSettings.h"
 #include "pictavio/render/PanZoom.h"
 
@@ -181,6 +182,9 @@ private:
 
     const PictureList &m_pictures;
     Options m_options;
+    /** Photo after photo: a progressive one's buffers serve the next (it
+     *  outlives m_next, whose picture may still be decoding). */
+    JpegReader::KeepDecodingMemory m_keepDecodingMemory;
     std::unique_ptr<TransitionEngine> m_engine;
     QImage m_black;
     QImage m_firstFrame;
