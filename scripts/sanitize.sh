@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds test suites with sanitizers, each kind in a build folder of its own,
 # and runs them through CTest (so they get the same environment as the normal run):
-#   AddressSanitizer + UndefinedBehaviorSanitizer: the media, project, archive and rendering suites
+#   AddressSanitizer + UndefinedBehaviorSanitizer: the media, picture decoding, project, archive and rendering suites
 #   ThreadSanitizer: the suites that start threads (jobs, encoder, conversion, the whole build)
 # Usage: scripts/sanitize.sh [asan|tsan|all]
 set -euo pipefail
@@ -10,13 +10,13 @@ export PATH=/usr/bin:/bin:$PATH
 WHICH=${1:-all}
 SUPP=$PWD/cmake/sanitizers
 
-# CI's 30 minutes on two cores hold a second build of the media, project,
+# CI's 30 minutes on two cores hold a second build of the media, picture decoding, project,
 # archive and rendering suites, not of every suite; ASAN_SUITES=all runs them all.
 ALL_SUITES="imaging_tests encoder_calls_tests encoder_run_tests encoder_h264_tests platform_tests widgets_tests
   transitions_tests transitions_widget_tests pvproject_tests render_tests pvconvert_tests pvwindows_tests
   lvproject_tests menus_test menu_tools_test conversion_tests conversion_media_tests authoring_test lumevora_cli_test
   dvd_build_test media_tests cli_tests player_tests player_ui_tests lvwindows_tests burner_test"
-ASAN_SUITES=${ASAN_SUITES:-"media_tests encoder_run_tests conversion_media_tests pvproject_tests lvproject_tests render_tests"}
+ASAN_SUITES=${ASAN_SUITES:-"media_tests imaging_tests encoder_run_tests conversion_media_tests pvproject_tests lvproject_tests render_tests"}
 [ "$ASAN_SUITES" = all ] && ASAN_SUITES=$ALL_SUITES
 # Every suite whose code starts threads: the jobs, the encoder's helper
 # thread, the conversions' pool and the whole build.
