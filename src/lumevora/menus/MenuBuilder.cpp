@@ -173,6 +173,7 @@ QString MenuBuilder::writeMenuVideo(int index, QString *note) const
     request.aspectCode = m_input.aspectCode;
     request.style = m_input.style;
     request.music = m_music;
+    request.stillGops = MenuVideo::DiscStillGops;
     QFile::remove(request.output);
     QString error;
     if (!MenuVideo::encode(request, &error))
