@@ -36,7 +36,9 @@ menu_seconds() {
   rm -rf "$home"
   XDG_DATA_HOME="$home" XDG_CONFIG_HOME="$WORK/config" "$LUMEVORA" --build "${TITLES[@]}" --standard PAL \
     --aspect 4:3 --chapters 1 "$@" 2>&1 | while IFS= read -r line; do
-    printf '%s %s\n' "$(date +%s.%N)" "$line"
+    # The shell's own clock: a date process per line would lag behind the
+    # build's output and time the reading of the log rather than the build.
+    printf '%s %s\n' "${EPOCHREALTIME/,/.}" "$line"
   done >"$WORK/log"
   [ -f "$home/Tollavan/lumevora/dvd/VIDEO_TS/VIDEO_TS.IFO" ] || { echo "build failed" >&2; tail "$WORK/log" >&2; exit 1; }
   awk '/Creating scene thumbnails|Creating menu picture highlight/ && !s {s=$1}

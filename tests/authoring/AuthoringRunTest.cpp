@@ -2,6 +2,9 @@
 
 #include "QStringPrinter.h"
 
+#include <atomic>
+#include <vector>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,6 +14,7 @@
 #include "SmallDisk.h"
 #include "common/platform/DialogService.h"
 #include "lumevora/authoring/AuthoringRun.h"
+#include "lumevora/authoring/ItemJobs.h"
 #include "lumevora/menus/MenuDocuments.h"
 
 namespace {
@@ -227,3 +231,48 @@ TEST_F(AuthoringRunTest, BadInputEndsBeforeAnyTool)
 }
 
 } // namespace
+
+// The pieces of a build spread over worker jobs: every item once, each
+// reported; a failure or a cancel stops the items not yet taken.
+TEST(ItemJobs, EveryItemOnceAndAFailureOrCancelStopsTheRest)
+{
+    constexpr int Count = 200;
+    struct Case
+    {
+        const char *name;
+        int failAt;   ///< -1: none
+        int cancelAt; ///< -1: none
+    };
+    for (const Case &c : {Case{"all", -1, -1}, Case{"failure", 3, -1}, Case{"cancel", -1, 3}}) {
+        SCOPED_TRACE(c.name);
+        auto cancel = std::make_shared<CancelToken>();
+        std::vector<std::atomic_int> runs(Count);
+        int done = 0;
+        QString why = QStringLiteral("stale");
+        const bool ok = ItemJobs::run(
+            Count, cancel,
+            [&](int i) {
+                runs[size_t(i)].fetch_add(1);
+                if (i == c.cancelAt)
+                    cancel->cancel();
+                return i == c.failAt ? QStringLiteral("item %1 failed").arg(i) : QString();
+            },
+            [&done] { ++done; }, &why);
+        int ran = 0;
+        for (const std::atomic_int &r : runs) {
+            EXPECT_LE(r.load(), 1);
+            ran += r.load();
+        }
+        if (c.failAt < 0 && c.cancelAt < 0) {
+            EXPECT_TRUE(ok);
+            EXPECT_TRUE(why.isEmpty());
+            EXPECT_EQ(ran, Count);
+            EXPECT_EQ(done, Count);
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(why, c.failAt >= 0 ? QStringLiteral("item 3 failed") : QString());
+            EXPECT_LT(ran, Count / 2) << "the items after the stop were taken";
+            EXPECT_LT(done, ran + 1);
+        }
+    }
+}

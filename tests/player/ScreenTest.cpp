@@ -269,6 +269,101 @@ TEST_F(PlayerScreen, BuiltDiscShowsItsMenuAndPlaysItsTitles)
     EXPECT_GT(titles->topLevelItem(1)->childCount(), 0);
 }
 
+/** The share of @p image's pixels that are near white. */
+double whiteShare(const QImage &image)
+{
+    qint64 white = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            white += qGray(image.pixel(x, y)) > 200;
+    return image.isNull() ? 0 : double(white) / (double(image.width()) * image.height());
+}
+
+TEST_F(PlayerScreen, ScenePageStartsItsTitleAtTheChosenChapter)
+{
+    for (const char *tool : {"dvdauthor", "spumux"})
+        if (debianTool(tool).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    // One DVD-ready title of 2:10 with a chapter a minute, each chapter told
+    // apart on the screen: grey, white, black. On a black background only
+    // the second chapter's picture is white.
+    const QString title = dir.filePath(QStringLiteral("title.mpg"));
+    const ToolRun made =
+        run(debianTool("ffmpeg"),
+            {QStringLiteral("-hide_banner"),
+             QStringLiteral("-loglevel"),
+             QStringLiteral("error"),
+             QStringLiteral("-y"),
+             QStringLiteral("-f"),
+             QStringLiteral("lavfi"),
+             QStringLiteral("-i"),
+             QStringLiteral("color=c=gray:size=720x576:rate=25:duration=60[a];"
+                            "color=c=white:size=720x576:rate=25:duration=60[b];"
+                            "color=c=black:size=720x576:rate=25:duration=10[c];[a][b][c]concat=n=3"),
+             QStringLiteral("-f"),
+             QStringLiteral("lavfi"),
+             QStringLiteral("-i"),
+             QStringLiteral("anullsrc=r=48000:cl=stereo"),
+             QStringLiteral("-t"),
+             QStringLiteral("130"),
+             QStringLiteral("-target"),
+             QStringLiteral("pal-dvd"),
+             QStringLiteral("-b:v"),
+             QStringLiteral("500k"),
+             QStringLiteral("-aspect"),
+             QStringLiteral("4:3"),
+             QStringLiteral("-c:a"),
+             QStringLiteral("ac3"),
+             QStringLiteral("-b:a"),
+             QStringLiteral("96k"),
+             title});
+    ASSERT_EQ(made.code, 0) << made.err.toStdString();
+    const QString black = dir.filePath(QStringLiteral("black.png"));
+    QImage background(720, 576, QImage::Format_RGB32);
+    background.fill(Qt::black);
+    ASSERT_TRUE(background.save(black));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    const ToolRun build =
+        run(QStringLiteral(LUMEVORA_EXE),
+            {QStringLiteral("--build"), title, QStringLiteral("--standard"), QStringLiteral("PAL"),
+             QStringLiteral("--aspect"), QStringLiteral("4:3"), QStringLiteral("--chapters"),
+             QStringLiteral("1"), QStringLiteral("--background"), black},
+            env);
+    ASSERT_EQ(build.code, 0) << build.out.toStdString() << build.err.toStdString();
+    const QString disc = build.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last().trimmed();
+
+    window->openPaths({disc});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core.inDiscMenu(); }, 20000)) << log().toStdString();
+    // The title page: the title's grey picture, nothing white to speak of.
+    QTest::qWait(1500);
+    EXPECT_LT(whiteShare(videoShot()), 0.015);
+
+    // Its button opens the scene page: the white picture of the second chapter.
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    double white = 0;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            white = whiteShare(videoShot());
+            return core.inDiscMenu() && white > 0.02;
+        },
+        15000))
+        << "white share " << white << "\n"
+        << log().toStdString();
+
+    // The second scene starts the title at its second chapter: white, a minute in.
+    QTest::keyClick(window.get(), Qt::Key_Right);
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !core.inDiscMenu() && meanGrey(videoShot(), 0.25, 0.25, 0.75, 0.75) > 200; }, 15000))
+        << log().toStdString();
+    EXPECT_EQ(core.disc().currentTitle(), 1);
+    EXPECT_GE(core.lastSecond(), 59);
+    EXPECT_LT(core.lastSecond(), 120);
+}
+
 TEST_F(PlayerScreen, TurnedPhoneVideoShowsItsTopAtTheTop)
 {
     // Upright, the picture has a white band along its top. The phone stores

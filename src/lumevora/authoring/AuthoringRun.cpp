@@ -9,6 +9,7 @@
 
 #include "common/platform/ConsoleRunner.h"
 #include "common/platform/DiskSpace.h"
+#include "lumevora/authoring/ItemJobs.h"
 #include "lumevora/authoring/VideoFrames.h"
 #include "lumevora/menus/MenuDocuments.h"
 
@@ -116,7 +117,8 @@ QStringList AuthoringRun::stageTitles(const QStringList &ready, const QString &f
 }
 
 QList<QStringList> AuthoringRun::makeSceneThumbnails(const MenuBuilder::Input &input, const QString &folder,
-                                                     QString *error)
+                                                     QString *error,
+                                                     const std::shared_ptr<const CancelToken> &cancel)
 {
     const MenuPlan::Plan plan = MenuBuilder::planOf(input);
     QList<QStringList> thumbnails(plan.titles);
@@ -125,28 +127,41 @@ QList<QStringList> AuthoringRun::makeSceneThumbnails(const MenuBuilder::Input &i
     QDir().mkpath(folder);
     // The thumbnails keep the title's shape on the television, as the title pages' do.
     const QSize size(320, input.aspectCode == 3 ? 180 : 240);
-    for (int t = 0; t < plan.titles; ++t) {
-        if (plan.sceneMenu.at(t) == 0)
-            continue;
+    QList<int> titles;
+    for (int t = 0; t < plan.titles; ++t)
+        if (plan.sceneMenu.at(t) != 0)
+            titles << t;
+    // Each title is opened once and read by one worker; its list is its own.
+    std::vector<QStringList> made(static_cast<size_t>(titles.size()));
+    const auto title = [&](int index) -> QString {
+        const int t = titles.at(index);
         VideoFrames frames;
         const bool open = t < input.ready.size() && frames.open(input.ready.at(t));
         const QList<qint64> times =
             MenuBuilder::sceneFrameTimes(plan.chapters.at(t), open ? frames.durationUs() : 0);
+        QStringList files;
         for (int c = 0; c < times.size(); ++c) {
             const QString file =
                 QDir(folder).filePath(QStringLiteral("scene%1-%2.bmp").arg(t + 1).arg(c + 1));
             QFile::remove(file);
             // A frame that cannot be read leaves its slot showing the background.
-            const QImage frame = open ? frames.frameAt(times.at(c)) : QImage();
+            const QImage frame = open ? frames.keyFrameAt(times.at(c)) : QImage();
             if (!frame.isNull() &&
-                !frame.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(file, "BMP")) {
-                if (error)
-                    *error = QStringLiteral("Cannot write ") + file;
-                return {};
-            }
-            thumbnails[t] << file;
+                !frame.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(file, "BMP"))
+                return QStringLiteral("Cannot write ") + file;
+            files << file;
         }
+        made[size_t(index)] = files;
+        return QString();
+    };
+    QString why;
+    if (!ItemJobs::run(int(titles.size()), cancel, title, {}, &why)) {
+        if (error)
+            *error = why.isEmpty() ? QStringLiteral("Cancelled") : why;
+        return {};
     }
+    for (int index = 0; index < titles.size(); ++index)
+        thumbnails[titles.at(index)] = made[size_t(index)];
     return thumbnails;
 }
 
@@ -347,8 +362,10 @@ Job::Outcome AuthoringRun::work()
     if (in.style.sceneMenus && MenuBuilder::planOf(in).sceneMenu.count(0) < in.thumbnails.size()) {
         m_log.append(QStringLiteral("Creating scene thumbnails"));
         QString sceneWhy;
-        in.sceneThumbnails =
-            makeSceneThumbnails(in, QDir(in.workFolder).filePath(QStringLiteral("scenes")), &sceneWhy);
+        in.sceneThumbnails = makeSceneThumbnails(in, QDir(in.workFolder).filePath(QStringLiteral("scenes")),
+                                                 &sceneWhy, cancelToken());
+        if (isCancelRequested())
+            return fail(cancelled);
         if (!sceneWhy.isEmpty())
             return fail(sceneWhy);
     }
@@ -357,16 +374,17 @@ Job::Outcome AuthoringRun::work()
     MenuBuilder menus(in, progress);
     using Step = bool (MenuBuilder::*)();
     const Step steps[] = {&MenuBuilder::writeHighlightMasks, &MenuBuilder::writeSelectMasks,
-                          &MenuBuilder::writeSubpictureDescriptions, &MenuBuilder::writeDvdDescription,
-                          &MenuBuilder::writeMenuVideos};
+                          &MenuBuilder::writeSubpictureDescriptions, &MenuBuilder::writeDvdDescription};
     for (Step step : steps) {
         if (isCancelRequested())
             return fail(cancelled);
         if (!(menus.*step)())
             return fail(menus.error());
     }
+    m_log.append(QStringLiteral("Creating menu picture"));
+    if (!menus.prepareMenuVideos())
+        return fail(menus.error());
 
-    advance();
     const QProcessEnvironment env = toolEnvironment(in.standard);
     const int pages = menus.pages();
     std::vector<ConsoleRun> muxes(static_cast<size_t>(pages));
@@ -380,11 +398,34 @@ Job::Outcome AuthoringRun::work()
         mux.environment = env;
         mux.cancel = cancelToken();
     }
-    // One page after another on this thread: the process runner is not run
-    // from threads of our own making.
+    // Each page's picture, video and buttons are its own: the pages are made
+    // side by side, each in one piece, and logged in order once all are done.
+    std::vector<QString> notes(static_cast<size_t>(pages));
     std::vector<ConsoleResult> muxed(static_cast<size_t>(pages));
-    for (int i = 0; i < pages && !isCancelRequested(); ++i)
+    const auto page = [&](int i) -> QString {
+        const QString why = menus.writeMenuVideo(i, &notes[size_t(i)]);
+        if (!why.isEmpty())
+            return why;
         muxed[size_t(i)] = ConsoleRunner::run(muxes[size_t(i)]);
+        return QString();
+    };
+    // Two steps per page: its video and its buttons.
+    const auto pageDone = [this] {
+        advance();
+        advance();
+    };
+    QString pageWhy;
+    const bool pagesMade = ItemJobs::run(pages, cancelToken(), page, pageDone, &pageWhy);
+    if (isCancelRequested())
+        return fail(cancelled);
+    if (!pagesMade)
+        return fail(pageWhy.isEmpty() ? cancelled : pageWhy);
+    advance();
+    for (int n = 1; n <= pages; ++n) {
+        m_log.append(QStringLiteral("Creating menu mpeg ") + muxes[size_t(n - 1)].stdinFile);
+        if (!notes[size_t(n - 1)].isEmpty())
+            m_log.append(notes[size_t(n - 1)]);
+    }
     for (int n = 1; n <= pages; ++n) {
         if (isCancelRequested())
             return fail(cancelled);
@@ -399,7 +440,6 @@ Job::Outcome AuthoringRun::work()
         if (multiplexFailed(result.lines()))
             return fail(QStringLiteral("The buttons of menu ") + QString::number(n) +
                         QStringLiteral(" could not be added."));
-        advance();
     }
 
     ConsoleRun author;

@@ -73,11 +73,13 @@ public:
     /**
      * @brief The chapter thumbnails of the scene pages @p input's disc gets,
      * taken from the DVD-ready titles into @p folder ("scene<t>-<c>.bmp"):
-     * one list per title, empty for a title without scene pages. Empty with
-     * @p error set when a picture cannot be written.
+     * one list per title, empty for a title without scene pages. The titles
+     * are read side by side, each opened once. Empty with @p error set when
+     * a picture cannot be written or @p cancel was raised.
      */
     static QList<QStringList> makeSceneThumbnails(const MenuBuilder::Input &input, const QString &folder,
-                                                  QString *error);
+                                                  QString *error,
+                                                  const std::shared_ptr<const CancelToken> &cancel = {});
     /** Removes the disc structure an earlier build left in @p dvdFolder. */
     static bool clearDvdFolder(const QString &dvdFolder);
 

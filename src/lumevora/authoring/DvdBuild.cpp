@@ -164,8 +164,9 @@ DiscPlan::MenuLoad DvdBuild::menuLoad(const Options &options)
     load.sceneMenus = options.menus.style.sceneMenus;
     load.chapterMinutes = options.chapterMinutes;
     // Music is counted at the longest loop a page may have.
-    load.pageSeconds =
-        options.menus.style.music.isEmpty() ? MenuVideo::StillSeconds : MenuVideo::MaxMusicSeconds;
+    load.pageSeconds = options.menus.style.music.isEmpty()
+                           ? MenuVideo::StillSeconds * MenuVideo::DiscStillGops
+                           : MenuVideo::MaxMusicSeconds;
     return load;
 }
 

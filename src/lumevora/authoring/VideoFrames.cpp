@@ -81,11 +81,22 @@ QImage toImage(const AVFrame *frame)
 
 QImage VideoFrames::frameAt(qint64 timeUs)
 {
+    return decodeAt(timeUs, false);
+}
+
+QImage VideoFrames::keyFrameAt(qint64 timeUs)
+{
+    return decodeAt(timeUs, true);
+}
+
+QImage VideoFrames::decodeAt(qint64 timeUs, bool keyOnly)
+{
     if (!hasVideo())
         return QImage();
     AVFormatContext *in = m_state->input.get();
     AVStream *stream = in->streams[m_state->stream];
     AVCodecContext *codec = m_state->codec.get();
+    codec->skip_frame = keyOnly ? AVDISCARD_NONKEY : AVDISCARD_DEFAULT;
     const qint64 start = in->start_time == AV_NOPTS_VALUE ? 0 : in->start_time;
     const qint64 target = start + std::max<qint64>(0, timeUs);
     av_seek_frame(in, -1, target, AVSEEK_FLAG_BACKWARD);

@@ -30,9 +30,18 @@ public:
      * the video when the time is at or past its end). Null on failure.
      */
     QImage frameAt(qint64 timeUs);
+    /**
+     * @brief The first key picture shown at or after @p timeUs (the last key
+     * picture before the end when there is none after it). Only key pictures
+     * are decoded: a thumbnail costs one or two pictures' decoding instead of
+     * everything from the seek point on. Null on failure.
+     */
+    QImage keyFrameAt(qint64 timeUs);
     QString error() const { return m_error; }
 
 private:
+    QImage decodeAt(qint64 timeUs, bool keyOnly);
+
     struct State;
     std::unique_ptr<State> m_state;
     QString m_error;

@@ -129,51 +129,69 @@ bool MenuBuilder::writeDvdDescription()
 bool MenuBuilder::writeMenuVideos()
 {
     m_progress.logLine(QStringLiteral("Creating menu picture"));
-    std::shared_ptr<const QByteArray> music;
+    if (!prepareMenuVideos())
+        return false;
+    for (int i = 0; i < pages(); ++i) {
+        m_progress.logLine(QStringLiteral("Creating menu mpeg ") +
+                           MenuDocuments::menuVideoFile(m_input.workFolder, m_plan.pages.at(i).menu));
+        m_progress.step();
+        QString note;
+        m_error = writeMenuVideo(i, &note);
+        if (!m_error.isEmpty())
+            return false;
+        if (!note.isEmpty())
+            m_progress.logLine(note);
+    }
+    return true;
+}
+
+bool MenuBuilder::prepareMenuVideos()
+{
+    m_music.reset();
     if (!m_input.style.music.isEmpty()) {
         QByteArray samples = MenuVideo::loadMusic(m_input.style.music, &m_error);
         if (samples.isEmpty())
             return false;
-        music = std::make_shared<const QByteArray>(std::move(samples));
+        m_music = std::make_shared<const QByteArray>(std::move(samples));
     }
-    const bool wide = m_input.aspectCode == 3;
     // Resampled once: every page has the same background.
-    const QImage background = MenuPages::backgroundPicture(m_input.style, m_input.standard);
-    for (const MenuPlan::Page &page : m_plan.pages) {
-        MenuPages::PageContent content;
-        content.previous = page.hasPrevious();
-        content.next = page.hasNext();
-        if (page.kind == MenuPlan::Kind::Titles) {
-            content = MenuPages::titlePageContent(page, m_input.thumbnails, m_input.titles);
-        } else {
-            const int t = page.title - 1;
-            if (t < m_input.sceneThumbnails.size())
-                content.thumbnails = m_input.sceneThumbnails.at(t).mid(page.first, page.count);
-            const QList<qint64> &starts = m_plan.chapters.at(t);
-            for (int c = page.first; c < page.first + page.count && c < starts.size(); ++c)
-                content.captions << MenuPlan::startText(starts.at(c));
-            content.textButton = MenuText::backText();
-        }
-        MenuVideo::Request request;
-        request.page = MenuPages::pagePicture(background, content, m_input.style, m_input.standard, wide);
-        request.output = MenuDocuments::menuVideoFile(m_input.workFolder, page.menu);
-        request.standard = m_input.standard;
-        request.aspectCode = m_input.aspectCode;
-        request.style = m_input.style;
-        request.music = music;
-        m_progress.logLine(QStringLiteral("Creating menu mpeg ") + request.output);
-        m_progress.step();
-        QFile::remove(request.output);
-        QString error;
-        if (!MenuVideo::encode(request, &error)) {
-            m_error = QStringLiteral("The menu video ") + request.output + QStringLiteral(" was not made: ") +
-                      error;
-            return false;
-        }
-        if (!error.isEmpty())
-            m_progress.logLine(error);
-    }
+    m_background = MenuPages::backgroundPicture(m_input.style, m_input.standard);
     return true;
+}
+
+QString MenuBuilder::writeMenuVideo(int index, QString *note) const
+{
+    const MenuPlan::Page &page = m_plan.pages.at(index);
+    MenuPages::PageContent content;
+    content.previous = page.hasPrevious();
+    content.next = page.hasNext();
+    if (page.kind == MenuPlan::Kind::Titles) {
+        content = MenuPages::titlePageContent(page, m_input.thumbnails, m_input.titles);
+    } else {
+        const int t = page.title - 1;
+        if (t < m_input.sceneThumbnails.size())
+            content.thumbnails = m_input.sceneThumbnails.at(t).mid(page.first, page.count);
+        const QList<qint64> &starts = m_plan.chapters.at(t);
+        for (int c = page.first; c < page.first + page.count && c < starts.size(); ++c)
+            content.captions << MenuPlan::startText(starts.at(c));
+        content.textButton = MenuText::backText();
+    }
+    MenuVideo::Request request;
+    request.page = MenuPages::pagePicture(m_background, content, m_input.style, m_input.standard,
+                                          m_input.aspectCode == 3);
+    request.output = MenuDocuments::menuVideoFile(m_input.workFolder, page.menu);
+    request.standard = m_input.standard;
+    request.aspectCode = m_input.aspectCode;
+    request.style = m_input.style;
+    request.music = m_music;
+    request.stillGops = MenuVideo::DiscStillGops;
+    QFile::remove(request.output);
+    QString error;
+    if (!MenuVideo::encode(request, &error))
+        return QStringLiteral("The menu video ") + request.output + QStringLiteral(" was not made: ") + error;
+    if (note)
+        *note = error;
+    return QString();
 }
 
 bool MenuBuilder::writeText(const QString &file, const QString &text)

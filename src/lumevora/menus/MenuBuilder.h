@@ -1,5 +1,9 @@
 #pragma once
 
+#include <memory>
+
+#include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -77,6 +81,16 @@ public:
     bool writeDvdDescription();
     /** Page pictures and menu videos m<k>.mpg, one step per page. */
     bool writeMenuVideos();
+    /** What every page's video shares (the background, the music): once,
+     *  before writeMenuVideo(). */
+    bool prepareMenuVideos();
+    /**
+     * @brief The picture and menu video of page @p index (0-based) alone,
+     * without log or step. Several pages may be written at once from other
+     * threads. Empty when written (@p note then gets the encoder's remark, if
+     * any); otherwise why not.
+     */
+    QString writeMenuVideo(int index, QString *note = nullptr) const;
 
     QString error() const { return m_error; }
     const Input &input() const { return m_input; }
@@ -88,4 +102,6 @@ private:
     MenuPlan::Plan m_plan;
     MenuProgress &m_progress;
     QString m_error;
+    QImage m_background;
+    std::shared_ptr<const QByteArray> m_music;
 };

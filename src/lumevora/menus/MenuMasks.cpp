@@ -159,7 +159,10 @@ QString fileName(const QString &folder, const MenuPlan::Plan &menus, const MenuP
 {
     if (page.kind == MenuPlan::Kind::Titles)
         return fileName(folder, maskNumber(page.number, menus.titlePages()), kind);
-    return folder + QStringLiteral("scene") + QString::number(page.menu) +
+    // Scene pages differ in their pictures, not in their buttons: one mask per layout.
+    return folder + QStringLiteral("scene") + QString::number(page.count) +
+           (page.hasPrevious() ? QStringLiteral("p") : QString()) +
+           (page.hasNext() ? QStringLiteral("n") : QString()) +
            (kind == Kind::Highlight ? QStringLiteral("-highlight.png") : QStringLiteral("-select.png"));
 }
 

@@ -62,7 +62,9 @@ bool write(const QString &folder, int videos, int perPage, VideoStandard standar
 QRect textButtonRect(const MenuPlan::Page &page, const MenuStyle &style, VideoStandard standard);
 /** What the mask of @p page marks. */
 Plan plan(const MenuPlan::Page &page, const MenuStyle &style, VideoStandard standard);
-/** The mask file of @p page: the shared title-page masks, "scene<menu>-..." for a scene page. */
+/** The mask file of @p page: the shared title-page masks; for a scene page
+ *  "scene<scenes>[p][n]-...", shared by every scene page of that layout
+ *  (<scenes> buttons, a previous and a next arrow). */
 QString fileName(const QString &folder, const MenuPlan::Plan &menus, const MenuPlan::Page &page, Kind kind);
 
 /**

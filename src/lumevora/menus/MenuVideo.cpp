@@ -54,14 +54,14 @@ public:
         m_rate = disc.rate;
         openOutput(disc);
         const int gop = m_video->gop_size;
-        // A silent page is one GOP: the menu holds its still. With music the page
-        // lasts as long as the music; the GOPs round it up and the few pictures
-        // past the music's end have silence.
+        // A silent page is one GOP, or copies of it: the menu holds its still.
+        // With music the page lasts as long as the music; the GOPs round it up
+        // and the few pictures past the music's end have silence.
         const int64_t frames = m_request.music
                                    ? av_rescale_q(int64_t(m_request.music->size() / 4),
                                                   AVRational{1, media::dvd::SampleRate}, av_inv_q(m_rate)) +
                                          1
-                                   : gop;
+                                   : int64_t(qMax(1, m_request.stillGops)) * gop;
         const int64_t gops = qMax<int64_t>(1, (frames + gop - 1) / gop);
 
         // One GOP of the still, encoded once.

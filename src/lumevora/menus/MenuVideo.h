@@ -30,10 +30,18 @@ struct Request
     MenuStyle style;    ///< texts, fonts and shadows
     /** The menu music as loadMusic() gives it; none: silence. Shared by all pages. */
     std::shared_ptr<const QByteArray> music;
+    /** GOPs of a silent page: the first and copies of it. */
+    int stillGops = 1;
 };
 
 /** Seconds a silent page's video lasts: one GOP (15 pictures at 25, 18 at 29.97). */
 constexpr double StillSeconds = 0.6;
+/**
+ * @brief GOPs of a silent page on a disc. A player that goes from one menu to
+ * another may lose the new menu's first GOP (mplayer's disc navigation then
+ * shows the new buttons over the old page's picture); it holds the copy.
+ */
+constexpr int DiscStillGops = 2;
 
 /** Longest music a menu page loops; a longer piece is cut (and faded) there. */
 constexpr int MaxMusicSeconds = 60;
