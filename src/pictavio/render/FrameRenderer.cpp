@@ -180,9 +180,14 @@ const QImage *FrameRenderer::produce()
         const int k = m_delivered - m_segmentStart;
         const int length = m_segmentEnd - m_segmentStart;
         m_progress = k < m_transitionFrames - 1 ? k * 100 / m_transitionFrames : 100;
-        m_engine->setIncoming(
-            m_clip ? clipFrame(k) : drawMoving(m_moving, length > 1 ? double(k) / (length - 1) : 0.0, W, H),
-            m_progress);
+        if (m_clip) {
+            m_engine->setIncoming(clipFrame(k), m_progress);
+        } else {
+            QImage &frame = m_drawn[m_drawnNext];
+            m_drawnNext = 1 - m_drawnNext;
+            drawMoving(m_moving, length > 1 ? double(k) / (length - 1) : 0.0, W, H, frame);
+            m_engine->setIncoming(frame, m_progress);
+        }
     } else if (m_delivered < m_segmentEnd) {
         const int length = m_segmentEnd - m_segmentStart;
         if (m_delivered < m_segmentEnd - 1) {
@@ -537,13 +542,20 @@ FrameRenderer::Moving FrameRenderer::loadMoving(const QString &fileName, const P
 
 QImage FrameRenderer::drawMoving(const Moving &moving, double t, int W, int H)
 {
-    QImage frame(W, H, QImage::Format_RGB32);
+    QImage frame;
+    drawMoving(moving, t, W, H, frame);
+    return frame;
+}
+
+void FrameRenderer::drawMoving(const Moving &moving, double t, int W, int H, QImage &frame)
+{
+    if (frame.size() != QSize(W, H) || frame.format() != QImage::Format_RGB32 || !frame.isDetached())
+        frame = QImage(W, H, QImage::Format_RGB32);
     if (frame.isNull())
-        return frame;
+        return;
     if (!Resampler::resampleRegion(moving.source, PanZoom::at(moving.start, moving.end, t), frame,
                                    static_cast<ResampleFilter>(moving.filter)))
         frame.fill(Qt::black);
-    return frame;
 }
 
 QImage FrameRenderer::loadFirstFrame(const QString &fileName, int W, int H)

@@ -121,6 +121,9 @@ public:
                              int filter, PixelAspect pixel = {});
     /** The W x H frame of @p moving at @p t (0 .. 1) of its motion. */
     static QImage drawMoving(const Moving &moving, double t, int W, int H);
+    /** As above into @p frame, whose pixels are used again when no one else
+     *  holds them (a new W x H image otherwise). */
+    static void drawMoving(const Moving &moving, double t, int W, int H, QImage &frame);
     /** The motion of every picture as the options decide it. */
     const std::vector<PanZoom> &motions() const { return m_motions; }
 
@@ -197,6 +200,11 @@ private:
     bool m_finished = false;
     std::vector<PanZoom> m_motions;
     Moving m_moving; ///< the current picture when it moves
+    /** Frames a moving picture is drawn into, in turn: the transition keeps
+     *  the one drawn last, the other is free again, so no frame-sized
+     *  buffer is made (and its pages faulted in) for every frame. */
+    QImage m_drawn[2];
+    int m_drawnNext = 0;
     bool m_currentMoves = false;
     std::vector<ClipPlan> m_clips;
     std::shared_ptr<media::VideoClip> m_clip; ///< the current picture when it is a clip
