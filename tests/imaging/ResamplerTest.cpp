@@ -295,6 +295,20 @@ TEST(Resampler, RegionMovesByFractionsOfAPixel)
         EXPECT_EQ(qGray(target.pixel(100, 75)), 255) << name(filter);
         EXPECT_NEAR(measure(target, 75).first, 150, 0.05) << name(filter);
     }
+    // The whole picture into a frame of its size gives it back pixel for
+    // pixel, every channel on its own, across many bands of rows.
+    QImage noise(259, 400, QImage::Format_RGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.setPixel(x, y, 0xFF000000u | (seed >> 8));
+        }
+    for (const F filter : {F::Triangle, F::Hermite}) {
+        QImage same(noise.size(), QImage::Format_RGB32);
+        ASSERT_TRUE(Resampler::resampleRegion(noise, QRectF(noise.rect()), same, filter));
+        EXPECT_EQ(same, noise) << name(filter);
+    }
     QImage target(20, 20, QImage::Format_RGB32);
     EXPECT_FALSE(Resampler::resampleRegion(band, QRectF(0, 0, 0, 10), target, F::Hermite));
     EXPECT_FALSE(Resampler::resampleRegion(band, QRectF(0, 0, 10, 10), target, F::None));
