@@ -1402,7 +1402,8 @@ TEST_F(Conversion, ClipPictureIsFittedUprightByItsDisplayShape)
 
 // A clip among photos on a DVD and in an HD MP4: it lasts its own length
 // (or the part of it chosen), its frames move, and its sound is heard with
-// the music stepped back under it; a clip turned silent leaves the music.
+// the music stepped back under it to the clip's music level; a clip turned
+// silent leaves the music.
 TEST_F(Conversion, ClipKeepsItsLengthMovesAndIsHeardUnderTheMusic)
 {
     const QString clip = dir.filePath(QStringLiteral("clip.mp4"));
@@ -1415,10 +1416,14 @@ TEST_F(Conversion, ClipKeepsItsLengthMovesAndIsHeardUnderTheMusic)
         QString clip;
         double seconds; ///< the clip's part that plays
         bool heard;
+        double music = 0.3; ///< the music's level under the clip
     };
+    int index = 0;
     for (const Case &c :
          {Case{4, QStringLiteral("clip"), 3.0, true}, Case{7, QStringLiteral("clip"), 3.0, true},
-          Case{4, QStringLiteral("clip=1,2.5,0"), 1.5, false}}) {
+          Case{4, QStringLiteral("clip=1,2.5,0"), 1.5, false},
+          Case{7, QStringLiteral("clip=0,,100,10"), 3.0, true, 0.1},
+          Case{4, QStringLiteral("clip=0,,100,60"), 3.0, true, 0.6}}) {
         Slideshow show;
         show.pictures.append(PictureList::Entry{
             pictureA, {}, QStringLiteral("118"), QStringLiteral("1"), QStringLiteral("2"), {}});
@@ -1428,8 +1433,8 @@ TEST_F(Conversion, ClipKeepsItsLengthMovesAndIsHeardUnderTheMusic)
         show.pictures.append(PictureList::Entry{
             pictureB, {}, QStringLiteral("61"), QStringLiteral("1"), QStringLiteral("1"), {}});
         show.audio.append(AudioTrack::probe(song));
-        const QString output = dir.filePath(
-            QStringLiteral("clip%1-%2.%3").arg(c.kind).arg(c.seconds).arg(c.kind == 7 ? "mp4" : "mpg"));
+        const QString output =
+            dir.filePath(QStringLiteral("clip%1.%2").arg(index++).arg(c.kind == 7 ? "mp4" : "mpg"));
         ConversionSettings s = settings(c.kind, output);
         s.mp4FramesPerSecond = 25;
         ConversionJob job(show, s);
@@ -1464,13 +1469,11 @@ TEST_F(Conversion, ClipKeepsItsLengthMovesAndIsHeardUnderTheMusic)
         const double musicUnder = level(440, clipStart + 0.3, clipEnd - 0.3);
         if (c.heard) {
             EXPECT_GT(inClip, 2000) << name;
-            // Still there, but lowered.
-            EXPECT_GT(musicUnder, 0.15 * musicAlone) << name;
-            EXPECT_LT(musicUnder, 0.5 * musicAlone) << name;
         } else {
             EXPECT_LT(inClip, 50) << name;
-            EXPECT_GT(musicUnder, 0.15 * musicAlone) << name;
         }
+        // Still there, but lowered to the clip's music level.
+        EXPECT_NEAR(musicUnder / musicAlone, c.music, 0.06) << name;
         // After the clip the music is back at its own level and the clip's sound gone.
         EXPECT_GT(level(440, clipEnd + 0.5, clipEnd + 1.8), 0.8 * musicAlone) << name;
         EXPECT_LT(level(1000, clipEnd + 0.5, clipEnd + 1.8), 50) << name;

@@ -53,6 +53,7 @@ FrameRenderer::FrameRenderer(const PictureList &pictures, const Options &options
         plan.from = settings->from;
         plan.seconds = settings->length(info.duration);
         plan.volume = settings->volume / 100.0;
+        plan.musicGain = settings->music / 100.0;
         plan.hasAudio = info.hasAudio;
         const QSize shown = info.displaySize();
         plan.fit =
@@ -135,9 +136,9 @@ std::vector<FrameRenderer::ClipSound> FrameRenderer::clipSounds() const
         // It plays from where its transition ends, as its pictures do.
         const qint64 transition =
             qint64(seconds(m_pictures.transitionSeconds(i))) * m_options.framesPerSecond;
-        sounds.push_back(ClipSound{m_pictures.files().value(i),
-                                   times[size_t(i)] + double(transition) * transitionOf, plan.from,
-                                   double(segmentFrames(i) - transition) / outputRate(), plan.volume});
+        sounds.push_back(ClipSound{
+            m_pictures.files().value(i), times[size_t(i)] + double(transition) * transitionOf, plan.from,
+            double(segmentFrames(i) - transition) / outputRate(), plan.volume, plan.musicGain});
     }
     return sounds;
 }

@@ -12,10 +12,10 @@
 #include <QRect>
 #include <QString>
 
+#include "pictavio/pictures/PictureList.h"
 #include "pictavio/render/ConversionSettings.h"
 #include "pictavio/render/PanZoom.h"
 
-class PictureList;
 class TransitionEngine;
 namespace media {
 class VideoClip;
@@ -148,6 +148,7 @@ public:
         double from = 0;    ///< seconds into the file
         double seconds = 0; ///< how long it plays
         double volume = 1;  ///< the clip's own loudness (1 as recorded)
+        double musicGain = ClipSettings::DefaultMusic / 100.0; ///< the music's loudness meanwhile
     };
     /** The sounds of the clips that have sound, in show order. */
     std::vector<ClipSound> clipSounds() const;
@@ -162,6 +163,7 @@ private:
         double from = 0;
         double seconds = 0;
         double volume = 1;
+        double musicGain = ClipSettings::DefaultMusic / 100.0;
         bool hasAudio = false;
         QRect fit; ///< its place in the frame
     };
