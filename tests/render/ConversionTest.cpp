@@ -1480,6 +1480,38 @@ TEST_F(Conversion, ClipKeepsItsLengthMovesAndIsHeardUnderTheMusic)
     }
 }
 
+// On an NTSC DVD the pictures that move (pan and zoom, a clip) are frames at
+// 29.97 a second, transitions included, so each lasts its seconds: the file
+// says 30000/1001 and a show of 6 seconds lasts 6 seconds.
+TEST_F(Conversion, MovingPicturesOnNtscLastTheirSecondsAt2997)
+{
+    const QString clip = dir.filePath(QStringLiteral("ntsc-clip.mp4"));
+    ASSERT_TRUE(writeClip(clip, QStringLiteral("testsrc=size=320x240:rate=30000/1001"), QString(), 2.0));
+    Slideshow show;
+    show.pictures.append(PictureList::Entry{
+        pictureA, {}, QStringLiteral("118"), QStringLiteral("1"), QStringLiteral("2"), {}});
+    show.pictures.setMotion(0, PanZoom::automaticText());
+    show.pictures.append(*ShowEntry::forFile(clip));
+    show.pictures.setEffect(1, QStringLiteral("61"));
+    show.pictures.setTransition(1, QStringLiteral("1"));
+    show.audio.append(AudioTrack::probe(music));
+    const QString output = dir.filePath(QStringLiteral("moving-ntsc.mpg"));
+    const ConversionJob::Result result = ConversionJob(show, settings(1, output)).run();
+    ASSERT_EQ(result.outcome, ConversionJob::Outcome::Completed) << result.message.toStdString();
+    // (1 + 2) + (1 + 2) seconds at 30000/1001: 30 + 60 frames each.
+    EXPECT_EQ(result.totalFrames, 2 * (30 + 60));
+    QProcess probe;
+    probe.start(QStringLiteral("/usr/bin/ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                 QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                 QStringLiteral("stream=r_frame_rate"), QStringLiteral("-of"),
+                 QStringLiteral("default=noprint_wrappers=1:nokey=1"), output});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    EXPECT_EQ(QString::fromLatin1(probe.readAllStandardOutput()).trimmed(), QStringLiteral("30000/1001"));
+    const MediaFacts facts = MediaProbe::probe(output);
+    EXPECT_NEAR(facts.videoDuration, 6.0, 1.0 / 29.97 + 1e-6);
+}
+
 // The clip's settings ride after a second "!" of the settings line: they
 // come back as written, the clip's display time comes from the file, and a
 // project written before clips existed loads, saves and renders as it did.

@@ -134,8 +134,7 @@ std::vector<FrameRenderer::ClipSound> FrameRenderer::clipSounds() const
         if (!plan.valid || !plan.hasAudio)
             continue;
         // It plays from where its transition ends, as its pictures do.
-        const qint64 transition =
-            qint64(seconds(m_pictures.transitionSeconds(i))) * m_options.framesPerSecond;
+        const qint64 transition = transitionFrames(i);
         sounds.push_back(ClipSound{
             m_pictures.files().value(i), times[size_t(i)] + double(transition) * transitionOf, plan.from,
             double(segmentFrames(i) - transition) / outputRate(), plan.volume, plan.musicGain});
@@ -143,10 +142,20 @@ std::vector<FrameRenderer::ClipSound> FrameRenderer::clipSounds() const
     return sounds;
 }
 
+qint64 FrameRenderer::transitionFrames(int index) const
+{
+    const int transition = seconds(m_pictures.transitionSeconds(index));
+    // Every frame of a moving picture is an output frame (29.97 a second for
+    // NTSC, where stills count 29): its transition is counted at that rate
+    // too, so that it lasts its seconds.
+    if (m_motions[size_t(index)].moves() || m_clips[size_t(index)].valid)
+        return std::llround(transition * outputRate());
+    return qint64(transition) * m_options.framesPerSecond;
+}
+
 qint64 FrameRenderer::segmentFrames(int index) const
 {
-    const qint64 transition =
-        qint64(seconds(m_pictures.transitionSeconds(index))) * m_options.framesPerSecond;
+    const qint64 transition = transitionFrames(index);
     if (const ClipPlan &clip = m_clips[size_t(index)]; clip.valid)
         return transition + qMax<qint64>(1, std::llround(clip.seconds * outputRate()));
     if (!m_motions[size_t(index)].moves())
@@ -218,7 +227,7 @@ void FrameRenderer::startPicture()
     const int transition = seconds(m_pictures.transitionSeconds(m_current));
     m_segmentStart = m_segmentEnd;
     m_segmentEnd += int(segmentFrames(m_current));
-    m_transitionFrames = transition * F + 1;
+    m_transitionFrames = int(transitionFrames(m_current)) + 1;
 
     const QString file = m_pictures.files().value(m_current);
     // Pictures are always made on the helper thread, the first one too: their

@@ -180,6 +180,8 @@ private:
     void startPicture();
     /** Starts decoding and fitting picture @p index on a helper thread. */
     void prefetch(int index);
+    /** Frames of picture @p index's transition. */
+    qint64 transitionFrames(int index) const;
     /** Frames of picture @p index's segment. */
     qint64 segmentFrames(int index) const;
     double outputRate() const;
