@@ -312,7 +312,8 @@ TEST(Resampler, RegionMovesByFractionsOfAPixel)
     // Rows are made band by band, columns in one go: the picture turned on
     // its side comes out as the same picture turned (up to the rounding
     // between the two passes; filters without negative lobes, so nothing is
-    // clipped in between), whichever rows the bands share.
+    // clipped in between), whichever rows the bands share, also where the
+    // region reaches past the picture.
     const auto turned = [](const QImage &image) {
         QImage out(image.height(), image.width(), QImage::Format_RGB32);
         for (int y = 0; y < image.height(); ++y)
@@ -326,7 +327,8 @@ TEST(Resampler, RegionMovesByFractionsOfAPixel)
         QRectF region;
         QSize size;
     } views[] = {{QRectF(10.25, 20.5, 150, 300), QSize(120, 170)},
-                 {QRectF(5.5, 7.25, 100, 90), QSize(220, 200)}};
+                 {QRectF(5.5, 7.25, 100, 90), QSize(220, 200)},
+                 {QRectF(-20.5, 60.25, 200, 420), QSize(100, 210)}};
     for (const auto &view : views)
         for (const F filter : {F::Hermite, F::BSpline}) {
             QImage upright(view.size, QImage::Format_RGB32);

@@ -558,7 +558,9 @@ bool resampleRegion(const QImage &source, const QRectF &region, QImage &target, 
             lo = std::min(lo, down.first[size_t(y)]);
             hi = std::max(hi, down.first[size_t(y)] + down.taps);
         }
-        if (y0 == 0 || lo >= made) {
+        // Rows wholly past the picture read row 0 at weight 0, so a band's
+        // first row can lie before the previous band's: start again there.
+        if (y0 == 0 || lo >= made || lo < windowFirst) {
             windowFirst = lo;
             made = lo;
         } else if (lo > windowFirst) {
@@ -568,6 +570,7 @@ bool resampleRegion(const QImage &source, const QRectF &region, QImage &target, 
             windowFirst = lo;
         }
         window.resize(size_t(width) * size_t(std::max(0, hi - windowFirst)));
+        made = std::min(made, std::max(windowFirst, hi));
         for (; made < hi; ++made)
             horizontalPass(reinterpret_cast<const uint32_t *>(src.constScanLine(made)), src.width(), 1,
                            window.data() + size_t(made - windowFirst) * size_t(width), width, across);
