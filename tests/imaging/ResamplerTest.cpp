@@ -295,6 +295,60 @@ TEST(Resampler, RegionMovesByFractionsOfAPixel)
         EXPECT_EQ(qGray(target.pixel(100, 75)), 255) << name(filter);
         EXPECT_NEAR(measure(target, 75).first, 150, 0.05) << name(filter);
     }
+    // The whole picture into a frame of its size gives it back pixel for
+    // pixel, every channel on its own, across many bands of rows.
+    QImage noise(259, 400, QImage::Format_RGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.setPixel(x, y, 0xFF000000u | (seed >> 8));
+        }
+    for (const F filter : {F::Triangle, F::Hermite}) {
+        QImage same(noise.size(), QImage::Format_RGB32);
+        ASSERT_TRUE(Resampler::resampleRegion(noise, QRectF(noise.rect()), same, filter));
+        EXPECT_EQ(same, noise) << name(filter);
+    }
+    // Rows are made band by band, columns in one go: the picture turned on
+    // its side comes out as the same picture turned (up to the rounding
+    // between the two passes; filters without negative lobes, so nothing is
+    // clipped in between), whichever rows the bands share, also where the
+    // region reaches past the picture.
+    const auto turned = [](const QImage &image) {
+        QImage out(image.height(), image.width(), QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                out.setPixel(y, x, image.pixel(x, y));
+        return out;
+    };
+    const QImage noiseTurned = turned(noise);
+    const struct
+    {
+        QRectF region;
+        QSize size;
+    } views[] = {{QRectF(10.25, 20.5, 150, 300), QSize(120, 170)},
+                 {QRectF(5.5, 7.25, 100, 90), QSize(220, 200)},
+                 {QRectF(-20.5, 60.25, 200, 420), QSize(100, 210)}};
+    for (const auto &view : views)
+        for (const F filter : {F::Hermite, F::BSpline}) {
+            QImage upright(view.size, QImage::Format_RGB32);
+            QImage side(view.size.transposed(), QImage::Format_RGB32);
+            ASSERT_TRUE(Resampler::resampleRegion(noise, view.region, upright, filter));
+            ASSERT_TRUE(Resampler::resampleRegion(
+                noiseTurned,
+                QRectF(view.region.y(), view.region.x(), view.region.height(), view.region.width()), side,
+                filter));
+            const QImage back = turned(side);
+            int worst = 0;
+            for (int y = 0; y < upright.height(); ++y)
+                for (int x = 0; x < upright.width(); ++x) {
+                    const QRgb a = upright.pixel(x, y);
+                    const QRgb b = back.pixel(x, y);
+                    worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                      std::abs(qBlue(a) - qBlue(b))});
+                }
+            EXPECT_LE(worst, 2) << name(filter) << " " << view.size.width();
+        }
     QImage target(20, 20, QImage::Format_RGB32);
     EXPECT_FALSE(Resampler::resampleRegion(band, QRectF(0, 0, 0, 10), target, F::Hermite));
     EXPECT_FALSE(Resampler::resampleRegion(band, QRectF(0, 0, 10, 10), target, F::None));

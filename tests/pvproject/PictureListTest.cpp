@@ -93,6 +93,7 @@ TEST(PictureList, ClipSettingsReadBackAsWritten)
         double from, to;
         int volume;
         const char *written;
+        int music = ClipSettings::DefaultMusic;
     };
     const Case cases[] = {
         {"", false, 0, 0, 100, ""},
@@ -105,6 +106,10 @@ TEST(PictureList, ClipSettingsReadBackAsWritten)
         {"clip=3,2,50", true, 3, 0, 50, "clip=3,,50"},
         {"clip=x,-1,", true, 0, 0, 100, "clip"},
         {"clip=,,900", true, 0, 0, 400, "clip=0,,400"},
+        {"clip=1,,80,10", true, 1, 0, 80, "clip=1,,80,10", 10},
+        {"clip=0,,100,0", true, 0, 0, 100, "clip=0,,100,0", 0},
+        {"clip=0,,100,250", true, 0, 0, 100, "clip=0,,100,100", 100},
+        {"clip=0,,100,30", true, 0, 0, 100, "clip", 30},
     };
     for (const Case &c : cases) {
         const std::optional<ClipSettings> clip = ClipSettings::parse(QString::fromLatin1(c.text));
@@ -114,6 +119,7 @@ TEST(PictureList, ClipSettingsReadBackAsWritten)
         EXPECT_EQ(clip->from, c.from) << c.text;
         EXPECT_EQ(clip->to, c.to) << c.text;
         EXPECT_EQ(clip->volume, c.volume) << c.text;
+        EXPECT_EQ(clip->music, c.music) << c.text;
         EXPECT_EQ(clip->text(), QString::fromLatin1(c.written)) << c.text;
         EXPECT_EQ(ClipSettings::parse(clip->text()), clip) << c.text;
     }

@@ -815,6 +815,15 @@ TEST_F(MainWindowTest, VideoFileJoinsAsAClipWithItsLengthAndSettings)
     emit panel->clipTo()->editingFinished();
     EXPECT_EQ(p.clips().at(1), QStringLiteral("clip=1,,60"));
     EXPECT_EQ(panel->clipTo()->value(), 0.0);
+    // The music under the clip: kept with the clip, shown again when it is picked.
+    EXPECT_EQ(panel->musicUnderClip()->value(), 30);
+    panel->musicUnderClip()->setValue(10);
+    emit panel->musicUnderClip()->editingFinished();
+    EXPECT_EQ(p.clips().at(1), QStringLiteral("clip=1,,60,10"));
+    list()->selectPicture(0);
+    EXPECT_FALSE(panel->musicUnderClip()->isEnabled());
+    list()->selectPicture(1);
+    EXPECT_EQ(panel->musicUnderClip()->value(), 10);
 }
 
 // "Play" on the Picture pane: after the quick transition a picture that pans

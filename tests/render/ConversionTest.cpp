@@ -1402,7 +1402,8 @@ TEST_F(Conversion, ClipPictureIsFittedUprightByItsDisplayShape)
 
 // A clip among photos on a DVD and in an HD MP4: it lasts its own length
 // (or the part of it chosen), its frames move, and its sound is heard with
-// the music stepped back under it; a clip turned silent leaves the music.
+// the music stepped back under it to the clip's music level; a clip turned
+// silent leaves the music.
 TEST_F(Conversion, ClipKeepsItsLengthMovesAndIsHeardUnderTheMusic)
 {
     const QString clip = dir.filePath(QStringLiteral("clip.mp4"));
@@ -1415,10 +1416,14 @@ TEST_F(Conversion, ClipKeepsItsLengthMovesAndIsHeardUnderTheMusic)
         QString clip;
         double seconds; ///< the clip's part that plays
         bool heard;
+        double music = 0.3; ///< the music's level under the clip
     };
+    int index = 0;
     for (const Case &c :
          {Case{4, QStringLiteral("clip"), 3.0, true}, Case{7, QStringLiteral("clip"), 3.0, true},
-          Case{4, QStringLiteral("clip=1,2.5,0"), 1.5, false}}) {
+          Case{4, QStringLiteral("clip=1,2.5,0"), 1.5, false},
+          Case{7, QStringLiteral("clip=0,,100,10"), 3.0, true, 0.1},
+          Case{4, QStringLiteral("clip=0,,100,60"), 3.0, true, 0.6}}) {
         Slideshow show;
         show.pictures.append(PictureList::Entry{
             pictureA, {}, QStringLiteral("118"), QStringLiteral("1"), QStringLiteral("2"), {}});
@@ -1428,8 +1433,8 @@ TEST_F(Conversion, ClipKeepsItsLengthMovesAndIsHeardUnderTheMusic)
         show.pictures.append(PictureList::Entry{
             pictureB, {}, QStringLiteral("61"), QStringLiteral("1"), QStringLiteral("1"), {}});
         show.audio.append(AudioTrack::probe(song));
-        const QString output = dir.filePath(
-            QStringLiteral("clip%1-%2.%3").arg(c.kind).arg(c.seconds).arg(c.kind == 7 ? "mp4" : "mpg"));
+        const QString output =
+            dir.filePath(QStringLiteral("clip%1.%2").arg(index++).arg(c.kind == 7 ? "mp4" : "mpg"));
         ConversionSettings s = settings(c.kind, output);
         s.mp4FramesPerSecond = 25;
         ConversionJob job(show, s);
@@ -1464,17 +1469,47 @@ TEST_F(Conversion, ClipKeepsItsLengthMovesAndIsHeardUnderTheMusic)
         const double musicUnder = level(440, clipStart + 0.3, clipEnd - 0.3);
         if (c.heard) {
             EXPECT_GT(inClip, 2000) << name;
-            // Still there, but lowered.
-            EXPECT_GT(musicUnder, 0.15 * musicAlone) << name;
-            EXPECT_LT(musicUnder, 0.5 * musicAlone) << name;
         } else {
             EXPECT_LT(inClip, 50) << name;
-            EXPECT_GT(musicUnder, 0.15 * musicAlone) << name;
         }
+        // Still there, but lowered to the clip's music level.
+        EXPECT_NEAR(musicUnder / musicAlone, c.music, 0.06) << name;
         // After the clip the music is back at its own level and the clip's sound gone.
         EXPECT_GT(level(440, clipEnd + 0.5, clipEnd + 1.8), 0.8 * musicAlone) << name;
         EXPECT_LT(level(1000, clipEnd + 0.5, clipEnd + 1.8), 50) << name;
     }
+}
+
+// On an NTSC DVD the pictures that move (pan and zoom, a clip) are frames at
+// 29.97 a second, transitions included, so each lasts its seconds: the file
+// says 30000/1001 and a show of 6 seconds lasts 6 seconds.
+TEST_F(Conversion, MovingPicturesOnNtscLastTheirSecondsAt2997)
+{
+    const QString clip = dir.filePath(QStringLiteral("ntsc-clip.mp4"));
+    ASSERT_TRUE(writeClip(clip, QStringLiteral("testsrc=size=320x240:rate=30000/1001"), QString(), 2.0));
+    Slideshow show;
+    show.pictures.append(PictureList::Entry{
+        pictureA, {}, QStringLiteral("118"), QStringLiteral("1"), QStringLiteral("2"), {}});
+    show.pictures.setMotion(0, PanZoom::automaticText());
+    show.pictures.append(*ShowEntry::forFile(clip));
+    show.pictures.setEffect(1, QStringLiteral("61"));
+    show.pictures.setTransition(1, QStringLiteral("1"));
+    show.audio.append(AudioTrack::probe(music));
+    const QString output = dir.filePath(QStringLiteral("moving-ntsc.mpg"));
+    const ConversionJob::Result result = ConversionJob(show, settings(1, output)).run();
+    ASSERT_EQ(result.outcome, ConversionJob::Outcome::Completed) << result.message.toStdString();
+    // (1 + 2) + (1 + 2) seconds at 30000/1001: 30 + 60 frames each.
+    EXPECT_EQ(result.totalFrames, 2 * (30 + 60));
+    QProcess probe;
+    probe.start(QStringLiteral("/usr/bin/ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                 QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                 QStringLiteral("stream=r_frame_rate"), QStringLiteral("-of"),
+                 QStringLiteral("default=noprint_wrappers=1:nokey=1"), output});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    EXPECT_EQ(QString::fromLatin1(probe.readAllStandardOutput()).trimmed(), QStringLiteral("30000/1001"));
+    const MediaFacts facts = MediaProbe::probe(output);
+    EXPECT_NEAR(facts.videoDuration, 6.0, 1.0 / 29.97 + 1e-6);
 }
 
 // The clip's settings ride after a second "!" of the settings line: they

@@ -34,7 +34,25 @@ struct WeightTable
     int taps = 0;
     std::vector<int> first;
     std::vector<int32_t> weights;
+    /** With at most four taps: each output's weights as two 16-bit pairs
+     *  (taps 0 and 1, then 2 and 3), ready for the four-pixel loop. */
+    std::vector<uint32_t> pairs;
 };
+
+WeightTable &withPairs(WeightTable &table)
+{
+    if (table.taps > 4)
+        return table;
+    const size_t n = table.first.size();
+    table.pairs.assign(n * 2, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const int32_t *w = table.weights.data() + i * size_t(table.taps);
+        const auto at = [&](int t) { return t < table.taps ? static_cast<uint32_t>(w[t]) & 0xFFFF : 0u; };
+        table.pairs[2 * i] = at(0) | (at(1) << 16);
+        table.pairs[2 * i + 1] = at(2) | (at(3) << 16);
+    }
+    return table;
+}
 
 WeightTable buildTable(int srcSize, int dstSize, ResampleFilter filter)
 {
@@ -111,7 +129,7 @@ WeightTable buildTable(int srcSize, int dstSize, ResampleFilter filter)
         out[largest] += kWeightOne - total;
         table.first[i] = first;
     }
-    return table;
+    return withPairs(table);
 }
 
 /**
@@ -190,7 +208,7 @@ WeightTable buildRegionTable(int srcSize, double start, double length, int dstSi
             out[largest] += static_cast<int32_t>(std::lround(wanted * kWeightOne)) - total;
         table.first[size_t(i)] = first;
     }
-    return table;
+    return withPairs(table);
 }
 
 inline uint8_t toByte(int32_t acc)
@@ -230,6 +248,22 @@ void horizontalPass(const uint32_t *src, int srcW, int height, uint32_t *dst, in
             const uint32_t *p = row + table.first[x];
 #if defined(__SSE2__)
             const __m128i zero = _mm_setzero_si128();
+            if (!table.pairs.empty() && table.first[x] + 4 <= srcW) {
+                // Four pixels in one load, paired channel by channel, two
+                // multiply-adds with the weights made once per table (the
+                // unused taps weigh 0).
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+                const __m128i a = _mm_unpacklo_epi8(v, zero);
+                const __m128i b = _mm_unpackhi_epi8(v, zero);
+                const __m128i p01 = _mm_unpacklo_epi16(a, _mm_srli_si128(a, 8));
+                const __m128i p23 = _mm_unpacklo_epi16(b, _mm_srli_si128(b, 8));
+                const __m128i acc = _mm_add_epi32(
+                    _mm_madd_epi16(p01, _mm_set1_epi32(static_cast<int32_t>(table.pairs[2 * size_t(x)]))),
+                    _mm_madd_epi16(p23,
+                                   _mm_set1_epi32(static_cast<int32_t>(table.pairs[2 * size_t(x) + 1]))));
+                out[x] = 0xFF000000u | packPixel(acc);
+                continue;
+            }
             __m128i acc = _mm_setzero_si128();
             int t = 0;
             for (; t + 1 < taps; t += 2) {
@@ -423,7 +457,7 @@ WeightTable identityTable(int size)
     for (int i = 0; i < size; ++i)
         table.first[size_t(i)] = i;
     table.weights.assign(size_t(size), kWeightOne);
-    return table;
+    return withPairs(table);
 }
 } // namespace
 
@@ -509,19 +543,40 @@ bool resampleRegion(const QImage &source, const QRectF &region, QImage &target, 
     const int height = target.height();
     const WeightTable across = buildRegionTable(src.width(), region.x(), region.width(), width, filter);
     const WeightTable down = buildRegionTable(src.height(), region.y(), region.height(), height, filter);
-    int lo = src.height();
-    int hi = 0;
-    for (int y = 0; y < height; ++y) {
-        lo = std::min(lo, down.first[size_t(y)]);
-        hi = std::max(hi, down.first[size_t(y)] + down.taps);
+    // Band by band, as resampleRowsInto: only the source rows one band of
+    // output rows reads are kept made narrow, so they stay in the cache and a
+    // large region needs no frame-sized picture in between.
+    std::vector<uint32_t> window;
+    int windowFirst = 0; // source row of window's first line
+    int made = 0;        // source rows made narrow so far (from windowFirst on)
+    const qsizetype stride = target.bytesPerLine() / 4;
+    for (int y0 = 0; y0 < height; y0 += BandRows) {
+        const int y1 = std::min(height, y0 + BandRows);
+        int lo = src.height();
+        int hi = 0;
+        for (int y = y0; y < y1; ++y) {
+            lo = std::min(lo, down.first[size_t(y)]);
+            hi = std::max(hi, down.first[size_t(y)] + down.taps);
+        }
+        // Rows wholly past the picture read row 0 at weight 0, so a band's
+        // first row can lie before the previous band's: start again there.
+        if (y0 == 0 || lo >= made || lo < windowFirst) {
+            windowFirst = lo;
+            made = lo;
+        } else if (lo > windowFirst) {
+            const int kept = made - lo;
+            std::copy_n(window.begin() + qsizetype(lo - windowFirst) * width, qsizetype(kept) * width,
+                        window.begin());
+            windowFirst = lo;
+        }
+        window.resize(size_t(width) * size_t(std::max(0, hi - windowFirst)));
+        made = std::min(made, std::max(windowFirst, hi));
+        for (; made < hi; ++made)
+            horizontalPass(reinterpret_cast<const uint32_t *>(src.constScanLine(made)), src.width(), 1,
+                           window.data() + size_t(made - windowFirst) * size_t(width), width, across);
+        verticalPass(window.data(), windowFirst, width, reinterpret_cast<uint32_t *>(target.scanLine(y0)),
+                     stride, y0, y1, down);
     }
-    // Only the source rows the region reads, each made narrow once.
-    std::vector<uint32_t> window(size_t(width) * size_t(std::max(0, hi - lo)));
-    for (int y = lo; y < hi; ++y)
-        horizontalPass(reinterpret_cast<const uint32_t *>(src.constScanLine(y)), src.width(), 1,
-                       window.data() + size_t(y - lo) * size_t(width), width, across);
-    verticalPass(window.data(), lo, width, reinterpret_cast<uint32_t *>(target.scanLine(0)),
-                 target.bytesPerLine() / 4, 0, height, down);
     return true;
 }
 

@@ -72,6 +72,7 @@ TImage2Form::TImage2Form(Slideshow &show, TlistviewForm *list, QWidget *parent)
     connect(ui->DoubleSpin1, &QDoubleSpinBox::editingFinished, this, &TImage2Form::clipEdited);
     connect(ui->DoubleSpin2, &QDoubleSpinBox::editingFinished, this, &TImage2Form::clipEdited);
     connect(ui->SpinEdit3, &QSpinBox::editingFinished, this, &TImage2Form::clipEdited);
+    connect(ui->SpinEdit4, &QSpinBox::editingFinished, this, &TImage2Form::clipEdited);
     showMotion(-1);
     showClip(-1);
 }
@@ -117,6 +118,10 @@ QSpinBox *TImage2Form::clipVolume() const
 {
     return ui->SpinEdit3;
 }
+QSpinBox *TImage2Form::musicUnderClip() const
+{
+    return ui->SpinEdit4;
+}
 
 void TImage2Form::showClip(int index)
 {
@@ -127,11 +132,14 @@ void TImage2Form::showClip(int index)
     const QSignalBlocker b1(from);
     const QSignalBlocker b2(to);
     const QSignalBlocker b3(ui->SpinEdit3);
+    const QSignalBlocker b4(ui->SpinEdit4);
     from->setValue(shown.from);
     to->setValue(shown.to);
     ui->SpinEdit3->setValue(shown.volume);
-    for (QWidget *field : {static_cast<QWidget *>(from), static_cast<QWidget *>(to),
-                           static_cast<QWidget *>(ui->SpinEdit3), static_cast<QWidget *>(ui->Label6)})
+    ui->SpinEdit4->setValue(shown.music);
+    for (QWidget *field :
+         {static_cast<QWidget *>(from), static_cast<QWidget *>(to), static_cast<QWidget *>(ui->SpinEdit3),
+          static_cast<QWidget *>(ui->SpinEdit4), static_cast<QWidget *>(ui->Label6)})
         field->setEnabled(clip.has_value());
     // A clip's display time is its own length.
     ui->SpinEdit2->setEnabled(!clip.has_value());
@@ -147,6 +155,7 @@ void TImage2Form::clipEdited()
     clip.from = ui->DoubleSpin1->value();
     clip.to = ui->DoubleSpin2->value() > clip.from ? ui->DoubleSpin2->value() : 0.0;
     clip.volume = ui->SpinEdit3->value();
+    clip.music = ui->SpinEdit4->value();
     const QString text = clip.text();
     if (pictures.clips().value(current) != text) {
         const std::optional<PictureList::Entry> entry =

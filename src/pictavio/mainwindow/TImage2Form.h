@@ -56,6 +56,7 @@ public:
     QDoubleSpinBox *clipFrom() const;
     QDoubleSpinBox *clipTo() const;
     QSpinBox *clipVolume() const;
+    QSpinBox *musicUnderClip() const;
 
     /** Seconds each song blends into the next, for "Synchronize". */
     std::function<double()> crossfadeSeconds;

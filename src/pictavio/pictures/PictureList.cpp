@@ -203,6 +203,7 @@ std::optional<ClipSettings> ClipSettings::parse(const QString &text)
     if (clip.to > 0 && clip.to <= clip.from)
         clip.to = 0;
     clip.volume = int(std::lround(std::min(number(2).value_or(100), 400.0)));
+    clip.music = int(std::lround(std::min(number(3).value_or(DefaultMusic), 100.0)));
     return clip;
 }
 
@@ -211,8 +212,12 @@ QString ClipSettings::text() const
     if (*this == ClipSettings())
         return QStringLiteral("clip");
     const auto n = [](double v) { return QString::number(v, 'g', 10); };
-    return QStringLiteral("clip=") + n(from) + QLatin1Char(',') + (to > 0 ? n(to) : QString()) +
-           QLatin1Char(',') + QString::number(volume);
+    QString text = QStringLiteral("clip=") + n(from) + QLatin1Char(',') + (to > 0 ? n(to) : QString()) +
+                   QLatin1Char(',') + QString::number(volume);
+    // Only when changed, so a clip kept at the default reads as before.
+    if (music != DefaultMusic)
+        text += QLatin1Char(',') + QString::number(music);
+    return text;
 }
 
 double ClipSettings::length(double duration) const

@@ -105,15 +105,21 @@ private:
  * @brief How a video file plays as a clip among the pictures: the part of it
  * shown and the loudness of its sound.
  *
- * Stored as text: "clip", or "clip=FROM,TO,VOLUME" with the start and end in
- * seconds of the file (an empty or 0 end: the file's end) and the volume in
- * percent of the clip's own sound; numbers in the C locale.
+ * Stored as text: "clip", or "clip=FROM,TO,VOLUME[,MUSIC]" with the start and
+ * end in seconds of the file (an empty or 0 end: the file's end), the volume
+ * in percent of the clip's own sound and the music's level under it in
+ * percent (left out at its default, as files written before it have it);
+ * numbers in the C locale.
  */
 struct ClipSettings
 {
     double from = 0;
     double to = 0; ///< 0: the end of the file
     int volume = 100;
+    /** The music's loudness while the clip's sound plays, in percent (30 is
+     *  about -10 dB: still there, but the clip is heard over it). */
+    int music = DefaultMusic;
+    static constexpr int DefaultMusic = 30;
 
     /** nullopt for a text that is not a clip's (a photo's empty one). */
     static std::optional<ClipSettings> parse(const QString &text);

@@ -421,7 +421,7 @@ ConversionJob::Result ConversionJob::run()
     // A clip's sound plays under the music's place: the music steps back meanwhile.
     for (const FrameRenderer::ClipSound &sound : renderer.clipSounds())
         MclAddAudioOverlay(handle, sound.file, sound.at, sound.from, sound.seconds, sound.volume,
-                           ConversionSettings::MusicUnderClipGain);
+                           sound.musicGain);
     m_running = handle;
     if (m_stopRequested || m_cancel->isCancelled())
         MclAbort(handle);

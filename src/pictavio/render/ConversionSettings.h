@@ -84,9 +84,6 @@ struct ConversionSettings
     double crossfadeSeconds = 0;
     static constexpr double MaxCrossfadeSeconds = 30;
     static constexpr double EndFadeSeconds = 2;
-    /** The music's loudness while a clip's own sound plays (about -10 dB):
-     *  still there, but the clip is heard over it. */
-    static constexpr double MusicUnderClipGain = 0.3;
 
     OutputKind outputKind() const;
     /** The MP4 kinds' frames per second: 25 or 30. */

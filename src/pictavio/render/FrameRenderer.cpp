@@ -53,6 +53,7 @@ FrameRenderer::FrameRenderer(const PictureList &pictures, const Options &options
         plan.from = settings->from;
         plan.seconds = settings->length(info.duration);
         plan.volume = settings->volume / 100.0;
+        plan.musicGain = settings->music / 100.0;
         plan.hasAudio = info.hasAudio;
         const QSize shown = info.displaySize();
         plan.fit =
@@ -133,19 +134,28 @@ std::vector<FrameRenderer::ClipSound> FrameRenderer::clipSounds() const
         if (!plan.valid || !plan.hasAudio)
             continue;
         // It plays from where its transition ends, as its pictures do.
-        const qint64 transition =
-            qint64(seconds(m_pictures.transitionSeconds(i))) * m_options.framesPerSecond;
-        sounds.push_back(ClipSound{m_pictures.files().value(i),
-                                   times[size_t(i)] + double(transition) * transitionOf, plan.from,
-                                   double(segmentFrames(i) - transition) / outputRate(), plan.volume});
+        const qint64 transition = transitionFrames(i);
+        sounds.push_back(ClipSound{
+            m_pictures.files().value(i), times[size_t(i)] + double(transition) * transitionOf, plan.from,
+            double(segmentFrames(i) - transition) / outputRate(), plan.volume, plan.musicGain});
     }
     return sounds;
 }
 
+qint64 FrameRenderer::transitionFrames(int index) const
+{
+    const int transition = seconds(m_pictures.transitionSeconds(index));
+    // Every frame of a moving picture is an output frame (29.97 a second for
+    // NTSC, where stills count 29): its transition is counted at that rate
+    // too, so that it lasts its seconds.
+    if (m_motions[size_t(index)].moves() || m_clips[size_t(index)].valid)
+        return std::llround(transition * outputRate());
+    return qint64(transition) * m_options.framesPerSecond;
+}
+
 qint64 FrameRenderer::segmentFrames(int index) const
 {
-    const qint64 transition =
-        qint64(seconds(m_pictures.transitionSeconds(index))) * m_options.framesPerSecond;
+    const qint64 transition = transitionFrames(index);
     if (const ClipPlan &clip = m_clips[size_t(index)]; clip.valid)
         return transition + qMax<qint64>(1, std::llround(clip.seconds * outputRate()));
     if (!m_motions[size_t(index)].moves())
@@ -180,9 +190,14 @@ const QImage *FrameRenderer::produce()
         const int k = m_delivered - m_segmentStart;
         const int length = m_segmentEnd - m_segmentStart;
         m_progress = k < m_transitionFrames - 1 ? k * 100 / m_transitionFrames : 100;
-        m_engine->setIncoming(
-            m_clip ? clipFrame(k) : drawMoving(m_moving, length > 1 ? double(k) / (length - 1) : 0.0, W, H),
-            m_progress);
+        if (m_clip) {
+            m_engine->setIncoming(clipFrame(k), m_progress);
+        } else {
+            QImage &frame = m_drawn[m_drawnNext];
+            m_drawnNext = 1 - m_drawnNext;
+            drawMoving(m_moving, length > 1 ? double(k) / (length - 1) : 0.0, W, H, frame);
+            m_engine->setIncoming(frame, m_progress);
+        }
     } else if (m_delivered < m_segmentEnd) {
         const int length = m_segmentEnd - m_segmentStart;
         if (m_delivered < m_segmentEnd - 1) {
@@ -212,7 +227,7 @@ void FrameRenderer::startPicture()
     const int transition = seconds(m_pictures.transitionSeconds(m_current));
     m_segmentStart = m_segmentEnd;
     m_segmentEnd += int(segmentFrames(m_current));
-    m_transitionFrames = transition * F + 1;
+    m_transitionFrames = int(transitionFrames(m_current)) + 1;
 
     const QString file = m_pictures.files().value(m_current);
     // Pictures are always made on the helper thread, the first one too: their
@@ -537,13 +552,20 @@ FrameRenderer::Moving FrameRenderer::loadMoving(const QString &fileName, const P
 
 QImage FrameRenderer::drawMoving(const Moving &moving, double t, int W, int H)
 {
-    QImage frame(W, H, QImage::Format_RGB32);
+    QImage frame;
+    drawMoving(moving, t, W, H, frame);
+    return frame;
+}
+
+void FrameRenderer::drawMoving(const Moving &moving, double t, int W, int H, QImage &frame)
+{
+    if (frame.size() != QSize(W, H) || frame.format() != QImage::Format_RGB32 || !frame.isDetached())
+        frame = QImage(W, H, QImage::Format_RGB32);
     if (frame.isNull())
-        return frame;
+        return;
     if (!Resampler::resampleRegion(moving.source, PanZoom::at(moving.start, moving.end, t), frame,
                                    static_cast<ResampleFilter>(moving.filter)))
         frame.fill(Qt::black);
-    return frame;
 }
 
 QImage FrameRenderer::loadFirstFrame(const QString &fileName, int W, int H)

@@ -13,10 +13,10 @@
 #include <QString>
 
 #include "common/imaging/JpegReader.h"
+#include "pictavio/pictures/PictureList.h"
 #include "pictavio/render/ConversionSettings.h"
 #include "pictavio/render/PanZoom.h"
 
-class PictureList;
 class TransitionEngine;
 namespace media {
 class VideoClip;
@@ -122,6 +122,9 @@ public:
                              int filter, PixelAspect pixel = {});
     /** The W x H frame of @p moving at @p t (0 .. 1) of its motion. */
     static QImage drawMoving(const Moving &moving, double t, int W, int H);
+    /** As above into @p frame, whose pixels are used again when no one else
+     *  holds them (a new W x H image otherwise). */
+    static void drawMoving(const Moving &moving, double t, int W, int H, QImage &frame);
     /** The motion of every picture as the options decide it. */
     const std::vector<PanZoom> &motions() const { return m_motions; }
 
@@ -146,6 +149,7 @@ public:
         double from = 0;    ///< seconds into the file
         double seconds = 0; ///< how long it plays
         double volume = 1;  ///< the clip's own loudness (1 as recorded)
+        double musicGain = ClipSettings::DefaultMusic / 100.0; ///< the music's loudness meanwhile
     };
     /** The sounds of the clips that have sound, in show order. */
     std::vector<ClipSound> clipSounds() const;
@@ -160,6 +164,7 @@ private:
         double from = 0;
         double seconds = 0;
         double volume = 1;
+        double musicGain = ClipSettings::DefaultMusic / 100.0;
         bool hasAudio = false;
         QRect fit; ///< its place in the frame
     };
@@ -176,6 +181,8 @@ private:
     void startPicture();
     /** Starts decoding and fitting picture @p index on a helper thread. */
     void prefetch(int index);
+    /** Frames of picture @p index's transition. */
+    qint64 transitionFrames(int index) const;
     /** Frames of picture @p index's segment. */
     qint64 segmentFrames(int index) const;
     double outputRate() const;
@@ -201,6 +208,11 @@ private:
     bool m_finished = false;
     std::vector<PanZoom> m_motions;
     Moving m_moving; ///< the current picture when it moves
+    /** Frames a moving picture is drawn into, in turn: the transition keeps
+     *  the one drawn last, the other is free again, so no frame-sized
+     *  buffer is made (and its pages faulted in) for every frame. */
+    QImage m_drawn[2];
+    int m_drawnNext = 0;
     bool m_currentMoves = false;
     std::vector<ClipPlan> m_clips;
     std::shared_ptr<media::VideoClip> m_clip; ///< the current picture when it is a clip

@@ -160,7 +160,10 @@ void TransitionEngine::takeUnsharedFrame()
 void TransitionEngine::renderFrame()
 {
     takeUnsharedFrame();
-    copyPixels(m_frame, m_old);
+    // A finished transition shows the new picture whole: nothing of the old
+    // one to lay down first (a moving picture comes here every frame).
+    if (m_progress != 100 || onBeforeNewFrame)
+        copyPixels(m_frame, m_old);
     if (onBeforeNewFrame)
         onBeforeNewFrame(m_new, m_frame);
     const QRect r(0, 0, m_frame.width(), m_frame.height());
