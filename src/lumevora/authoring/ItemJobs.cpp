@@ -97,8 +97,8 @@ bool run(int count, const std::shared_ptr<const CancelToken> &cancel, const Item
         worker->start();
     if (ended < n)
         loop.exec();
-    // Every item was taken and done unless one failed or the work was cancelled.
-    return ok && queue.next.load() >= count && !(cancel && cancel->isCancelled()) && !queue.failed.load();
+    // Every item was taken and done unless one failed (ok) or the work was cancelled.
+    return ok && queue.next.load() >= count && !(cancel && cancel->isCancelled());
 }
 
 } // namespace ItemJobs

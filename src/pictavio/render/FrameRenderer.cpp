@@ -220,7 +220,6 @@ const QImage *FrameRenderer::produce()
 
 void FrameRenderer::startPicture()
 {
-    const int F = m_options.framesPerSecond;
     m_cancelEnabled = true;
     m_stillDone = false;
     ++m_current;
@@ -260,7 +259,7 @@ void FrameRenderer::startPicture()
     const int effect = m_pictures.effectNumber(m_current).value_or(0);
     m_engine->setStyle(effect >= 0 && effect <= TransitionEngine::MaxStyle ? effect : 0);
     if (transition > 0)
-        m_engine->setStep(100 / (transition * F));
+        m_engine->setStep(100 / (m_transitionFrames - 1));
     m_engine->setManual(true);
     m_engine->start();
     m_progress = 0;
